@@ -1,0 +1,52 @@
+# Shared by the project's scripts: package installation and the wine server.
+
+packages=(cmake ninja-build g++ googletest g++-mingw-w64-x86-64-posix wine64)
+
+jobs() { nproc 2>/dev/null || echo 2; }
+
+missing_packages() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  echo "${missing[@]}"
+}
+
+install_packages() {
+  local missing
+  missing=$(missing_packages)
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" != 0 ] || ! command -v apt-get >/dev/null; then
+    echo "Please install these Debian packages first: $missing" >&2
+    exit 1
+  fi
+  echo "== installing $missing"
+  apt-get update -qq
+  # shellcheck disable=SC2086
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
+}
+
+export WINEPREFIX="$top/build/wine"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+wineserver_bin() {
+  if [ -x /usr/lib/wine/wineserver64 ]; then echo /usr/lib/wine/wineserver64
+  elif [ -x /usr/lib/wine/wineserver ]; then echo /usr/lib/wine/wineserver
+  else command -v wineserver; fi
+}
+
+# A persistent server makes each wine run cheap; its streams go to /dev/null
+# so that it never holds the caller's output open.
+start_wine() {
+  mkdir -p "$WINEPREFIX"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "== initialising wine prefix"
+    "$top/scripts/wine-run" wineboot --init </dev/null >/dev/null 2>&1 || true
+  fi
+  "$(wineserver_bin)" -p </dev/null >/dev/null 2>&1 || true
+}
+
+stop_wine() {
+  "$(wineserver_bin)" -k </dev/null >/dev/null 2>&1 || true
+}

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "support/command.h"
+
+namespace corvane {
+namespace {
+
+using testing::ErrorLine;
+using testing::RunInProcess;
+
+const char* const kUsage =
+    "corvane 0.6.1 - qualified offline Velkor DAT tool\r\n"
+    "  corvane --help | -h | /h | /?\r\n"
+    "  corvane inspect ROOT\r\n"
+    "  corvane get ROOT FIELD\r\n"
+    "  corvane set ROOT FIELD VALUE [--apply]\r\n"
+    "  corvane restore ROOT BACKUP [--apply]\r\n"
+    "  corvane profile ROOT\r\n"
+    "  corvane check-offline ROOT\r\n"
+    "  corvane set-config ROOT REQUEST.ini [--apply]\r\n"
+    "  corvane set-server ROOT PROTOCOL REQUEST.ini [--apply]\r\n"
+    "  corvane disable-servers ROOT [--apply]\r\n"
+    "  corvane ban-event ROOT REQUEST.ini [--apply]\r\n"
+    "  corvane get-archive ROOT EXT OSTYPE\r\n"
+    "  corvane set-archive ROOT EXT OSTYPE REQUEST.ini [--apply]\r\n"
+    "  corvane schema ROOT FILE\r\n"
+    "  corvane list ROOT FILE [FIELD ...]\r\n"
+    "  corvane set-record ROOT FILE REQUEST.ini [--apply]\r\n"
+    "OSTYPE is Windows, Linux, macOS or All; archive records need A49.\r\n"
+    "FILE is a Velkor DAT name such as event.dat; its layout comes from records.112.\r\n"
+    "  corvane --hash FILE\r\n"
+    "  corvane --self-test\r\n"
+    "Writes require a qualified native binary, stopped VIS/Velkor and --apply.\r\n";
+
+TEST(Usage, HasTwentyTwoCrLfLines) {
+  std::string usage = kUsage;
+  std::size_t lines = 0;
+  for (std::size_t at = usage.find("\r\n"); at != std::string::npos;
+       at = usage.find("\r\n", at + 2)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 22u);
+  EXPECT_EQ(usage.find('\n'), usage.find("\r\n") + 1);
+}
+
+std::string Joined(const Arguments& args) {
+  std::string text;
+  for (const std::string& arg : args) text += "[" + arg + "]";
+  return text;
+}
+
+struct UsageCase {
+  Arguments args;
+  friend void PrintTo(const UsageCase& c, std::ostream* os) { *os << Joined(c.args); }
+};
+
+class UsageWords : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageWords, PrintUsageWithStatusZero) {
+  auto result = RunInProcess(GetParam().args);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kUsage);
+  EXPECT_EQ(result.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Dispatch, UsageWords,
+                         ::testing::Values(UsageCase{{}}, UsageCase{{"--help"}},
+                                           UsageCase{{"--HELP"}}, UsageCase{{"-h"}},
+                                           UsageCase{{"-H"}}, UsageCase{{"/h"}}, UsageCase{{"/H"}},
+                                           UsageCase{{"/?"}}, UsageCase{{"/?", "x", "y"}},
+                                           UsageCase{{"--help", "C:\\bbs", "extra"}}));
+
+struct RefusalCase {
+  Arguments args;
+  std::string message;
+  friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << Joined(c.args); }
+};
+
+class Refusals : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusals, PrintTheOneErrorLineWithStatusTwo) {
+  auto result = RunInProcess(GetParam().args);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, ErrorLine(GetParam().message));
+}
+
+const char* const kUnsupported = "Unsupported command. Use --help.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Dispatch, Refusals,
+    ::testing::Values(
+        RefusalCase{{"HELP"}, kUnsupported}, RefusalCase{{"help"}, kUnsupported},
+        RefusalCase{{"/?x"}, kUnsupported}, RefusalCase{{"Inspect", "a", "b"}, kUnsupported},
+        RefusalCase{{"inspect"}, kUnsupported}, RefusalCase{{"get", "root"}, kUnsupported},
+        RefusalCase{{"get", "root", "f", "g"}, kUnsupported},
+        RefusalCase{{"--self-test", "x"}, kUnsupported}, RefusalCase{{"--hash"}, kUnsupported},
+        RefusalCase{{"--hash", "a", "b"}, kUnsupported},
+        RefusalCase{{"frobnicate", "."}, kUnsupported}, RefusalCase{{""}, kUnsupported},
+        RefusalCase{{"profile"}, "Use profile ROOT."},
+        RefusalCase{{"PROFILE", "a", "b"}, "Use profile ROOT."},
+        RefusalCase{{"check-offline", "a", "b"}, "Use check-offline ROOT."},
+        RefusalCase{{"set", "r", "f", "v", "--APPLY"}, "Use set ROOT FIELD VALUE [--apply]."},
+        RefusalCase{{"set", "r", "f"}, "Use set ROOT FIELD VALUE [--apply]."},
+        RefusalCase{{"restore", "r"}, "Use restore ROOT BACKUP [--apply]."},
+        RefusalCase{{"restore", "r", "b", "-apply"}, "Use restore ROOT BACKUP [--apply]."},
+        RefusalCase{{"set-config", "r"}, "Use command ROOT REQUEST [--apply]."},
+        RefusalCase{{"Ban-Event", "r", "q", "--apply", "x"}, "Use command ROOT REQUEST [--apply]."},
+        RefusalCase{{"set-server", "r", "p"}, "Use set-server ROOT PROTOCOL REQUEST [--apply]."},
+        RefusalCase{{"disable-servers", "r", "x"}, "Use disable-servers ROOT [--apply]."},
+        RefusalCase{{"get-archive", "r", "zip"}, "Use get-archive ROOT EXT OSTYPE."},
+        RefusalCase{{"get-archive", "r", "zip", "All", "--apply"},
+                    "Use get-archive ROOT EXT OSTYPE."},
+        RefusalCase{{"set-archive", "r", "zip", "All"},
+                    "Use set-archive ROOT EXT OSTYPE REQUEST [--apply]."},
+        RefusalCase{{"schema", "r"}, "Use schema ROOT FILE."},
+        RefusalCase{{"schema", "r", "f", "g"}, "Use schema ROOT FILE."},
+        RefusalCase{{"list", "r"}, "Use list ROOT FILE [FIELD ...]."},
+        RefusalCase{{"set-record", "r", "f"}, "Use set-record ROOT FILE REQUEST [--apply]."}));
+
+TEST(Dispatch, CommandWordIsLoweredForAsciiOnly) {
+  // "İ" style bytes above 0x7F are not letters to the dispatch.
+  auto result = RunInProcess({"\xC4\xB0NSPECT", "x"});
+  EXPECT_EQ(result.err, ErrorLine(kUnsupported));
+  auto selftest = RunInProcess({"--SELF-TEST"});
+  EXPECT_EQ(selftest.status, 0);
+  EXPECT_EQ(selftest.out, "PASS SHA-256 empty, abc and million-a vectors.\r\n");
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+// Digest text: the 64 lowercase hexadecimal characters of a SHA-256 digest.
+// Every comparison of digest text in the program is exact.
+std::string Sha256Hex(std::span<const std::uint8_t> data);
+std::string Sha256Hex(std::string_view text);
+
+// The compression function, applied to `count` consecutive 64-byte blocks.
+using Sha256State = std::array<std::uint32_t, 8>;
+using Sha256Compressor = void (*)(Sha256State& state, const std::uint8_t* blocks,
+                                  std::size_t count);
+
+void Sha256CompressPortable(Sha256State& state, const std::uint8_t* blocks, std::size_t count);
+
+// The x86 SHA-extension core, or nullptr when this processor lacks it.
+Sha256Compressor Sha256CompressorWithShaExtensions();
+
+// Sha256Hex with a chosen core; the tests hold both cores to the same digests.
+std::string Sha256HexWith(Sha256Compressor compress, std::span<const std::uint8_t> data);
+
+}  // namespace corvane

@@ -1,0 +1,96 @@
+#include <windows.h>
+
+#include <stdexcept>
+
+#include "support/command.h"
+#include "support/temp_dir.h"
+
+namespace corvane::testing {
+
+namespace {
+
+std::string TestBinaryDirectory() {
+  char buffer[MAX_PATH * 4];
+  DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+  if (n == 0 || n >= sizeof buffer) throw std::runtime_error("cannot find the test binary");
+  std::string path(buffer, n);
+  return path.substr(0, path.find_last_of("\\/"));
+}
+
+// Quotes one argument so that the C runtime's parser gives it back unchanged.
+std::string QuoteArgument(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == '"') {
+      quoted.append(backslashes * 2 + 1, '\\');
+    } else {
+      quoted.append(backslashes, '\\');
+    }
+    backslashes = 0;
+    quoted.push_back(c);
+  }
+  quoted.append(backslashes * 2, '\\');
+  quoted.push_back('"');
+  return quoted;
+}
+
+HANDLE InheritableFile(const std::string& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE h = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
+  return h;
+}
+
+}  // namespace
+
+std::string BuiltProgramPath(const std::string& program) {
+  return TestBinaryDirectory() + "\\" + program + ".exe";
+}
+
+CommandResult RunChild(const std::string& program, const Arguments& args) {
+  TempDir capture;
+  const std::string out_path = capture.File("out");
+  const std::string err_path = capture.File("err");
+  const std::string exe =
+      program.find_first_of("\\/") == std::string::npos ? BuiltProgramPath(program) : program;
+  std::string command_line = QuoteArgument(exe);
+  for (const std::string& arg : args) command_line += " " + QuoteArgument(arg);
+
+  HANDLE in = InheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
+  HANDLE out = InheritableFile(out_path, GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE err = InheritableFile(err_path, GENERIC_WRITE, CREATE_ALWAYS);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  BOOL started = CreateProcessA(exe.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
+                                nullptr, nullptr, &startup, &process);
+  CloseHandle(in);
+  CloseHandle(out);
+  CloseHandle(err);
+  if (!started) throw std::runtime_error("cannot start " + exe);
+
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD exit_code = 0;
+  GetExitCodeProcess(process.hProcess, &exit_code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+
+  CommandResult result;
+  result.status = static_cast<int>(exit_code);
+  result.out = ReadFileTextForTest(out_path);
+  result.err = ReadFileTextForTest(err_path);
+  return result;
+}
+
+}  // namespace corvane::testing
