@@ -19,7 +19,7 @@ int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
 }  // namespace
 
-InputFile::InputFile(const std::string& path) : handle_(-1) {
+InputFile::InputFile(const std::string& path, Sharing) : handle_(-1) {
   // O_NONBLOCK keeps a FIFO from stalling the open; only regular files are read.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) FailOpen(path, errno);

@@ -7,12 +7,19 @@
 
 namespace corvane::platform {
 
-// An existing file opened for reading only, with other processes still allowed
-// to read and write it. Closed when the object goes away, on every path out.
+// Whom an open lets in beside the reader. Windows enforces it through the
+// share mode; POSIX has no mandatory equivalent and opens the same way.
+enum class Sharing {
+  kReadersAndWriters,  // DAT files, hashed inputs: the system may keep them open
+  kReadersOnly,        // text inputs: a writer mid-way would tear the text
+};
+
+// An existing regular file opened for reading only. Closed when the object
+// goes away, on every path out.
 class InputFile {
  public:
   // Fails with "Unable to open file \"PATH\": " and the system's text.
-  explicit InputFile(const std::string& path);
+  explicit InputFile(const std::string& path, Sharing sharing = Sharing::kReadersAndWriters);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;

@@ -1,0 +1,134 @@
+#include "platform/text_file.h"
+
+#include "platform/files.h"
+
+namespace corvane::platform {
+
+namespace {
+
+enum class Encoding { kBytes, kUtf8, kUtf16Le, kUtf16Be };
+
+Encoding DetectEncoding(const std::vector<std::uint8_t>& b, std::size_t& start) {
+  if (b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+    start = 3;
+    return Encoding::kUtf8;
+  }
+  if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+    start = 2;
+    return Encoding::kUtf16Le;
+  }
+  if (b.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+    start = 2;
+    return Encoding::kUtf16Be;
+  }
+  start = 0;
+  return Encoding::kBytes;
+}
+
+// Reads one UTF-8 sequence; a malformed one yields U+FFFD and one byte.
+std::uint32_t NextUtf8(const std::vector<std::uint8_t>& b, std::size_t& i) {
+  const std::uint8_t lead = b[i++];
+  int extra = 0;
+  std::uint32_t cp = 0;
+  if (lead < 0x80) return lead;
+  if ((lead & 0xE0) == 0xC0) {
+    extra = 1;
+    cp = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2;
+    cp = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3;
+    cp = lead & 0x07;
+  } else {
+    return 0xFFFD;
+  }
+  if (i + static_cast<std::size_t>(extra) > b.size()) return 0xFFFD;
+  for (int k = 0; k < extra; ++k) {
+    if ((b[i + static_cast<std::size_t>(k)] & 0xC0) != 0x80) return 0xFFFD;
+  }
+  for (int k = 0; k < extra; ++k) cp = (cp << 6) | (b[i++] & 0x3F);
+  return cp;
+}
+
+std::uint32_t NextUtf16(const std::vector<std::uint8_t>& b, std::size_t& i, bool big_endian) {
+  auto unit = [&](std::size_t at) -> std::uint32_t {
+    return big_endian ? (std::uint32_t{b[at]} << 8) | b[at + 1]
+                      : (std::uint32_t{b[at + 1]} << 8) | b[at];
+  };
+  if (i + 1 >= b.size()) {  // an odd trailing byte
+    i = b.size();
+    return 0xFFFD;
+  }
+  std::uint32_t first = unit(i);
+  i += 2;
+  if (first >= 0xD800 && first < 0xDC00 && i + 1 < b.size()) {
+    std::uint32_t second = unit(i);
+    if (second >= 0xDC00 && second < 0xE000) {
+      i += 2;
+      return 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00);
+    }
+  }
+  return first;
+}
+
+}  // namespace
+
+TextLines DecodeTextLines(const std::vector<std::uint8_t>& bytes) {
+  std::size_t i = 0;
+  const Encoding encoding = DetectEncoding(bytes, i);
+  TextLines text;
+  std::string line;
+  bool pending_cr = false;
+  bool open_line = false;
+  auto end_line = [&] {
+    text.joined_length += line.size() + 2;
+    text.lines.push_back(std::move(line));
+    line.clear();
+    open_line = false;
+  };
+  while (i < bytes.size()) {
+    std::uint32_t cp;
+    switch (encoding) {
+      case Encoding::kBytes:
+        cp = bytes[i++];
+        break;
+      case Encoding::kUtf8:
+        cp = NextUtf8(bytes, i);
+        break;
+      default:
+        cp = NextUtf16(bytes, i, encoding == Encoding::kUtf16Be);
+        break;
+    }
+    if (pending_cr) {
+      pending_cr = false;
+      if (cp == '\n') continue;  // CR LF is one line end
+    }
+    if (cp == '\r') {
+      end_line();
+      pending_cr = true;
+    } else if (cp == '\n') {
+      end_line();
+    } else {
+      line.push_back(cp <= 0xFF ? static_cast<char>(cp) : '?');
+      open_line = true;
+    }
+  }
+  if (open_line) end_line();
+  return text;
+}
+
+TextLines LoadTextLines(const std::string& path, std::uint64_t limit) {
+  InputFile file(path, Sharing::kReadersOnly);
+  const std::uint64_t size = file.Size();
+  // Every character takes at most four bytes and adds at least its own count
+  // to the joined length, so a larger file cannot pass the limit.
+  if (size > 4 * limit + 4) {
+    TextLines too_large;
+    too_large.joined_length = limit + 1;
+    return too_large;
+  }
+  return DecodeTextLines(file.ReadAll(size));
+}
+
+}  // namespace corvane::platform
