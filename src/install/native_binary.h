@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace corvane {
+
+// Admits writing only for release A49 with one of the two qualified builds of
+// velkor.exe in ROOT; the executable is hashed first.
+void QualifyNativeBinary(const std::string& root, const std::string& profile_name);
+
+}  // namespace corvane

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/bytes.h"
+
+namespace corvane {
+
+// One named length-prefixed string field of the configuration record.
+struct ProfileField {
+  std::string Name;     // public name, matched without regard to ASCII case
+  std::int32_t Offset;  // offset of the length byte
+  std::int32_t Size;    // capacity in characters; the field takes Size + 1 bytes
+};
+
+// One qualified release: how to recognise it and where its fields lie.
+struct DataProfile {
+  const char* Name;           // "1.12 A49"
+  const char* RecordsSHA256;  // digest text of the release's records.112
+  const char* DataVersion;    // marker at the head of velkor.dat
+  std::int32_t RecordBytes;   // exact size of velkor.dat
+  std::int32_t FieldCount;
+  ProfileField Fields[16];
+};
+
+using ProfileIndex = int;
+constexpr int kProfileCount = 5;
+constexpr const char* kWritableProfileName = "1.12 A49";
+
+const DataProfile& Profile(ProfileIndex index);
+
+// ROOT/docs/records.112 if that is a file, else ROOT/records.112; its digest
+// picks the profile. Fails with "Unknown developer records; no field offsets
+// were used." when no profile matches.
+ProfileIndex DetectProfile(const std::string& root);
+
+// velkor.dat of ROOT, proven to have the profile's size and data-version marker.
+Bytes LoadConfigImage(const std::string& root, ProfileIndex index);
+
+// A whole DAT file of at most 16 MiB.
+Bytes ReadDatFile(const std::string& path);
+
+}  // namespace corvane
