@@ -8,4 +8,7 @@ namespace corvane {
 // velkor.exe in ROOT; the executable is hashed first.
 void QualifyNativeBinary(const std::string& root, const std::string& profile_name);
 
+// The digest texts of the two qualified builds.
+const char* QualifiedBuildDigest(int build);
+
 }  // namespace corvane

@@ -1,0 +1,96 @@
+#include "support/installation.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "support/source_tree.h"
+
+namespace corvane::testing {
+
+namespace fs = std::filesystem;
+
+Bytes SourceFile(const std::string& relative) {
+  return ReadFileBytesForTest(SourceTreePath(relative));
+}
+
+ProfileIndex ReleaseIndex(const std::string& release) {
+  for (ProfileIndex i = 0; i < kProfileCount; ++i) {
+    if (std::string(Profile(i).Name) == "1.12 " + release) return i;
+  }
+  throw std::invalid_argument("no release " + release);
+}
+
+Installation::Installation(InstallationOptions options)
+    : root_((dir_.Path() / "bbs").string()), index_(ReleaseIndex(options.release)) {
+  fs::create_directories(dir_.Path() / "bbs" / "data");
+  const Bytes records = SourceFile("qualification/" + options.release + "/records.112");
+  if (options.records == RecordsPlace::kDocs) WriteFile("docs/records.112", records);
+  if (options.records == RecordsPlace::kRoot) WriteFile("records.112", records);
+  switch (options.executable) {
+    case Executable::kBuild1:
+      WriteFile("velkor.exe", SourceFile("qualification/A49/velkor-build1.exe"));
+      break;
+    case Executable::kBuild2:
+      WriteFile("velkor.exe", SourceFile("qualification/A49/velkor-build2.exe"));
+      break;
+    case Executable::kUnqualified:
+      WriteFile("velkor.exe", BytesOf("MZ an executable nobody qualified\n"));
+      break;
+    case Executable::kNone:
+      break;
+  }
+
+  const DataProfile& profile = Profile(index_);
+  config_.assign(static_cast<std::size_t>(profile.RecordBytes), 0);
+  SetConfigString(0, 8, profile.DataVersion);
+  SetConfigField("SystemPath", root_);
+  SetConfigField("DataPath", DataDir());
+  SetConfigField("LogsPath", PathOf("logs"));
+  SetConfigField("MsgsPath", PathOf("msgs"));
+  SetConfigField("BBSName", "Harbour Light BBS");
+  SetConfigField("SysopName", "Mara Quill");
+  SaveConfig();
+}
+
+std::string Installation::DataDir() const { return PathOf("data"); }
+
+std::string Installation::PathOf(const std::string& relative) const {
+  return (fs::path(root_) / fs::path(relative)).make_preferred().string();
+}
+
+void Installation::SetConfigString(std::int32_t offset, std::int32_t capacity,
+                                   const std::string& value) {
+  if (value.size() > static_cast<std::size_t>(capacity)) {
+    throw std::invalid_argument("fixture value too long: " + value);
+  }
+  const std::size_t at = static_cast<std::size_t>(offset);
+  std::fill(config_.begin() + static_cast<std::ptrdiff_t>(at),
+            config_.begin() + static_cast<std::ptrdiff_t>(at) + capacity + 1, 0);
+  config_[at] = static_cast<std::uint8_t>(value.size());
+  std::copy(value.begin(), value.end(), config_.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+}
+
+void Installation::SetConfigField(const std::string& name, const std::string& value) {
+  const DataProfile& profile = Profile(index_);
+  for (std::int32_t i = 0; i < profile.FieldCount; ++i) {
+    if (profile.Fields[i].Name == name) {
+      SetConfigString(profile.Fields[i].Offset, profile.Fields[i].Size, value);
+      return;
+    }
+  }
+  throw std::invalid_argument("no profile field " + name);
+}
+
+void Installation::SaveConfig() const { WriteFile("velkor.dat", config_); }
+
+void Installation::WriteFile(const std::string& relative, const Bytes& bytes) const {
+  const fs::path path = PathOf(relative);
+  fs::create_directories(path.parent_path());
+  WriteFileBytes(path.string(), bytes);
+}
+
+Bytes Installation::ReadFile(const std::string& relative) const {
+  return ReadFileBytesForTest(PathOf(relative));
+}
+
+}  // namespace corvane::testing
