@@ -48,6 +48,9 @@ std::uint32_t NextUtf8(const std::vector<std::uint8_t>& b, std::size_t& i) {
     if ((b[i + static_cast<std::size_t>(k)] & 0xC0) != 0x80) return 0xFFFD;
   }
   for (int k = 0; k < extra; ++k) cp = (cp << 6) | (b[i++] & 0x3F);
+  // An overlong form must not smuggle in a line end or any other character.
+  static constexpr std::uint32_t kShortest[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kShortest[extra] || cp > 0x10FFFF) return 0xFFFD;
   return cp;
 }
 

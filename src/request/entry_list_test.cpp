@@ -1,0 +1,63 @@
+#include "request/entry_list.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace corvane {
+namespace {
+
+std::vector<std::string> Texts(const EntryList& list) {
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < list.Size(); ++i) texts.push_back(list.Text(i));
+  return texts;
+}
+
+TEST(EntryList, StoresKeyEqualsValueInAppendOrder) {
+  EntryList list;
+  EXPECT_TRUE(list.Empty());
+  list.Append("Port", "23");
+  list.Append("Name", "a=b");
+  list.Append("Empty", "");
+  EXPECT_FALSE(list.Empty());
+  EXPECT_EQ(list.Size(), 3u);
+  EXPECT_EQ(Texts(list), (std::vector<std::string>{"Port=23", "Name=a=b", "Empty="}));
+
+  std::vector<std::pair<std::string, std::string>> seen;
+  for (const EntryList::Entry entry : list) seen.emplace_back(entry.key, entry.value);
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{
+                      {"Port", "23"}, {"Name", "a=b"}, {"Empty", ""}}));
+  EXPECT_EQ(list.At(1).key, "Name");
+  EXPECT_EQ(list.At(1).value, "a=b");
+}
+
+TEST(EntryList, FindsByKeyIgnoringAsciiCaseUpToTheFirstEquals) {
+  EntryList list;
+  list.Append("MaxIPs", "4");
+  list.Append("Path", "C:\\x=y");
+  list.Append("Caf\xC9", "high");
+  list.Append("maxips", "second");
+
+  struct Case {
+    std::string key;
+    std::optional<std::string> value;
+  };
+  const Case cases[] = {
+      {"MaxIPs", "4"},  // the first of equal keys wins
+      {"MAXIPS", "4"},
+      {"path", "C:\\x=y"},
+      {"Path=C:\\x", std::nullopt},  // a key ends at the first "="
+      {"Pat", std::nullopt},
+      {"PathX", std::nullopt},
+      {"", std::nullopt},
+      {"Caf\xC9", "high"},
+      {"caf\xE9", std::nullopt},  // only ASCII letters pair up
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(list.Find(c.key), c.value) << c.key;
+    EXPECT_EQ(list.Contains(c.key), c.value.has_value()) << c.key;
+  }
+}
+
+}  // namespace
+}  // namespace corvane
