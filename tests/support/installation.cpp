@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "support/record_bytes.h"
 #include "support/source_tree.h"
 
 namespace corvane::testing {
@@ -20,9 +21,19 @@ ProfileIndex ReleaseIndex(const std::string& release) {
   throw std::invalid_argument("no release " + release);
 }
 
+namespace {
+
+std::unique_ptr<TempDir> TempDirUnless(const std::string& root) {
+  return root.empty() ? std::make_unique<TempDir>() : nullptr;
+}
+
+}  // namespace
+
 Installation::Installation(InstallationOptions options)
-    : root_((dir_.Path() / "bbs").string()), index_(ReleaseIndex(options.release)) {
-  fs::create_directories(dir_.Path() / "bbs" / "data");
+    : temp_(TempDirUnless(options.root)),
+      root_(temp_ ? (temp_->Path() / "bbs").string() : options.root),
+      index_(ReleaseIndex(options.release)) {
+  fs::create_directories(fs::path(root_) / "data");
   const Bytes records = SourceFile("qualification/" + options.release + "/records.112");
   if (options.records == RecordsPlace::kDocs) WriteFile("docs/records.112", records);
   if (options.records == RecordsPlace::kRoot) WriteFile("records.112", records);
@@ -60,14 +71,7 @@ std::string Installation::PathOf(const std::string& relative) const {
 
 void Installation::SetConfigString(std::int32_t offset, std::int32_t capacity,
                                    const std::string& value) {
-  if (value.size() > static_cast<std::size_t>(capacity)) {
-    throw std::invalid_argument("fixture value too long: " + value);
-  }
-  const std::size_t at = static_cast<std::size_t>(offset);
-  std::fill(config_.begin() + static_cast<std::ptrdiff_t>(at),
-            config_.begin() + static_cast<std::ptrdiff_t>(at) + capacity + 1, 0);
-  config_[at] = static_cast<std::uint8_t>(value.size());
-  std::copy(value.begin(), value.end(), config_.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+  PutString(config_, static_cast<std::size_t>(offset), static_cast<std::size_t>(capacity), value);
 }
 
 void Installation::SetConfigField(const std::string& name, const std::string& value) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "install/profiles.h"
@@ -18,12 +19,16 @@ struct InstallationOptions {
   std::string release = "A49";  // A44, A46, A47, A48 or A49
   RecordsPlace records = RecordsPlace::kDocs;
   Executable executable = Executable::kBuild1;
+  // Where to build it; empty means a fresh temporary directory that goes
+  // away with the object. A named directory is kept.
+  std::string root;
 };
 
 // A temporary installation built from the reference files under
 // qualification/: records.112, velkor.exe, a velkor.dat whose fields the test
 // chooses, and a data directory ROOT/data that DataPath names. Removed with
-// everything in it when the object goes away.
+// everything in it when the object goes away (unless options.root names
+// a directory to keep).
 class Installation {
  public:
   explicit Installation(InstallationOptions options = {});
@@ -45,7 +50,7 @@ class Installation {
   std::string PathOf(const std::string& relative) const;
 
  private:
-  TempDir dir_;
+  std::unique_ptr<TempDir> temp_;
   std::string root_;
   ProfileIndex index_;
   Bytes config_;

@@ -1,0 +1,159 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/processes.h"
+
+namespace corvane::platform {
+namespace {
+
+// The same bound as the Windows build's image-path buffer.
+constexpr std::size_t kImagePathCapacity = 32768;
+
+class Directory {
+ public:
+  explicit Directory(const char* path) : dir_(::opendir(path)) {}
+  ~Directory() {
+    if (dir_ != nullptr) ::closedir(dir_);
+  }
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+  DIR* Get() const { return dir_; }
+
+ private:
+  DIR* dir_;
+};
+
+std::optional<std::uint32_t> ProcessIdOf(std::string_view name) {
+  if (name.empty() || name.size() > 9) return std::nullopt;
+  std::uint32_t id = 0;
+  for (char c : name) {
+    if (c < '0' || c > '9') return std::nullopt;
+    id = id * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return id;
+}
+
+// The name the kernel keeps for the process (at most 15 bytes); empty when
+// the process has gone meanwhile.
+std::string CommandName(std::uint32_t id) {
+  const std::string path = "/proc/" + std::to_string(id) + "/comm";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::string();
+  char buffer[64];
+  ssize_t n;
+  do {
+    n = ::read(fd, buffer, sizeof buffer);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n <= 0) return std::string();
+  std::string name(buffer, static_cast<std::size_t>(n));
+  if (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
+}
+
+// A process that has ended but is not yet reaped runs nothing any more;
+// Windows leaves such processes out of its snapshots too.
+bool HasEnded(std::uint32_t id) {
+  const std::string path = "/proc/" + std::to_string(id) + "/stat";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[512];
+  ssize_t n;
+  do {
+    n = ::read(fd, buffer, sizeof buffer);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n <= 0) return false;
+  // "PID (NAME) STATE ...": the name may itself hold parentheses.
+  const std::string_view stat(buffer, static_cast<std::size_t>(n));
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string_view::npos || close + 2 >= stat.size()) return false;
+  const char state = stat[close + 2];
+  return state == 'Z' || state == 'X';
+}
+
+class ProcProcess : public OpenedProcess {
+ public:
+  explicit ProcProcess(std::string image, bool complete)
+      : image_(std::move(image)), complete_(complete) {}
+  std::optional<std::string> ImagePath() override {
+    if (!complete_) return std::nullopt;
+    return image_;
+  }
+
+ private:
+  std::string image_;
+  bool complete_;
+};
+
+// The process list read from /proc in one pass when the snapshot is taken,
+// each id with its name, so that the walk sees one moment as on Windows.
+class ProcSnapshot : public ProcessSnapshot {
+ public:
+  ProcSnapshot(std::vector<ProcessEntry> entries, bool complete)
+      : entries_(std::move(entries)), complete_(complete) {}
+
+  bool First(ProcessEntry& entry) override {
+    next_ = 0;
+    return Read(entry);
+  }
+
+  SnapshotStep Next(ProcessEntry& entry) override {
+    if (Read(entry)) return SnapshotStep::kEntry;
+    return complete_ ? SnapshotStep::kEndOfList : SnapshotStep::kFailed;
+  }
+
+  // The image link is the one thing /proc guards by permission; not being
+  // able to read it is not being able to open the process.
+  std::unique_ptr<OpenedProcess> Open(std::uint32_t id) override {
+    const std::string link = "/proc/" + std::to_string(id) + "/exe";
+    std::vector<char> buffer(kImagePathCapacity);
+    const ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
+    if (n <= 0) return nullptr;
+    const auto length = static_cast<std::size_t>(n);
+    // A link that fills the whole buffer may have been cut short.
+    const bool complete = length < buffer.size();
+    return std::make_unique<ProcProcess>(std::string(buffer.data(), length), complete);
+  }
+
+ private:
+  bool Read(ProcessEntry& entry) {
+    if (next_ >= entries_.size()) return false;
+    entry = entries_[next_++];
+    return true;
+  }
+
+  std::vector<ProcessEntry> entries_;
+  bool complete_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ProcessSnapshot> TakeProcessSnapshot() {
+  Directory proc("/proc");
+  if (proc.Get() == nullptr) return nullptr;
+  std::vector<ProcessEntry> entries;
+  for (;;) {
+    errno = 0;
+    const dirent* item = ::readdir(proc.Get());
+    if (item == nullptr) break;
+    const std::optional<std::uint32_t> id = ProcessIdOf(item->d_name);
+    if (id && !HasEnded(*id)) {
+      entries.push_back({*id, CommandName(*id)});
+    }
+  }
+  // readdir ends with errno untouched at the end of the list, set on failure.
+  const bool complete = errno == 0;
+  return std::make_unique<ProcSnapshot>(std::move(entries), complete);
+}
+
+std::uint32_t CurrentProcessId() { return static_cast<std::uint32_t>(::getpid()); }
+
+}  // namespace corvane::platform

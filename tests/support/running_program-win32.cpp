@@ -1,0 +1,44 @@
+#include <windows.h>
+
+#include <stdexcept>
+
+#include "support/running_program.h"
+
+namespace corvane::testing {
+
+namespace {
+
+HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// Paths never hold a double quote on Windows and these never end with a
+// backslash, so plain quotes give each one back unchanged.
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+void RunningProgram::Start(const std::string& path) {
+  std::string command_line =
+      Quoted(path) + " " + Quoted(control_.File("ready")) + " " + Quoted(control_.File("stop"));
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(path.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &process)) {
+    throw std::runtime_error("cannot start " + path);
+  }
+  CloseHandle(process.hThread);
+  handle_ = reinterpret_cast<std::intptr_t>(process.hProcess);
+  id_ = process.dwProcessId;
+}
+
+bool RunningProgram::HasEnded() { return WaitForSingleObject(Handle(handle_), 0) == WAIT_OBJECT_0; }
+
+void RunningProgram::Stop() {
+  if (handle_ == 0) return;
+  TerminateProcess(Handle(handle_), 1);
+  WaitForSingleObject(Handle(handle_), INFINITE);
+  CloseHandle(Handle(handle_));
+  handle_ = 0;
+}
+
+}  // namespace corvane::testing

@@ -1,0 +1,45 @@
+#include "support/running_program.h"
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include "support/command.h"
+
+namespace corvane::testing {
+
+namespace fs = std::filesystem;
+
+RunningProgram::RunningProgram(const std::string& path) {
+  CopyIdleProgram(path);
+  Start(path);
+  try {
+    WaitUntilReady();
+  } catch (...) {
+    Stop();
+    throw;
+  }
+}
+
+RunningProgram::~RunningProgram() { Stop(); }
+
+void CopyIdleProgram(const std::string& path) {
+  fs::copy_file(BuiltProgramPath("corvane_test_idle"), path, fs::copy_options::overwrite_existing);
+  fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
+}
+
+void RunningProgram::WaitUntilReady() {
+  // Bounded so that a helper that cannot start fails the test instead of
+  // hanging it; a healthy start takes milliseconds.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(control_.File("ready"))) {
+    if (HasEnded()) throw std::runtime_error("the idle helper ended before it was ready");
+    if (std::chrono::steady_clock::now() > give_up) {
+      throw std::runtime_error("the idle helper did not start");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace corvane::testing
