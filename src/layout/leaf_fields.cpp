@@ -1,0 +1,85 @@
+#include "layout/leaf_fields.h"
+
+#include "platform/ascii.h"
+#include "platform/tool_error.h"
+
+namespace corvane {
+
+namespace {
+
+std::string_view CutBeforeIndex(std::string_view part) { return part.substr(0, part.find('[')); }
+
+bool EndsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+}  // namespace
+
+std::string LeafBaseName(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  const std::string_view last = dot == std::string_view::npos ? path : path.substr(dot + 1);
+  return std::string(CutBeforeIndex(last));
+}
+
+bool IsCredentialField(std::string_view path) {
+  const std::string base = AsciiLower(LeafBaseName(path));
+  return base == "password" || base == "cryptkey" || (base.size() > 4 && EndsWith(base, "pass")) ||
+         (base.size() > 2 && EndsWith(base, "pw"));
+}
+
+bool IsReservedField(std::string_view path) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t dot = path.find('.', start);
+    const std::string_view part = CutBeforeIndex(path.substr(start, dot - start));
+    if (EqualsIgnoreAsciiCase(part, "Res") || EqualsIgnoreAsciiCase(part, "Reserved") ||
+        EqualsIgnoreAsciiCase(part, "UNUSED")) {
+      return true;
+    }
+    if (dot == std::string_view::npos) return false;
+    start = dot + 1;
+  }
+}
+
+std::string KindName(std::int32_t kind) {
+  switch (kind) {
+    case lkUnsigned:
+      return "unsigned";
+    case lkSigned:
+      return "signed";
+    case lkBoolean:
+      return "boolean";
+    case lkChar:
+      return "char";
+    case lkString:
+      return "string";
+    case lkSet:
+      return "set";
+    default:
+      return "pointer";
+  }
+}
+
+std::optional<TLeaf> FindLeaf(const TRecordType& type, std::string_view name) {
+  for (const TLeaf& leaf : type.Leaves) {
+    if (EqualsIgnoreAsciiCase(leaf.Path, name)) return leaf;
+  }
+  return std::nullopt;
+}
+
+TLeaf RequireLeaf(const TRecordType& type, const std::string& name) {
+  std::optional<TLeaf> leaf = FindLeaf(type, name);
+  if (!leaf) throw ToolError("Unknown field " + name + " in " + type.Name + ".");
+  if (leaf->Kind == lkPointer) throw ToolError(name + " is not stored in the file.");
+  return std::move(*leaf);
+}
+
+void CheckLeafBounds(const Bytes& image, std::int64_t base, const TLeaf& leaf) {
+  const std::int64_t start = base + leaf.Offset;
+  if (base < 0 || start < 0 || start + leaf.Size > static_cast<std::int64_t>(image.size())) {
+    throw ToolError("Field lies outside the record.");
+  }
+  if (leaf.Kind == lkPointer) throw ToolError("Pointer fields are not stored in DAT files.");
+}
+
+}  // namespace corvane

@@ -1,0 +1,219 @@
+#include "layout/leaf_value.h"
+
+#include <algorithm>
+
+#include "layout/leaf_fields.h"
+#include "layout/number_text.h"
+#include "platform/ascii.h"
+#include "platform/tool_error.h"
+
+namespace corvane {
+
+namespace {
+
+bool IsPrintable(std::uint8_t c) { return c >= 32 && c <= 126; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+void AppendHexEscape(std::string& text, std::uint8_t c) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  text += "\\x";
+  text += kDigits[c >> 4];
+  text += kDigits[c & 15];
+}
+
+// A backslash before a lower-case x would read back as an escape, so it is
+// escaped itself; `count` bytes from `p` are printed.
+std::string EscapeBytes(const std::uint8_t* p, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t c = p[i];
+    if (!IsPrintable(c) || (c == '\\' && i + 1 < count && p[i + 1] == 'x')) {
+      AppendHexEscape(text, c);
+    } else {
+      text += static_cast<char>(c);
+    }
+  }
+  return text;
+}
+
+std::uint64_t ReadLittleEndian(const std::uint8_t* p, std::int32_t size) {
+  std::uint64_t value = 0;
+  for (std::int32_t i = std::min(size, 8) - 1; i >= 0; --i) value = (value << 8) | p[i];
+  return value;
+}
+
+void WriteLittleEndian(std::uint8_t* p, std::int32_t size, std::uint64_t value) {
+  for (std::int32_t i = 0; i < size; ++i) {
+    p[i] = i < 8 ? static_cast<std::uint8_t>(value >> (8 * i)) : 0;
+  }
+}
+
+std::string_view TrimBlanksAndControls(std::string_view text) {
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string FormatSet(const std::uint8_t* p, const TLeaf& leaf) {
+  std::string text;
+  for (std::int64_t v = leaf.SetLow; v <= leaf.SetHigh && v / 8 < leaf.Size; ++v) {
+    if ((p[v / 8] >> (v % 8)) & 1) {
+      if (!text.empty()) text += ',';
+      text += std::to_string(v);
+    }
+  }
+  return text;
+}
+
+void ParseSet(std::uint8_t* p, const TLeaf& leaf, std::string_view text) {
+  std::fill(p, p + leaf.Size, std::uint8_t{0});
+  if (TrimBlanksAndControls(text).empty()) return;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    const std::string_view part = TrimBlanksAndControls(text.substr(start, comma - start));
+    const std::optional<std::int64_t> v = ParseSignedNumberText(part);
+    if (!v || *v < leaf.SetLow || *v > leaf.SetHigh || *v / 8 >= leaf.Size) {
+      throw ToolError(leaf.Path + " holds members " + std::to_string(leaf.SetLow) + ".." +
+                      std::to_string(leaf.SetHigh) + " only.");
+    }
+    p[*v / 8] |= static_cast<std::uint8_t>(1u << (*v % 8));
+    if (comma == std::string_view::npos) return;
+    start = comma + 1;
+  }
+}
+
+void ParseUnsigned(std::uint8_t* p, const TLeaf& leaf, std::string_view text) {
+  const std::optional<std::uint64_t> value = ParseUnsignedNumberText(text);
+  if (!value) throw ToolError(leaf.Path + " needs an unsigned number.");
+  if (leaf.Size < 8 && *value >= (std::uint64_t{1} << (8 * leaf.Size))) {
+    throw ToolError(leaf.Path + " is outside its native range.");
+  }
+  WriteLittleEndian(p, leaf.Size, *value);
+}
+
+void ParseSigned(std::uint8_t* p, const TLeaf& leaf, std::string_view text) {
+  const std::optional<std::int64_t> value = ParseSignedNumberText(text);
+  if (!value) throw ToolError(leaf.Path + " needs a number.");
+  if (leaf.Size < 8) {
+    const std::int64_t limit = std::int64_t{1} << (8 * leaf.Size - 1);
+    if (*value < -limit || *value >= limit) {
+      throw ToolError(leaf.Path + " is outside its native range.");
+    }
+  }
+  WriteLittleEndian(p, leaf.Size, static_cast<std::uint64_t>(*value));
+}
+
+}  // namespace
+
+std::string FormatLeafValue(const Bytes& image, std::int64_t base, const TLeaf& leaf) {
+  CheckLeafBounds(image, base, leaf);
+  const std::uint8_t* p = image.data() + base + leaf.Offset;
+  switch (leaf.Kind) {
+    case lkUnsigned:
+      return std::to_string(ReadLittleEndian(p, leaf.Size));
+    case lkSigned: {
+      std::uint64_t bits = ReadLittleEndian(p, leaf.Size);
+      if (leaf.Size < 8 && ((bits >> (8 * leaf.Size - 1)) & 1)) {
+        bits |= ~std::uint64_t{0} << (8 * leaf.Size);  // sign extension
+      }
+      return std::to_string(static_cast<std::int64_t>(bits));
+    }
+    case lkBoolean:
+      return p[0] == 0 ? "false" : p[0] == 1 ? "true" : std::to_string(p[0]);
+    case lkChar:
+      return EscapeBytes(p, 1);
+    case lkString:
+      if (p[0] > leaf.Capacity) {
+        throw ToolError("Invalid Pascal short-string length in " + leaf.Path + ".");
+      }
+      return EscapeBytes(p + 1, p[0]);
+    default:  // lkSet; pointers were refused by CheckLeafBounds
+      return FormatSet(p, leaf);
+  }
+}
+
+void ParseLeafValue(Bytes& image, std::int64_t base, const TLeaf& leaf, std::string_view text) {
+  CheckLeafBounds(image, base, leaf);
+  std::uint8_t* p = image.data() + base + leaf.Offset;
+  switch (leaf.Kind) {
+    case lkUnsigned:
+      ParseUnsigned(p, leaf, text);
+      return;
+    case lkSigned:
+      ParseSigned(p, leaf, text);
+      return;
+    case lkBoolean:
+      if (EqualsIgnoreAsciiCase(text, "true") || text == "1") {
+        p[0] = 1;
+      } else if (EqualsIgnoreAsciiCase(text, "false") || text == "0") {
+        p[0] = 0;
+      } else {
+        throw ToolError(leaf.Path + " needs true or false.");
+      }
+      return;
+    case lkChar: {
+      const Bytes value = UnescapeValue(text);
+      if (value.size() != 1) throw ToolError(leaf.Path + " needs exactly one character.");
+      p[0] = value.front();
+      return;
+    }
+    case lkString: {
+      const Bytes value = UnescapeValue(text);
+      if (value.size() > static_cast<std::size_t>(leaf.Capacity)) {
+        throw ToolError(leaf.Path + " exceeds its native Pascal string capacity.");
+      }
+      // Old characters behind the new length never survive.
+      std::fill(p, p + leaf.Size, std::uint8_t{0});
+      p[0] = static_cast<std::uint8_t>(value.size());
+      std::copy(value.begin(), value.end(), p + 1);
+      return;
+    }
+    default:  // lkSet
+      ParseSet(p, leaf, text);
+      return;
+  }
+}
+
+Bytes UnescapeValue(std::string_view text) {
+  Bytes bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && HexValue(text[i + 2]) >= 0 &&
+        HexValue(text[i + 3]) >= 0) {
+      bytes.push_back(
+          static_cast<std::uint8_t>(HexValue(text[i + 2]) * 16 + HexValue(text[i + 3])));
+      i += 3;
+      continue;
+    }
+    if (!IsPrintable(static_cast<std::uint8_t>(c))) {
+      throw ToolError("Values are printable ASCII; write other bytes as \\xNN.");
+    }
+    bytes.push_back(static_cast<std::uint8_t>(c));
+  }
+  return bytes;
+}
+
+bool LeafValueMatches(const Bytes& image, std::int64_t base, const TLeaf& leaf,
+                      std::string_view text) {
+  CheckLeafBounds(image, base, leaf);
+  const std::size_t field_end = static_cast<std::size_t>(leaf.Offset + leaf.Size);
+  Bytes scratch(image.begin() + base, image.begin() + base + static_cast<std::int64_t>(field_end));
+  ParseLeafValue(scratch, 0, leaf, text);
+  const std::size_t compared = leaf.Kind == lkString
+                                   ? std::size_t{scratch[static_cast<std::size_t>(leaf.Offset)]} + 1
+                                   : static_cast<std::size_t>(leaf.Size);
+  const auto stored = image.begin() + base + leaf.Offset;
+  return std::equal(stored, stored + static_cast<std::int64_t>(compared),
+                    scratch.begin() + leaf.Offset);
+}
+
+}  // namespace corvane

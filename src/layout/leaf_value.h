@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "layout/record_type.h"
+#include "platform/bytes.h"
+
+namespace corvane {
+
+// Value text: one line of printable ASCII standing for the stored bytes of
+// a leaf of the record that starts at `base` of `image`. Every stored value
+// prints as a text that parses back to the same bytes.
+
+std::string FormatLeafValue(const Bytes& image, std::int64_t base, const TLeaf& leaf);
+
+// Writes `text` into the leaf in place after its checks; a refused text
+// leaves the field as it was (a set is cleared first, so members before a
+// refused one stay written: the caller discards the image).
+void ParseLeafValue(Bytes& image, std::int64_t base, const TLeaf& leaf, std::string_view text);
+
+// "\xHH" (two hexadecimal digits of either case) is one byte; every other
+// character must be printable ASCII and stands for itself.
+Bytes UnescapeValue(std::string_view text);
+
+// Whether the stored leaf holds the value of `text`: a string by its length
+// and characters only, every other kind by all its bytes. A malformed text
+// fails as ParseLeafValue does.
+bool LeafValueMatches(const Bytes& image, std::int64_t base, const TLeaf& leaf,
+                      std::string_view text);
+
+}  // namespace corvane

@@ -1,0 +1,50 @@
+#include "layout/load_catalog.h"
+
+#include "install/root.h"
+#include "layout/dat_directory.h"
+#include "native/native_codecs.h"
+#include "platform/path_text.h"
+#include "platform/tool_error.h"
+
+namespace corvane {
+
+namespace {
+
+// DataPath lies at the same place in every profile.
+constexpr std::int32_t kDataPathOffset = 98;
+constexpr std::int32_t kDataPathCapacity = 80;
+
+std::string DataDirectory(const Bytes& config) {
+  const std::string directory = ReadNativeString(config, kDataPathOffset, kDataPathCapacity);
+  if (!IsAbsoluteDatDirectory(directory)) {
+    throw ToolError("Native data directory must be absolute.");
+  }
+  return ResolveRoot(directory);
+}
+
+}  // namespace
+
+std::unique_ptr<TRecordCatalog> LoadRecordCatalog(const std::string& root) {
+  std::string path = platform::JoinPath(platform::JoinPath(root, "docs"), "records.112");
+  if (!platform::IsExistingFile(path)) path = platform::JoinPath(root, "records.112");
+  auto catalog = std::make_unique<TRecordCatalog>(8);
+  catalog->LoadFromFile(path, {"WINDOWS"});
+  return catalog;
+}
+
+TResolvedDat ResolveDat(const std::string& root, const std::string& name,
+                        const TRecordCatalog& catalog, const Bytes& config) {
+  const std::optional<TDataFile> row = FindDataFile(name);
+  if (!row) throw ToolError("Unknown Velkor DAT file; see --help.");
+  if (row->PersonalData) {
+    throw ToolError(std::string(row->FileName) + " holds personal data and is not accessible.");
+  }
+  const TRecordType* type = catalog.FindType(row->RecordTypeName);
+  if (type == nullptr || !type->Storable || type->Size < 1) {
+    throw ToolError(std::string("records.112 has no storable ") + row->RecordTypeName + ".");
+  }
+  const std::string directory = row->MainConfig ? root : DataDirectory(config);
+  return TResolvedDat{*row, platform::JoinPath(directory, row->FileName), type};
+}
+
+}  // namespace corvane

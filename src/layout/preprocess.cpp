@@ -1,0 +1,132 @@
+#include "layout/preprocess.h"
+
+#include <algorithm>
+
+#include "platform/ascii.h"
+#include "platform/tool_error.h"
+
+namespace corvane {
+
+namespace {
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlankOrControl(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlankOrControl(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+class TPreprocessor {
+ public:
+  TPreprocessor(std::string_view text, const std::vector<std::string>& symbols)
+      : text_(text), symbols_(symbols) {
+    out_.reserve(text.size());
+  }
+
+  std::string Run() {
+    std::size_t i = 0;
+    while (i < text_.size()) {
+      if (text_.compare(i, 2, "//") == 0) {
+        i = SkipLineComment(i);
+      } else if (text_.compare(i, 2, "(*") == 0) {
+        i = SkipParenComment(i);
+      } else if (text_[i] == '{') {
+        i = SkipBraceComment(i);
+      } else {
+        if (Active() || text_[i] == '\n') out_.push_back(text_[i]);
+        ++i;
+      }
+    }
+    if (!conditions_.empty()) throw ToolError("Unterminated $IFDEF in records.112.");
+    return std::move(out_);
+  }
+
+ private:
+  // Active when every level is true; counting the false levels keeps this
+  // test constant however deep the conditions nest.
+  bool Active() const { return false_levels_ == 0; }
+
+  void Push(bool value) {
+    conditions_.push_back(value);
+    if (!value) ++false_levels_;
+  }
+
+  // The line end itself stays in the text, as an ordinary character.
+  std::size_t SkipLineComment(std::size_t i) const {
+    const std::size_t lf = text_.find('\n', i);
+    return lf == std::string_view::npos ? text_.size() : lf;
+  }
+
+  std::size_t SkipParenComment(std::size_t i) {
+    // The closer must begin after the opener, so "(*)" does not close itself.
+    const std::size_t close = text_.find("*)", i + 2);
+    if (close == std::string_view::npos) throw ToolError("Unterminated comment in records.112.");
+    KeepLineBreaks(text_.substr(i, close + 2 - i));
+    return close + 2;
+  }
+
+  std::size_t SkipBraceComment(std::size_t i) {
+    const std::size_t close = text_.find('}', i + 1);
+    if (close == std::string_view::npos) {
+      throw ToolError("Unterminated brace comment in records.112.");
+    }
+    const std::string_view inside = text_.substr(i + 1, close - i - 1);
+    // A directive's replacement stands where the directive starts, ahead of
+    // the line breaks it spans.
+    if (!inside.empty() && inside.front() == '$') Directive(inside.substr(1));
+    KeepLineBreaks(text_.substr(i, close + 1 - i));
+    return close + 1;
+  }
+
+  void KeepLineBreaks(std::string_view skipped) {
+    out_.append(static_cast<std::size_t>(std::count(skipped.begin(), skipped.end(), '\n')), '\n');
+  }
+
+  bool IsSymbol(std::string_view name) const {
+    return std::any_of(symbols_.begin(), symbols_.end(),
+                       [&](const std::string& s) { return EqualsIgnoreAsciiCase(s, name); });
+  }
+
+  void Directive(std::string_view raw) {
+    const std::string_view body = Trim(raw);
+    const std::size_t space = body.find(' ');
+    const std::string name = AsciiLower(body.substr(0, space));
+    const std::string_view argument =
+        space == std::string_view::npos ? std::string_view() : Trim(body.substr(space + 1));
+    if (name == "ifdef") {
+      Push(IsSymbol(argument));
+    } else if (name == "ifndef") {
+      Push(!IsSymbol(argument));
+    } else if (name == "else") {
+      if (conditions_.empty()) throw ToolError("Unbalanced $ELSE in records.112.");
+      conditions_.back() = !conditions_.back();
+      false_levels_ += conditions_.back() ? -1 : 1;
+    } else if (name == "endif") {
+      if (conditions_.empty()) throw ToolError("Unbalanced $ENDIF in records.112.");
+      if (!conditions_.back()) --false_levels_;
+      conditions_.pop_back();
+    } else if (name == "packrecords") {
+      if (Active() && argument != "1") {
+        throw ToolError("Only {$PACKRECORDS 1} layouts are supported.");
+      }
+    } else if (name == "i") {
+      if (Active()) out_.append("' '");
+    }
+    // Every other directive (DEFINE, MODE, switches) has no effect.
+  }
+
+  std::string_view text_;
+  const std::vector<std::string>& symbols_;
+  std::vector<bool> conditions_;
+  std::ptrdiff_t false_levels_ = 0;
+  std::string out_;
+};
+
+}  // namespace
+
+std::string Preprocess(std::string_view text, const std::vector<std::string>& symbols) {
+  return TPreprocessor(text, symbols).Run();
+}
+
+}  // namespace corvane

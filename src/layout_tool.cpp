@@ -1,0 +1,9 @@
+#include "layout/layout_tool.h"
+#include "platform/console.h"
+
+int main(int argc, char** argv) {
+  corvane::platform::PrepareStandardStreams();
+  auto out = corvane::platform::OpenStandardOutput();
+  auto err = corvane::platform::OpenStandardError();
+  return corvane::RunLayoutTool(corvane::platform::ArgumentList(argc, argv), *out, *err);
+}
