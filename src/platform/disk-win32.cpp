@@ -1,0 +1,157 @@
+#include <windows.h>
+// windows.h first: sddl.h needs its types.
+#include <sddl.h>
+
+#include "platform/ascii.h"
+#include "platform/disk.h"
+#include "platform/files.h"
+#include "platform/tool_error.h"
+
+namespace corvane::platform {
+namespace {
+
+// Owner rights, Local System and the Administrators get full access; the P
+// flag keeps the directory's inheritable entries out.
+constexpr wchar_t kProtectedSddl[] = L"D:P(A;;FA;;;OW)(A;;FA;;;SY)(A;;FA;;;BA)";
+
+// Paths are 8-bit text in the ANSI code page; the wide calls get a copy.
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  int length =
+      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+class Win32Handle : public DiskHandle {
+ public:
+  explicit Win32Handle(HANDLE handle) : handle_(handle) {}
+  ~Win32Handle() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  Win32Handle(const Win32Handle&) = delete;
+  Win32Handle& operator=(const Win32Handle&) = delete;
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+std::unique_ptr<DiskHandle> Owned(HANDLE handle) {
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<Win32Handle>(handle);
+}
+
+// The descriptor that ConvertStringSecurityDescriptorToSecurityDescriptorW
+// allocates, released with LocalFree on every path out.
+class SecurityDescriptor {
+ public:
+  SecurityDescriptor() {
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kProtectedSddl, SDDL_REVISION_1,
+                                                              &descriptor_, nullptr)) {
+      throw ToolError("Cannot create a private security descriptor.");
+    }
+  }
+  ~SecurityDescriptor() { LocalFree(descriptor_); }
+  SecurityDescriptor(const SecurityDescriptor&) = delete;
+  SecurityDescriptor& operator=(const SecurityDescriptor&) = delete;
+  PSECURITY_DESCRIPTOR get() const { return descriptor_; }
+
+ private:
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+};
+
+class Win32Disk : public Disk {
+ public:
+  bool HasReparseAttribute(const std::string& path) override {
+    // A failed query answers INVALID_FILE_ATTRIBUTES, all bits set, and so
+    // counts as a reparse point.
+    return (GetFileAttributesW(Wide(path).c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  }
+
+  std::unique_ptr<DiskHandle> OpenWriterLock(const std::string& path) override {
+    return Owned(CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                             OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT | FILE_ATTRIBUTE_NORMAL,
+                             nullptr));
+  }
+
+  std::unique_ptr<DiskHandle> OpenGuard(const std::string& path) override {
+    return Owned(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_ATTRIBUTE_NORMAL, nullptr));
+  }
+
+  std::optional<OpenFileFacts> QueryOpenFile(const DiskHandle& handle) override {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(static_cast<const Win32Handle&>(handle).get(), &info)) {
+      return std::nullopt;
+    }
+    OpenFileFacts facts;
+    facts.identity.high = info.nFileIndexHigh;
+    facts.identity.low = info.nFileIndexLow;
+    facts.reparse_point = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    return facts;
+  }
+
+  void WriteProtectedNewFile(const std::string& path, const Bytes& data) override {
+    SecurityDescriptor descriptor;
+    SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor.get(), FALSE};
+    // CREATE_NEW never opens an existing file; share mode 0 keeps every other
+    // process out until the file is written, flushed and closed.
+    Win32Handle file(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) throw ToolError("Cannot create a protected new file.");
+    if (!data.empty()) {
+      DWORD written = 0;
+      if (data.size() > MAXDWORD ||
+          !WriteFile(file.get(), data.data(), static_cast<DWORD>(data.size()), &written, nullptr) ||
+          written != data.size()) {
+        throw ToolError("Protected file write failed.");
+      }
+    }
+    if (!FlushFileBuffers(file.get())) throw ToolError("Protected file synchronization failed.");
+  }
+
+  Bytes ReadWholeFile(const std::string& path, std::optional<ReadLimit> limit) override {
+    InputFile file(path, Sharing::kReadersAndWriters);
+    const std::uint64_t size = file.Size();
+    if (limit && size > limit->bytes) throw ToolError(limit->message);
+    return file.ReadAll(size);
+  }
+
+  bool IsExistingDirectory(const std::string& path) override {
+    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+
+  bool MakeDirectory(const std::string& path) override {
+    return CreateDirectoryW(Wide(path).c_str(), nullptr) != 0;
+  }
+
+  bool ReplaceTarget(const std::string& replaced, const std::string& replacement) override {
+    // Both paths are full paths: ReplaceFileW fails on relative ones under wine.
+    return ReplaceFileW(Wide(replaced).c_str(), Wide(replacement).c_str(), nullptr, 0, nullptr,
+                        nullptr) != 0;
+  }
+
+  bool PathExists(const std::string& path) override {
+    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  bool RemoveFile(const std::string& path) override { return DeleteFileW(Wide(path).c_str()) != 0; }
+};
+
+}  // namespace
+
+Disk& SystemDisk() {
+  static Win32Disk disk;
+  return disk;
+}
+
+bool PathHasDirectoryPrefix(const std::string& path, const std::string& prefix) {
+  return path.size() >= prefix.size() &&
+         EqualsIgnoreAsciiCase(std::string_view(path).substr(0, prefix.size()), prefix);
+}
+
+}  // namespace corvane::platform

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/bytes.h"
+
+namespace corvane::platform {
+
+// A file the commit holds open: the writer lock or the read/replace guard.
+// The destructor closes it and never fails.
+class DiskHandle {
+ public:
+  virtual ~DiskHandle() = default;
+};
+
+// Which file an open handle refers to. Windows: the file index halves that
+// GetFileInformationByHandle reports; POSIX: st_dev and st_ino.
+struct FileIdentity {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// What the system says about an open file.
+struct OpenFileFacts {
+  FileIdentity identity;
+  // Windows: FILE_ATTRIBUTE_REPARSE_POINT. POSIX: anything but a regular file
+  // (a link, a directory, a device), which no commit may treat as a DAT file.
+  bool reparse_point = false;
+};
+
+// A bound on a whole-file read: a larger file fails with `message` before a
+// byte of it is read.
+struct ReadLimit {
+  std::uint64_t bytes;
+  const char* message;
+};
+
+// The file-system operations of a commit, and nothing else. The commit
+// reaches the disk only through this interface, so that a test can put a
+// wrapper in between that fails any single call or changes a file at a
+// chosen moment. SystemDisk() is the real one.
+//
+// Operations that the commit turns into its own refusal report failure by
+// their result (false, null, nullopt); the two file transfers raise ToolError
+// with the messages that the program prints.
+class Disk {
+ public:
+  virtual ~Disk() = default;
+
+  // True when the object at `path` (not followed if it is a link) is a
+  // reparse point, and also when its attributes cannot be read at all.
+  virtual bool HasReparseAttribute(const std::string& path) = 0;
+
+  // Opens (creating when absent) the writer lock file so that no second
+  // writer can hold it at the same time. Windows: read/write access, share
+  // mode 0, OPEN_ALWAYS, the reparse point itself. POSIX: O_NOFOLLOW and
+  // flock(LOCK_EX | LOCK_NB). Null when that is refused.
+  virtual std::unique_ptr<DiskHandle> OpenWriterLock(const std::string& path) = 0;
+
+  // Opens an existing target for reading so that it cannot be opened for
+  // writing meanwhile (Windows: share read and delete only) yet can still be
+  // read and replaced. POSIX has no mandatory sharing; the descriptor only
+  // pins the identity. Null when the open fails.
+  virtual std::unique_ptr<DiskHandle> OpenGuard(const std::string& path) = 0;
+
+  // Identity and type of an open handle; nullopt when the query fails.
+  virtual std::optional<OpenFileFacts> QueryOpenFile(const DiskHandle& handle) = 0;
+
+  // Creates a new file private to its owner, the system and the
+  // administrators, writes `data` and flushes it to the disk. Never opens an
+  // existing file. Raises "Cannot create a private security descriptor.",
+  // "Cannot create a protected new file.", "Protected file write failed." or
+  // "Protected file synchronization failed."; after a failed write or flush
+  // the file stays as far as it was written.
+  virtual void WriteProtectedNewFile(const std::string& path, const Bytes& data) = 0;
+
+  // The whole file, opened with other readers and writers allowed. Raises the
+  // platform's open-failure message, "Stream read error" for a short read, and
+  // limit->message for a file above limit->bytes.
+  virtual Bytes ReadWholeFile(const std::string& path, std::optional<ReadLimit> limit) = 0;
+
+  // A directory (or a link leading to one) exists at `path`.
+  virtual bool IsExistingDirectory(const std::string& path) = 0;
+
+  // Creates one directory level with default security.
+  virtual bool MakeDirectory(const std::string& path) = 0;
+
+  // Puts `replacement` in the place of `replaced` in one atomic step; the
+  // file keeps who may use it. Windows: ReplaceFileW on the two full paths,
+  // which keeps the replaced file's access list. POSIX: the replaced file's
+  // permission bits (and owner and group, as far as allowed) go to the
+  // replacement, then rename, then fsync of the directory that holds
+  // `replaced`, so that the new entry is durable.
+  virtual bool ReplaceTarget(const std::string& replaced, const std::string& replacement) = 0;
+
+  // Anything (a file, a directory, a dangling link) exists at `path`.
+  virtual bool PathExists(const std::string& path) = 0;
+
+  virtual bool RemoveFile(const std::string& path) = 0;
+};
+
+// The real file system.
+Disk& SystemDisk();
+
+// Whether `path` lies below the directory text `prefix` (which ends with a
+// delimiter), compared as the platform's file names compare: ASCII case
+// ignored on Windows, byte for byte on POSIX, where /srv/BBS and /srv/bbs
+// are two different directories.
+bool PathHasDirectoryPrefix(const std::string& path, const std::string& prefix);
+
+}  // namespace corvane::platform

@@ -1,0 +1,104 @@
+#include "platform/disk.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/path_text.h"
+#include "platform/tool_error.h"
+#include "support/temp_dir.h"
+
+namespace corvane::platform {
+namespace {
+
+class DiskTest : public ::testing::Test {
+ protected:
+  Disk& disk_ = SystemDisk();
+  testing::TempDir dir_;
+  std::string lock_ = dir_.File(".corvane.lock");
+  std::string file_ = dir_.File("velkor.dat");
+};
+
+TEST_F(DiskTest, TheWriterLockAdmitsOneHolderAtATime) {
+  {
+    std::unique_ptr<DiskHandle> first = disk_.OpenWriterLock(lock_);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(disk_.OpenWriterLock(lock_));
+  }
+  // The file stays behind, empty, and no longer blocks once released.
+  EXPECT_TRUE(disk_.OpenWriterLock(lock_));
+  EXPECT_EQ(testing::ReadFileBytesForTest(lock_), Bytes{});
+}
+
+TEST_F(DiskTest, TheGuardPinsTheIdentityOfTheFileItOpened) {
+  testing::WriteFileText(file_, "old");
+  std::unique_ptr<DiskHandle> guard = disk_.OpenGuard(file_);
+  ASSERT_TRUE(guard);
+  const std::optional<OpenFileFacts> before = disk_.QueryOpenFile(*guard);
+  ASSERT_TRUE(before);
+  EXPECT_FALSE(before->reparse_point);
+
+  // The file can still be read and replaced while the guard holds it.
+  EXPECT_EQ(disk_.ReadWholeFile(file_, std::nullopt), BytesOf("old"));
+  testing::WriteFileText(dir_.File("new.dat"), "new");
+  ASSERT_TRUE(disk_.ReplaceTarget(file_, dir_.File("new.dat")));
+  EXPECT_EQ(testing::ReadFileTextForTest(file_), "new");
+
+  // The guard keeps naming the old file; a fresh open names the new one.
+  EXPECT_EQ(disk_.QueryOpenFile(*guard)->identity, before->identity);
+  std::unique_ptr<DiskHandle> fresh = disk_.OpenGuard(file_);
+  ASSERT_TRUE(fresh);
+  EXPECT_NE(disk_.QueryOpenFile(*fresh)->identity, before->identity);
+  EXPECT_FALSE(disk_.PathExists(dir_.File("new.dat")));
+}
+
+TEST_F(DiskTest, TheGuardNeedsAnExistingFile) { EXPECT_FALSE(disk_.OpenGuard(file_)); }
+
+TEST_F(DiskTest, AMissingPathCountsAsAReparsePoint) {
+  EXPECT_TRUE(disk_.HasReparseAttribute(file_));
+  testing::WriteFileText(file_, "x");
+  EXPECT_FALSE(disk_.HasReparseAttribute(file_));
+  EXPECT_FALSE(disk_.HasReparseAttribute(dir_.File("")));
+}
+
+TEST_F(DiskTest, DirectoriesAreMadeOneLevelAtATime) {
+  const std::string backups = dir_.File("backups");
+  EXPECT_FALSE(disk_.IsExistingDirectory(backups));
+  EXPECT_FALSE(disk_.MakeDirectory(JoinPath(backups, "set")));
+  ASSERT_TRUE(disk_.MakeDirectory(backups));
+  EXPECT_TRUE(disk_.IsExistingDirectory(backups));
+  EXPECT_FALSE(disk_.MakeDirectory(backups));
+  testing::WriteFileText(file_, "x");
+  EXPECT_FALSE(disk_.IsExistingDirectory(file_));
+}
+
+TEST_F(DiskTest, RemoveFileDeletesWhatExists) {
+  testing::WriteFileText(file_, "x");
+  EXPECT_TRUE(disk_.PathExists(file_));
+  EXPECT_TRUE(disk_.RemoveFile(file_));
+  EXPECT_FALSE(disk_.PathExists(file_));
+  EXPECT_FALSE(disk_.RemoveFile(file_));
+}
+
+TEST_F(DiskTest, AReadLimitRefusesALargerFileOnly) {
+  testing::WriteFileBytes(file_, Bytes(10, 1));
+  EXPECT_EQ(disk_.ReadWholeFile(file_, ReadLimit{10, "too large"}), Bytes(10, 1));
+  try {
+    disk_.ReadWholeFile(file_, ReadLimit{9, "too large"});
+    ADD_FAILURE() << "read above the limit";
+  } catch (const ToolError& e) {
+    EXPECT_STREQ(e.what(), "too large");
+  }
+}
+
+TEST(PathPrefix, ComparesAsThePlatformsFileNamesCompare) {
+  const std::string root = JoinPath(JoinPath("top", "bbs"), "");
+  EXPECT_TRUE(PathHasDirectoryPrefix(JoinPath(JoinPath("top", "bbs"), "velkor.dat"), root));
+  EXPECT_FALSE(PathHasDirectoryPrefix(JoinPath(JoinPath("top", "bbs2"), "velkor.dat"), root));
+  EXPECT_FALSE(PathHasDirectoryPrefix(JoinPath("top", "bbs"), root));
+  // Letter case: one directory on Windows, two on POSIX.
+  const bool case_blind = IsPathDelimiter('\\');
+  EXPECT_EQ(PathHasDirectoryPrefix(JoinPath(JoinPath("top", "BBS"), "velkor.dat"), root),
+            case_blind);
+}
+
+}  // namespace
+}  // namespace corvane::platform

@@ -1,0 +1,167 @@
+#include "write/commit.h"
+
+#include <optional>
+
+#include "hash/sha256.h"
+#include "install/offline.h"
+#include "install/root.h"
+#include "platform/path_text.h"
+#include "platform/tool_error.h"
+#include "write/target_rules.h"
+
+namespace corvane {
+
+namespace {
+
+// HashFile's bound, for the rereads of the target that go through the disk.
+constexpr platform::ReadLimit kHashedInputLimit{67108864,
+                                                "Profile input exceeds the 64 MiB limit."};
+
+std::string HashThrough(platform::Disk& disk, const std::string& path) {
+  return Sha256Hex(disk.ReadWholeFile(path, kHashedInputLimit));
+}
+
+// Deletes the temporary file unless it has become the target. Declared after
+// the lock and the guard, so it runs first, then the guard closes, then the
+// lock: the order of the clean-up at the end of every commit.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(platform::Disk& disk) : disk_(disk) {}
+  ~TemporaryFile() {
+    // A failed delete is left alone: the commit's own outcome is what the
+    // caller must hear about, and the file holds only the new bytes.
+    if (path_ && disk_.PathExists(*path_)) disk_.RemoveFile(*path_);
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  void Track(const std::string& path) { path_ = path; }
+  void Forget() { path_.reset(); }
+
+ private:
+  platform::Disk& disk_;
+  std::optional<std::string> path_;
+};
+
+// A handle names the file it opened for as long as it stays open, so the
+// guard alone never notices a file that another program has renamed into its
+// place: the file now at the path must be the guarded one.
+bool IsFileAt(platform::Disk& disk, const std::string& path,
+              const platform::FileIdentity& identity) {
+  const std::unique_ptr<platform::DiskHandle> current = disk.OpenGuard(path);
+  if (!current) return false;
+  const std::optional<platform::OpenFileFacts> facts = disk.QueryOpenFile(*current);
+  return facts && facts->identity == identity;
+}
+
+std::string BackupSidecar(const std::string& digest, const std::string& backup_path) {
+  return digest + "  " + FileNameOf(backup_path) + "\r\n";
+}
+
+}  // namespace
+
+CommitEnvironment SystemCommitEnvironment() {
+  return CommitEnvironment{&platform::SystemDisk(), ExpandPath, ResolveRoot, RequireOffline,
+                           platform::CreateGuid};
+}
+
+std::string CommitDat(std::string& backup_path, const std::string& root, const std::string& target,
+                      const Bytes& inspected, const Bytes& new_bytes, std::int32_t record_size,
+                      const CommitEnvironment& environment) {
+  platform::Disk& disk = *environment.disk;
+  const std::string prefix = platform::JoinPath(root, "");  // R
+
+  // Steps 1 to 6: where the target is and whether these bytes may go there.
+  const std::string working =
+      WorkingTargetPath(target, environment.expand_path, environment.resolve_directory);
+  if (!platform::PathHasDirectoryPrefix(working, prefix)) {
+    throw ToolError("DAT target must remain inside the root.");
+  }
+  const std::string name = FileNameOf(working);
+  CheckTargetRules(name, inspected.size(), new_bytes.size(), record_size);
+
+  // Step 7.
+  if (disk.HasReparseAttribute(working)) throw ToolError("DAT must not be a reparse point.");
+
+  // Steps 8 and 9: the writer lock.
+  std::unique_ptr<platform::DiskHandle> lock = disk.OpenWriterLock(prefix + ".corvane.lock");
+  if (!lock) throw ToolError("Another writer holds the root lock or the lock is unavailable.");
+  const std::optional<platform::OpenFileFacts> lock_facts = disk.QueryOpenFile(*lock);
+  if (!lock_facts || lock_facts->reparse_point) {
+    throw ToolError("Writer lock must not be a reparse point.");
+  }
+
+  // Step 10: the guard; the clean-up object follows it, so it runs first.
+  std::unique_ptr<platform::DiskHandle> guard = disk.OpenGuard(working);
+  if (!guard) throw ToolError("Cannot acquire the DAT read/replace guard.");
+  TemporaryFile temporary(disk);
+
+  // Steps 11 to 13: the file is still what the caller inspected.
+  environment.require_offline(root);
+  const std::optional<platform::OpenFileFacts> guard_facts = disk.QueryOpenFile(*guard);
+  if (!guard_facts || guard_facts->reparse_point) {
+    throw ToolError("Cannot establish regular DAT identity.");
+  }
+  const platform::FileIdentity identity = guard_facts->identity;
+  const std::string inspected_digest = Sha256Hex(inspected);
+  if (Sha256Hex(disk.ReadWholeFile(working, std::nullopt)) != inspected_digest) {
+    throw ToolError("DAT changed after inspection; write refused.");
+  }
+
+  // Steps 14 and 15.
+  const std::string backups = prefix + "backups";
+  if (!disk.IsExistingDirectory(backups) && !disk.MakeDirectory(backups)) {
+    throw ToolError("Cannot create backup directory.");
+  }
+  if (disk.HasReparseAttribute(backups)) {
+    throw ToolError("Backup directory must not be a reparse point.");
+  }
+
+  // Steps 16 to 21: the backup set, then the new bytes beside the target.
+  const std::string id = TransactionId(environment.create_guid);
+  backup_path = platform::JoinPath(backups, "corvane-" + StemOf(name) + "-" + id + ".dat");
+  disk.WriteProtectedNewFile(backup_path, inspected);
+  disk.WriteProtectedNewFile(backup_path + ".sha256",
+                             BytesOf(BackupSidecar(inspected_digest, backup_path)));
+  disk.WriteProtectedNewFile(backup_path + ".target",
+                             BytesOf(working.substr(prefix.size()) + "\r\n"));
+  const std::string temporary_path = prefix + ".corvane-" + id + ".new";
+  temporary.Track(temporary_path);
+  disk.WriteProtectedNewFile(temporary_path, new_bytes);
+
+  // Steps 22 to 24: everything proven again right before the replacement.
+  environment.require_offline(root);
+  const std::optional<platform::OpenFileFacts> now = disk.QueryOpenFile(*guard);
+  if (!now || now->identity != identity || !IsFileAt(disk, working, identity)) {
+    throw ToolError("DAT identity changed before commit.");
+  }
+  if (HashThrough(disk, working) != inspected_digest) {
+    throw ToolError("DAT changed before commit; write refused.");
+  }
+
+  // Steps 25 to 27.
+  if (!disk.ReplaceTarget(working, temporary_path)) {
+    throw ToolError("Atomic DAT replacement failed. Backup retained.");
+  }
+  temporary.Forget();
+  if (HashThrough(disk, working) != Sha256Hex(new_bytes)) {
+    throw ToolError("Post-write verification failed. Backup retained.");
+  }
+  return backup_path;
+}
+
+std::string WriteDat(std::string& backup_path, const std::string& root, const std::string& target,
+                     const Bytes& inspected, const Bytes& new_bytes,
+                     const CommitEnvironment& environment) {
+  return CommitDat(backup_path, root, target, inspected, new_bytes, 0, environment);
+}
+
+std::string WriteDatRecords(std::string& backup_path, const std::string& root,
+                            const std::string& target, const Bytes& inspected,
+                            const Bytes& new_bytes, std::int32_t record_size,
+                            const CommitEnvironment& environment) {
+  CheckRecordBound(new_bytes.size(), record_size);
+  return CommitDat(backup_path, root, target, inspected, new_bytes, record_size, environment);
+}
+
+}  // namespace corvane

@@ -1,0 +1,156 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/bytes.h"
+#include "platform/disk.h"
+#include "write/transaction_id.h"
+
+namespace corvane {
+
+// The transactional DAT commit
+// ============================
+//
+// No command ever writes into a DAT file in place. A write command reads the
+// file, builds the complete new contents in memory and hands both the bytes
+// it inspected and the new bytes to WriteDat or WriteDatRecords, which run
+// CommitDat. The commit replaces the file in one atomic step, and only while
+// every one of these holds:
+//
+//  - no other writer works on the same root (the writer lock);
+//  - the target is a regular file physically inside the root;
+//  - the file still holds exactly the inspected bytes, both when the commit
+//    starts and just before the replacement;
+//  - nothing runs from the root, again tested at both points.
+//
+// Names used below: R is the resolved root with one trailing delimiter, stem
+// is the target's file name without its extension, id is a TransactionId.
+//
+// The sequence
+// ------------
+//
+//  Checks that touch nothing
+//   1. The target's directory is resolved (ResolveRoot); the working target
+//      is that directory plus the file name.
+//   2. The working target must begin with R ("DAT target must remain inside
+//      the root."). Subdirectories pass; a directory link leading out fails,
+//      because the directory was resolved first.
+//   3-6. With record size 0 only velkor.dat, servers.dat, event.dat and
+//      archive.dat are accepted (case-sensitive), and only event.dat and
+//      archive.dat may change size. archive.dat must be whole 281-byte
+//      records, event.dat whole 640-byte records, each at most 1 MiB.
+//   7. The target must not be a reparse point (POSIX: a symbolic link).
+//
+//  Exclusion
+//   8. The writer lock R".corvane.lock" is opened (created when absent)
+//      without sharing (POSIX: flock). A second writer fails here.
+//   9. The lock must not be a reparse point.
+//  10. The read/replace guard is opened on the target: other processes can
+//      still read it, and the replacement can still remove it, but no one can
+//      open it for writing (POSIX: advisory; the re-checks catch writers).
+//      From here on the clean-up below runs however the commit ends.
+//
+//  Proof of the inspected state
+//  11. RequireOffline.
+//  12. The guard's file identity is recorded (file index; st_dev+st_ino).
+//  13. The target is reread whole; a digest other than that of the
+//      inspected bytes refuses the write ("DAT changed after inspection;
+//      write refused."), before any backup exists.
+//
+//  The backup set, then the replacement
+//  14-15. R"backups" is created when absent; it must not be a reparse point.
+//  16-17. A TransactionId names the backup copy
+//      R"backups/corvane-" stem "-" id ".dat", which becomes the result.
+//  18. The backup copy: the inspected bytes.
+//  19. Its ".sha256" sidecar: digest, two blanks, the copy's file name, CR LF.
+//  20. Its ".target" sidecar: the target's path relative to R, CR LF.
+//  21. The temporary file R".corvane-" id ".new": the new bytes.
+//      Every one of these is a protected new file (WriteProtectedNewFile),
+//      flushed before the commit goes on.
+//  22. RequireOffline again.
+//  23. The guard's identity must be unchanged, and the file now at the
+//      target path must be the guarded one ("DAT identity changed before
+//      commit."): a handle keeps naming the file it opened, so a file renamed
+//      into the target's place shows only in a fresh look at the path.
+//  24. The target is hashed again ("DAT changed before commit; write
+//      refused.").
+//  25. The temporary file replaces the target atomically (ReplaceFileW;
+//      POSIX: rename plus an fsync of the directory).
+//  26. The temporary file is now the target and is forgotten.
+//  27. The target is hashed once more and must hold the new bytes
+//      ("Post-write verification failed. Backup retained.").
+//  28. Clean-up, from step 10 on, on success and on every failure: a
+//      temporary file still known is deleted when it exists, then the guard
+//      is closed, then the lock (the lock is taken first, released last).
+//
+// What a failure leaves on disk
+// -----------------------------
+//
+//  Fails at     Target DAT           Backup set             Temporary  Lock file
+//  1 to 7       unchanged            none                   none       untouched
+//  8 to 17      unchanged            none                   none       exists, released
+//  18 to 20     unchanged            the files written so   none       exists, released
+//                                    far, a failed one as
+//                                    far as it was written
+//  21 to 24     unchanged            complete               deleted    exists, released
+//  25           as the system left   complete               deleted if exists, released
+//               it after the failed                         it exists
+//               replacement
+//  27           replaced             complete               none       exists, released
+//  success      the new bytes        complete               none       exists, released
+//
+// Nothing here ever deletes a backup set: old sets accumulate in R"backups",
+// and `restore` can put any of them back. The empty lock file stays in the
+// root after the first commit; only an open lock blocks, never the file.
+//
+// Who cleans up
+// -------------
+//
+// The commit owns the lock, the guard and the temporary file and releases
+// them itself on every path out (RAII, so also when a check raises). The
+// caller owns nothing of the commit: after a refusal it only reports the
+// message. A refusal from step 17 on has already set the backup path; the
+// plan/apply report prints no "Backup=" line for it all the same.
+
+// What the commit needs from the world besides its arguments: the disk and
+// the installation gates. SystemCommitEnvironment() is the real one; tests
+// substitute a disk wrapper or a gate to fail a chosen step.
+struct CommitEnvironment {
+  platform::Disk* disk;
+  std::function<std::string(const std::string&)> expand_path;        // ExpandPath
+  std::function<std::string(const std::string&)> resolve_directory;  // ResolveRoot
+  std::function<void(const std::string&)> require_offline;           // RequireOffline
+  GuidSource create_guid;                                            // for TransactionId
+};
+
+CommitEnvironment SystemCommitEnvironment();
+
+// Replaces `target` under `root` (as ResolveRoot returned it) with
+// `new_bytes`, in the sequence above. `inspected` are the bytes the caller
+// read from the target and based its change on. `record_size` is 0 for the
+// four fixed DAT files, the record size of the file's record type otherwise.
+// Sets `backup_path` as soon as its name is known and returns it on success.
+// Every refusal raises ToolError.
+std::string CommitDat(std::string& backup_path, const std::string& root, const std::string& target,
+                      const Bytes& inspected, const Bytes& new_bytes, std::int32_t record_size,
+                      const CommitEnvironment& environment = SystemCommitEnvironment());
+
+// The write entry point for velkor.dat, servers.dat, event.dat and
+// archive.dat: CommitDat with record size 0.
+std::string WriteDat(std::string& backup_path, const std::string& root, const std::string& target,
+                     const Bytes& inspected, const Bytes& new_bytes,
+                     const CommitEnvironment& environment = SystemCommitEnvironment());
+
+// The write entry point for any catalogued DAT file, given the record size
+// of its layout: refuses a size below 1 ("Unknown record size.") and new bytes
+// that are not whole records or exceed 16 MiB ("DAT data must contain
+// complete bounded records."), then runs CommitDat, which then accepts any
+// file inside the root and lets its size change.
+std::string WriteDatRecords(std::string& backup_path, const std::string& root,
+                            const std::string& target, const Bytes& inspected,
+                            const Bytes& new_bytes, std::int32_t record_size,
+                            const CommitEnvironment& environment = SystemCommitEnvironment());
+
+}  // namespace corvane

@@ -1,0 +1,54 @@
+#include "write/report.h"
+
+#include "hash/sha256.h"
+
+namespace corvane {
+
+namespace {
+
+void PrintLine(Output& out, const std::string& key, const std::string& value) {
+  out.Line(key + "=" + value);
+}
+
+void PrintLines(Output& out, const std::vector<ReportLine>& lines) {
+  for (const ReportLine& line : lines) PrintLine(out, line.key, line.value);
+}
+
+std::string Commit(const DatWrite& write, const CommitEnvironment& environment) {
+  std::string backup_path;
+  if (write.record_size == 0) {
+    return WriteDat(backup_path, write.root, write.target, write.current, write.updated,
+                    environment);
+  }
+  return WriteDatRecords(backup_path, write.root, write.target, write.current, write.updated,
+                         write.record_size, environment);
+}
+
+}  // namespace
+
+WriteOutcome ReportDatWrite(Output& out, const WriteReport& report, const DatWrite& write,
+                            bool apply, const CommitEnvironment& environment) {
+  const std::string new_digest = Sha256Hex(write.updated);
+  if (new_digest == Sha256Hex(write.current)) {
+    PrintLine(out, "Action", "Unchanged");
+    PrintLines(out, report.unchanged_lines);
+    return WriteOutcome::kUnchanged;
+  }
+  if (!apply) {
+    PrintLine(out, "Action", "Plan");
+    PrintLine(out, "Operation", report.operation);
+    PrintLines(out, report.plan_lines);
+    PrintLine(out, "RequiresStopped", "true");
+    return WriteOutcome::kPlanned;
+  }
+  // Nothing of the applied report is printed before the commit has succeeded.
+  const std::string backup_path = Commit(write, environment);
+  PrintLine(out, "Action", "Applied");
+  PrintLine(out, "Operation", report.operation);
+  PrintLines(out, report.applied_lines);
+  PrintLine(out, "Backup", backup_path);
+  PrintLine(out, report.digest_key, new_digest);
+  return WriteOutcome::kApplied;
+}
+
+}  // namespace corvane

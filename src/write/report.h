@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/bytes.h"
+#include "platform/output.h"
+#include "write/commit.h"
+
+namespace corvane {
+
+// The plan/apply report that every write command ends with
+// ========================================================
+//
+// A write command checks its arguments, qualifies the installation, reads
+// the one DAT file it changes and builds the complete new bytes. Then it
+// fills a DatWrite and a WriteReport and calls ReportDatWrite, which does the
+// rest and prints every line of the outcome:
+//
+//   new digest equals current digest   Action=Unchanged
+//   (with or without --apply)          the command's unchanged_lines
+//                                      nothing is written
+//
+//   plan (no --apply)                  Action=Plan
+//                                      Operation=<operation>
+//                                      the command's plan_lines
+//                                      RequiresStopped=true
+//                                      nothing is written, no lock is taken,
+//                                      no process is looked at
+//
+//   apply                              the commit runs first (WriteDat, or
+//                                      WriteDatRecords when record_size > 0);
+//                                      only when it succeeded:
+//                                      Action=Applied
+//                                      Operation=<operation>
+//                                      the command's applied_lines
+//                                      Backup=<backup copy path>
+//                                      <digest_key>=<SHA-256 of the new bytes>
+//
+// A refusal of the commit leaves ReportDatWrite as a ToolError and prints
+// nothing of the applied report (no "Backup=" line either, even when the
+// commit got far enough to leave a backup set).
+//
+// Example, set-server:
+//
+//   WriteReport report;
+//   report.operation = "set-server";
+//   DatWrite write{root, servers_path, old_bytes, new_bytes};
+//   ReportDatWrite(out, report, write, apply);
+//
+// set-archive sets digest_key to "ArchiveSHA256" and adds {"Record", "New"}
+// to plan_lines; set-record sets record_size, digest_key "DataSHA256" and its
+// "Record" line in all three lists.
+
+// One result line: KEY=VALUE.
+struct ReportLine {
+  std::string key;
+  std::string value;
+};
+
+// The one DAT file a command changes, before and after.
+struct DatWrite {
+  std::string root;    // the resolved root
+  std::string target;  // full path of the DAT file
+  Bytes current;       // the bytes read from the target; the change is based on them
+  Bytes updated;       // the complete new contents
+  // 0 for velkor.dat, servers.dat, event.dat and archive.dat (WriteDat); the
+  // record size of the file's layout otherwise (WriteDatRecords).
+  std::int32_t record_size = 0;
+};
+
+// The command's own part of the report.
+struct WriteReport {
+  std::string operation;                    // the command word: "set", "set-server", ...
+  std::vector<ReportLine> unchanged_lines;  // after Action=Unchanged
+  std::vector<ReportLine> plan_lines;       // after Operation=, before RequiresStopped=true
+  std::vector<ReportLine> applied_lines;    // after Operation=, before Backup=
+  std::string digest_key = "ConfigSHA256";  // the last line of the applied report
+};
+
+enum class WriteOutcome { kUnchanged, kPlanned, kApplied };
+
+// Compares, plans or commits, and prints the report as described above.
+WriteOutcome ReportDatWrite(Output& out, const WriteReport& report, const DatWrite& write,
+                            bool apply,
+                            const CommitEnvironment& environment = SystemCommitEnvironment());
+
+}  // namespace corvane

@@ -1,0 +1,117 @@
+#include "write/report.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "hash/sha256.h"
+#include "install/root.h"
+#include "platform/path_text.h"
+#include "platform/tool_error.h"
+#include "support/command.h"
+#include "support/fault_disk.h"
+#include "support/temp_dir.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Lines;
+
+class ReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_.root = ResolveRoot(dir_.File(""));
+    write_.target = platform::JoinPath(write_.root, "velkor.dat");
+    write_.current = Bytes(64, 'a');
+    write_.updated = Bytes(64, 'b');
+    testing::WriteFileBytes(write_.target, write_.current);
+    report_.operation = "set-thing";
+    report_.unchanged_lines = {{"Record", "3"}};
+    report_.plan_lines = {{"Record", "New"}, {"Extra", "1"}};
+    report_.applied_lines = {{"Record", "4"}};
+  }
+
+  std::string Run(bool apply) {
+    StringOutput out;
+    ReportDatWrite(out, report_, write_, apply, environment_);
+    return out.Text();
+  }
+
+  // Whether the report touched the root at all.
+  bool RootUntouched() const {
+    return !fs::exists(dir_.Path() / "backups") && !fs::exists(dir_.Path() / ".corvane.lock") &&
+           testing::ReadFileBytesForTest(write_.target) == Bytes(64, 'a');
+  }
+
+  testing::TempDir dir_;
+  DatWrite write_;
+  WriteReport report_;
+  testing::FaultDisk disk_;
+  CommitEnvironment environment_ = testing::EnvironmentWith(disk_);
+};
+
+TEST_F(ReportTest, EqualDigestsReportUnchangedAndWriteNothingEvenWithApply) {
+  write_.updated = write_.current;
+  for (bool apply : {false, true}) {
+    EXPECT_EQ(Run(apply), Lines({"Action=Unchanged", "Record=3"}));
+  }
+  EXPECT_TRUE(RootUntouched());
+}
+
+TEST_F(ReportTest, APlanPrintsItsLinesAndTouchesNothing) {
+  EXPECT_EQ(Run(false), Lines({"Action=Plan", "Operation=set-thing", "Record=New", "Extra=1",
+                               "RequiresStopped=true"}));
+  EXPECT_TRUE(RootUntouched());
+  EXPECT_EQ(disk_.Count(testing::DiskCall::kOpenWriterLock), 0);
+}
+
+TEST_F(ReportTest, AnApplyCommitsThenPrintsTheBackupAndTheNewDigest) {
+  report_.digest_key = "DataSHA256";
+  const std::string text = Run(true);
+
+  const std::string backups = platform::JoinPath(platform::JoinPath(write_.root, "backups"), "");
+  const std::size_t at = text.find("Backup=");
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::string backup = text.substr(at + 7, text.find('\r', at) - at - 7);
+  EXPECT_TRUE(backup.starts_with(backups + "corvane-velkor-")) << backup;
+  EXPECT_EQ(text, Lines({"Action=Applied", "Operation=set-thing", "Record=4", "Backup=" + backup,
+                         "DataSHA256=" + Sha256Hex(Bytes(64, 'b'))}));
+  EXPECT_EQ(testing::ReadFileBytesForTest(write_.target), Bytes(64, 'b'));
+  EXPECT_EQ(testing::ReadFileBytesForTest(backup), Bytes(64, 'a'));
+}
+
+TEST_F(ReportTest, ARecordSizeCommitsThroughTheRecordEntryPoint) {
+  write_.target = platform::JoinPath(write_.root, "users.dat");
+  testing::WriteFileBytes(write_.target, write_.current);
+  write_.updated = Bytes(96, 'u');  // a new size, which only a record write allows
+  write_.record_size = 32;
+
+  EXPECT_TRUE(Run(true).starts_with("Action=Applied\r\n"));
+  EXPECT_EQ(testing::ReadFileBytesForTest(write_.target), Bytes(96, 'u'));
+
+  write_.current = write_.updated;
+  write_.updated = Bytes(97, 'u');
+  try {
+    Run(true);
+    ADD_FAILURE() << "a partial record was committed";
+  } catch (const ToolError& e) {
+    EXPECT_STREQ(e.what(), "DAT data must contain complete bounded records.");
+  }
+}
+
+TEST_F(ReportTest, ARefusedCommitPrintsNothing) {
+  disk_.Fail(testing::DiskCall::kReplaceTarget, 1);
+  StringOutput out;
+  try {
+    ReportDatWrite(out, report_, write_, true, environment_);
+    ADD_FAILURE() << "the refusal was lost";
+  } catch (const ToolError& e) {
+    EXPECT_STREQ(e.what(), "Atomic DAT replacement failed. Backup retained.");
+  }
+  EXPECT_EQ(out.Text(), "");
+  EXPECT_EQ(testing::ReadFileBytesForTest(write_.target), Bytes(64, 'a'));
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,116 @@
+#include "write/restore_plan.h"
+
+#include <cstring>
+
+#include "hash/sha256.h"
+#include "install/root.h"
+#include "platform/path_text.h"
+#include "platform/tool_error.h"
+#include "platform/unavailable.h"
+#include "write/target_rules.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::size_t kDigestLength = 64;
+constexpr std::size_t kServerRecordBytes = 384;
+constexpr std::size_t kEventRecordBytes = 640;
+constexpr std::size_t kArchiveRecordBytes = 281;
+
+// Blanks and control characters off both ends.
+std::string Trimmed(const Bytes& bytes) {
+  std::size_t begin = 0;
+  std::size_t end = bytes.size();
+  while (begin < end && bytes[begin] <= ' ') ++begin;
+  while (end > begin && bytes[end - 1] <= ' ') --end;
+  return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+void VerifyChecksum(const Bytes& sidecar, const Bytes& copy) {
+  const std::string text(sidecar.begin(), sidecar.end());
+  if (text.size() < kDigestLength || text.compare(0, kDigestLength, Sha256Hex(copy)) != 0) {
+    throw ToolError("Backup checksum verification failed.");
+  }
+}
+
+// The target a ".target" sidecar names: a path relative to the root that
+// may not climb, resolved and proven to stay below the root.
+std::string SidecarTarget(const std::string& prefix, const std::string& sidecar_path) {
+  const std::string relative = Trimmed(ReadDatFile(sidecar_path));
+  if (relative.empty() || relative.find("..") != std::string::npos) {
+    throw ToolError("Invalid relative backup target.");
+  }
+  const std::string joined = prefix + relative;
+  const std::string target =
+      platform::JoinPath(ResolveRoot(DirectoryOf(joined)), FileNameOf(joined));
+  if (!target.starts_with(prefix)) throw ToolError("Backup target escapes the root.");
+  return target;
+}
+
+void CheckConfigLayout(const DataProfile& profile, const Bytes& copy) {
+  if (copy.size() != static_cast<std::size_t>(profile.RecordBytes) || copy[0] != 8) {
+    throw ToolError("Backup layout does not match the qualified record.");
+  }
+  if (std::memcmp(copy.data() + 1, profile.DataVersion, 8) != 0) {
+    throw ToolError("Backup data version does not match.");
+  }
+}
+
+// The layout rule of the target's file name; returns the record size to
+// write with, 0 for the four fixed files.
+std::int32_t CheckBackupLayout(const std::string& root, const std::string& name,
+                               const DataProfile& profile, const Bytes& copy, const Bytes& current,
+                               const RecordSizeLookup& record_size_of) {
+  if (name == "velkor.dat") {
+    CheckConfigLayout(profile, copy);
+  } else if (name == "servers.dat") {
+    if (copy.size() % kServerRecordBytes != 0 || copy.size() != current.size()) {
+      throw ToolError("Unknown server backup layout.");
+    }
+  } else if (name == "event.dat") {
+    if (copy.size() % kEventRecordBytes != 0) throw ToolError("Unknown event backup layout.");
+  } else if (name == "archive.dat") {
+    if (copy.size() % kArchiveRecordBytes != 0) throw ToolError("Unknown archive backup layout.");
+  } else {
+    // Other catalogued files take their record size from records.112, which
+    // the layout engine reads; without it this build cannot restore them.
+    if (!record_size_of) FailUnavailable();
+    const std::int32_t record_size = record_size_of(root, name);
+    if (record_size < 1) throw ToolError("Unknown record size.");
+    if (copy.size() % static_cast<std::size_t>(record_size) != 0) {
+      throw ToolError("Unknown backup layout.");
+    }
+    return record_size;
+  }
+  return 0;
+}
+
+}  // namespace
+
+DatWrite PlanRestore(const std::string& root, const DataProfile& profile, const Bytes& config,
+                     const std::string& backup, const RecordSizeLookup& record_size_of) {
+  const std::string prefix = platform::JoinPath(root, "");  // R
+  const std::string backup_path = ExpandPath(backup);
+  // Case-sensitive: the letter case must be that of the resolved root.
+  if (!backup_path.starts_with(platform::JoinPath(prefix + "backups", ""))) {
+    throw ToolError("Restore accepts only a backup below this root backups directory.");
+  }
+  const Bytes sidecar = ReadDatFile(backup_path + ".sha256");
+  Bytes copy = ReadDatFile(backup_path);
+  VerifyChecksum(sidecar, copy);
+
+  DatWrite write{root, platform::JoinPath(root, "velkor.dat"), config, {}, 0};
+  const std::string target_sidecar = backup_path + ".target";
+  if (platform::IsExistingFile(target_sidecar)) {
+    write.target = SidecarTarget(prefix, target_sidecar);
+    write.current = ReadDatFile(write.target);
+  }
+  write.record_size = CheckBackupLayout(root, FileNameOf(write.target), profile, copy,
+                                        write.current, record_size_of);
+  write.updated = std::move(copy);
+  return write;
+}
+
+}  // namespace corvane
