@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+
+#include "platform/bytes.h"
+#include "request/entry_list.h"
+
+namespace corvane {
+
+// event.dat: headerless RecEvent records of this size.
+constexpr std::size_t kEventRecordBytes = 640;
+
+// The one managed event, of the IP Blocked kind.
+constexpr const char* kManagedEventName = "Firewall Ban PowerShell";
+
+// The bytes with the managed event created or updated from a request of
+// exactly the keys Active and Shell. An existing managed event keeps its UID
+// and place; a new one is appended with the highest UID + 1. Refuses to work
+// beside another active IP Blocked event.
+Bytes EditBanEvent(const Bytes& old, const EntryList& request);
+
+}  // namespace corvane

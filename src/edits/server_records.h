@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/bytes.h"
+#include "request/entry_list.h"
+
+namespace corvane {
+
+// servers.dat: headerless ServerInfoRecord records of this size.
+constexpr std::size_t kServerRecordBytes = 384;
+
+// The bytes with every record switched off (byte 0 of each set to 0).
+Bytes DisableServers(const Bytes& old);
+
+// The bytes with the request's fields written into the one record whose
+// protocol name equals `protocol` (ASCII case ignored). Bytes that no entry
+// names stay as read; the protocol name itself is never written.
+Bytes EditServerRecord(const Bytes& old, std::string_view protocol, const EntryList& request);
+
+}  // namespace corvane
