@@ -15,18 +15,9 @@
 #include "platform/bytes.h"
 #include "platform/tool_error.h"
 #include "request/entry_list.h"
+#include "support/errors.h"
 
 namespace corvane::testing {
-
-// The message of the ToolError that `action` raises, or "" when it raises none.
-inline std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ToolError& error) {
-    return error.what();
-  }
-  return "";
-}
 
 inline EntryList Entries(std::initializer_list<std::pair<std::string, std::string>> entries) {
   EntryList list;

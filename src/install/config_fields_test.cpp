@@ -3,19 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/tool_error.h"
+#include "support/errors.h"
 #include "support/installation.h"
 
 namespace corvane {
 namespace {
 
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ToolError& e) {
-    return e.what();
-  }
-  return "";
-}
+using testing::ErrorOf;
 
 Bytes Record(std::initializer_list<std::uint8_t> head, std::size_t size = 16) {
   Bytes bytes(size, 0);

@@ -13,6 +13,7 @@
 #include "platform/path_text.h"
 #include "platform/processes.h"
 #include "platform/tool_error.h"
+#include "support/errors.h"
 #include "support/running_program.h"
 #include "support/temp_dir.h"
 
@@ -27,14 +28,7 @@ using testing::TempDir;
 constexpr const char* kRunning = "An executable from this root is running; stop it before writing.";
 constexpr const char* kCannotOpen = "Cannot resolve the existing directory.";
 
-std::string FailureOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const ToolError& e) {
-    return e.what();
-  }
-  return "";
-}
+using testing::ErrorOf;
 
 std::string AsciiUpper(std::string text) {
   for (char& c : text) {
@@ -130,7 +124,7 @@ class OfflineWalk : public ::testing::Test {
   // The walk's failure over the snapshot, or "" when it passes; every process
   // it opened must be closed again on every way out.
   std::string Walk(FakeSnapshot& snapshot, const std::string& root) {
-    const std::string failure = FailureOf([&] { RequireOfflineIn(root, &snapshot, kOwnId); });
+    const std::string failure = ErrorOf([&] { RequireOfflineIn(root, &snapshot, kOwnId); });
     EXPECT_EQ(snapshot.OpenCount(), 0) << "a process handle was left open";
     return failure;
   }
@@ -276,7 +270,7 @@ TEST_F(OfflineWalk, SnapshotFailures) {
     FakeSnapshot snapshot(c.processes, c.end, c.first_fails);
     EXPECT_EQ(Walk(snapshot), c.expected) << c.what;
   }
-  EXPECT_EQ(FailureOf([&] { RequireOfflineIn(root_, nullptr, kOwnId); }),
+  EXPECT_EQ(ErrorOf([&] { RequireOfflineIn(root_, nullptr, kOwnId); }),
             "Cannot enumerate processes.");
 }
 
@@ -296,23 +290,23 @@ class OfflineProcesses : public ::testing::Test {
 };
 
 TEST_F(OfflineProcesses, ProgramRunningFromRootBlocksUntilItStops) {
-  EXPECT_EQ(FailureOf([&] { RequireOffline(root_); }), "");
+  EXPECT_EQ(ErrorOf([&] { RequireOffline(root_); }), "");
   {
     RunningProgram server(platform::JoinPath(root_, "idle-root.exe"));
-    EXPECT_EQ(FailureOf([&] { RequireOffline(root_); }), kRunning);
+    EXPECT_EQ(ErrorOf([&] { RequireOffline(root_); }), kRunning);
   }
-  EXPECT_EQ(FailureOf([&] { RequireOffline(root_); }), "");
+  EXPECT_EQ(ErrorOf([&] { RequireOffline(root_); }), "");
 }
 
 TEST_F(OfflineProcesses, ProgramBelowRootUnderAnyNameBlocks) {
   RunningProgram tool(platform::JoinPath(platform::JoinPath(root_, "bin"), "idle-bin-x.exe"));
-  EXPECT_EQ(FailureOf([&] { RequireOffline(root_); }), kRunning);
+  EXPECT_EQ(ErrorOf([&] { RequireOffline(root_); }), kRunning);
 }
 
 TEST_F(OfflineProcesses, ProgramInSiblingSharingRootsPrefixDoesNotBlock) {
   RunningProgram other(platform::JoinPath(ResolveRoot(base_.File("bbs2")), "idle-sibling.exe"));
-  EXPECT_EQ(FailureOf([&] { RequireOffline(root_); }), "");
-  EXPECT_EQ(FailureOf([&] { RequireOffline(ResolveRoot(base_.File("bbs2"))); }), kRunning);
+  EXPECT_EQ(ErrorOf([&] { RequireOffline(root_); }), "");
+  EXPECT_EQ(ErrorOf([&] { RequireOffline(ResolveRoot(base_.File("bbs2"))); }), kRunning);
 }
 
 TEST_F(OfflineProcesses, OwnProcessNeverBlocks) {
@@ -320,8 +314,8 @@ TEST_F(OfflineProcesses, OwnProcessNeverBlocks) {
   // Walking the real list as if the helper were this process.
   const std::unique_ptr<platform::ProcessSnapshot> snapshot = platform::TakeProcessSnapshot();
   ASSERT_NE(snapshot, nullptr);
-  EXPECT_EQ(FailureOf([&] { RequireOfflineIn(root_, snapshot.get(), self.Id()); }), "");
-  EXPECT_EQ(FailureOf([&] { RequireOffline(root_); }), kRunning);
+  EXPECT_EQ(ErrorOf([&] { RequireOfflineIn(root_, snapshot.get(), self.Id()); }), "");
+  EXPECT_EQ(ErrorOf([&] { RequireOffline(root_); }), kRunning);
 }
 
 }  // namespace

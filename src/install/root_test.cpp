@@ -9,6 +9,7 @@
 #include "platform/ascii.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
+#include "support/errors.h"
 #include "support/temp_dir.h"
 
 namespace corvane {
@@ -17,15 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-// The message a call fails with, or "" when it succeeds.
-std::string FailureOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const ToolError& e) {
-    return e.what();
-  }
-  return "";
-}
+using testing::ErrorOf;
 
 bool IsWindowsPathText() { return platform::IsPathDelimiter('\\'); }
 
@@ -116,8 +109,8 @@ TEST_F(RootTest, ExpandPathOpensNothingAndFollowsNoLink) {
 
 TEST_F(RootTest, EmptyTextNeverBecomesTheCurrentDirectory) {
   CurrentDirectory inside(dir_.Path());
-  EXPECT_EQ(FailureOf([] { ExpandPath(""); }), "Cannot resolve the existing directory.");
-  EXPECT_EQ(FailureOf([] { ResolveRoot(""); }), "Cannot resolve the existing directory.");
+  EXPECT_EQ(ErrorOf([] { ExpandPath(""); }), "Cannot resolve the existing directory.");
+  EXPECT_EQ(ErrorOf([] { ResolveRoot(""); }), "Cannot resolve the existing directory.");
 }
 
 TEST_F(RootTest, EveryFormOfOneDirectoryResolvesToTheSameText) {
@@ -152,7 +145,7 @@ TEST_F(RootTest, RefusesWhatIsNotAnExistingDirectory) {
       {dir_.File("file") + "/child", "Cannot resolve the existing directory."},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FailureOf([&] { ResolveRoot(c.path); }), c.message) << c.path;
+    EXPECT_EQ(ErrorOf([&] { ResolveRoot(c.path); }), c.message) << c.path;
   }
 }
 
@@ -171,7 +164,7 @@ TEST_F(RootTest, DanglingLinkIsNothing) {
   std::error_code error;
   fs::create_directory_symlink(dir_.File("gone"), dir_.Path() / "dangling", error);
   if (error) GTEST_SKIP() << "no directory links here: " << error.message();
-  EXPECT_EQ(FailureOf([&] { ResolveRoot(dir_.File("dangling")); }),
+  EXPECT_EQ(ErrorOf([&] { ResolveRoot(dir_.File("dangling")); }),
             "Cannot resolve the existing directory.");
 }
 

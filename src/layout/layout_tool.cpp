@@ -1,11 +1,11 @@
 #include "layout/layout_tool.h"
 
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "layout/layout_lines.h"
 #include "layout/record_catalog.h"
+#include "platform/guarded_run.h"
 #include "platform/tool_error.h"
 
 namespace corvane {
@@ -36,27 +36,11 @@ void PrintLayouts(const Arguments& args, Output& out) {
   }
 }
 
-int Fail(Output& out, Output& err, const std::string& message) {
-  out.Flush();
-  err.Line("corvane-layout: " + message);
-  err.Flush();
-  return 2;
-}
-
 }  // namespace
 
 int RunLayoutTool(const Arguments& args, Output& out, Output& err) {
-  try {
-    PrintLayouts(args, out);
-    out.Flush();
-    return 0;
-  } catch (const ToolError& e) {
-    return Fail(out, err, e.what());
-  } catch (const std::bad_alloc&) {
-    return Fail(out, err, "Out of memory.");
-  } catch (const std::exception& e) {
-    return Fail(out, err, e.what());
-  }
+  return RunGuarded(
+      "corvane-layout", [&] { PrintLayouts(args, out); }, out, err);
 }
 
 }  // namespace corvane

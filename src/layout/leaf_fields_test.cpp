@@ -6,18 +6,12 @@
 
 #include "layout/layout_test_support.h"
 #include "platform/tool_error.h"
+#include "support/errors.h"
 
 namespace corvane {
 namespace {
 
-std::string FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ToolError& e) {
-    return e.what();
-  }
-  return "(no failure)";
-}
+using testing::ErrorOf;
 
 TEST(LeafFields, BaseNameIsTheLastComponentWithoutIndexes) {
   const std::pair<std::string, std::string> cases[] = {
@@ -89,9 +83,9 @@ TEST(LeafFields, RequireLeafFindsByPathAndRefusesUnstoredLeaves) {
   EXPECT_EQ(RequireLeaf(type, "NODE[2].NAME").Offset, 19);
   EXPECT_FALSE(FindLeaf(type, "Node[3].Name").has_value());
   EXPECT_FALSE(FindLeaf(type, "Node").has_value());
-  EXPECT_EQ(FailureOf([&] { RequireLeaf(type, "Porrt"); }),
+  EXPECT_EQ(ErrorOf([&] { RequireLeaf(type, "Porrt"); }),
             "Unknown field Porrt in ServerInfoRecord.");
-  EXPECT_EQ(FailureOf([&] { RequireLeaf(type, "next"); }), "next is not stored in the file.");
+  EXPECT_EQ(ErrorOf([&] { RequireLeaf(type, "next"); }), "next is not stored in the file.");
 }
 
 TEST(LeafFields, CheckLeafBoundsKeepsTheFieldInsideTheImage) {
@@ -118,8 +112,8 @@ TEST(LeafFields, CheckLeafBoundsKeepsTheFieldInsideTheImage) {
   for (const Case& c : cases) {
     leaf.Offset = c.offset;
     leaf.Kind = c.kind;
-    const std::string failure = FailureOf([&] { CheckLeafBounds(image, c.base, leaf); });
-    EXPECT_EQ(failure, c.message.empty() ? "(no failure)" : c.message) << c.base << "+" << c.offset;
+    const std::string failure = ErrorOf([&] { CheckLeafBounds(image, c.base, leaf); });
+    EXPECT_EQ(failure, c.message) << c.base << "+" << c.offset;
   }
 }
 

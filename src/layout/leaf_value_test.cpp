@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/tool_error.h"
+#include "support/errors.h"
 
 namespace corvane {
 namespace {
@@ -57,14 +58,7 @@ Bytes FieldOf(const Bytes& image, const TLeaf& leaf) {
 
 Bytes Repeat(std::uint8_t byte, std::size_t count) { return Bytes(count, byte); }
 
-std::string FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ToolError& e) {
-    return e.what();
-  }
-  return "(no failure)";
-}
+using testing::ErrorOf;
 
 TEST(FormatLeafValue, PrintsEachKind) {
   struct Case {
@@ -128,13 +122,13 @@ TEST(FormatLeafValue, SetsPrintOnlyMembersOfTheirRange) {
 }
 
 TEST(FormatLeafValue, RefusesWhatCannotBePrinted) {
-  EXPECT_EQ(FailureOf([] {
+  EXPECT_EQ(ErrorOf([] {
               FormatLeafValue(ImageWith(kString5, {6, 'a', 'b', 'c', 'd', 'e'}), kBase, kString5);
             }),
             "Invalid Pascal short-string length in F.");
-  EXPECT_EQ(FailureOf([] { FormatLeafValue(Bytes(4, 0), kBase, kWord); }),
+  EXPECT_EQ(ErrorOf([] { FormatLeafValue(Bytes(4, 0), kBase, kWord); }),
             "Field lies outside the record.");
-  EXPECT_EQ(FailureOf([] { FormatLeafValue(Bytes(20, 0), 0, Leaf(lkPointer, 8)); }),
+  EXPECT_EQ(ErrorOf([] { FormatLeafValue(Bytes(20, 0), 0, Leaf(lkPointer, 8)); }),
             "Pointer fields are not stored in DAT files.");
 }
 
@@ -252,9 +246,9 @@ TEST(ParseLeafValue, StoresEachKindOrRefusesWithItsMessage) {
   for (const Case& c : cases) {
     Bytes image = ImageWith(c.leaf, Repeat(0x55, static_cast<std::size_t>(c.leaf.Size)));
     const Bytes before = image;
-    const std::string failure = FailureOf([&] { ParseLeafValue(image, kBase, c.leaf, c.text); });
+    const std::string failure = ErrorOf([&] { ParseLeafValue(image, kBase, c.leaf, c.text); });
     if (c.message.empty()) {
-      EXPECT_EQ(failure, "(no failure)") << c.text;
+      EXPECT_EQ(failure, "") << c.text;
       EXPECT_EQ(FieldOf(image, c.leaf), c.field) << c.text;
       // Nothing outside the field changes.
       Bytes outside = image;
@@ -272,7 +266,7 @@ TEST(ParseLeafValue, StoresEachKindOrRefusesWithItsMessage) {
 
 TEST(ParseLeafValue, SetMembersBeforeARefusedOneStayWritten) {
   Bytes image = ImageWith(kSet31, Repeat(0xFF, 4));
-  EXPECT_EQ(FailureOf([&] { ParseLeafValue(image, kBase, kSet31, "2,40"); }),
+  EXPECT_EQ(ErrorOf([&] { ParseLeafValue(image, kBase, kSet31, "2,40"); }),
             "F holds members 0..31 only.");
   EXPECT_EQ(FieldOf(image, kSet31), (Bytes{0x04, 0, 0, 0}));
 }
@@ -289,12 +283,12 @@ TEST(ParseLeafValue, SetMemberBitsCountFromTheStartWhateverTheLowBound) {
 
 TEST(ParseLeafValue, RefusesFieldsOutsideTheImageBeforeLookingAtTheText) {
   Bytes image(4, 0);
-  EXPECT_EQ(FailureOf([&] { ParseLeafValue(image, 3, kWord, "junk"); }),
+  EXPECT_EQ(ErrorOf([&] { ParseLeafValue(image, 3, kWord, "junk"); }),
             "Field lies outside the record.");
-  EXPECT_EQ(FailureOf([&] { ParseLeafValue(image, -1, kByte, "1"); }),
+  EXPECT_EQ(ErrorOf([&] { ParseLeafValue(image, -1, kByte, "1"); }),
             "Field lies outside the record.");
   Bytes pointers(16, 0);
-  EXPECT_EQ(FailureOf([&] { ParseLeafValue(pointers, 0, Leaf(lkPointer, 8), "1"); }),
+  EXPECT_EQ(ErrorOf([&] { ParseLeafValue(pointers, 0, Leaf(lkPointer, 8), "1"); }),
             "Pointer fields are not stored in DAT files.");
   EXPECT_EQ(image, Bytes(4, 0));
 }
@@ -314,7 +308,7 @@ TEST(UnescapeValue, DecodesOnlyCompleteLowerCaseEscapes) {
   for (const auto& [text, bytes] : cases) EXPECT_EQ(UnescapeValue(text), bytes) << text;
   for (const std::string& bad :
        std::vector<std::string>{"\n", "a\r", std::string("\0", 1), "\x80", "\xFF"}) {
-    EXPECT_EQ(FailureOf([&] { UnescapeValue(bad); }),
+    EXPECT_EQ(ErrorOf([&] { UnescapeValue(bad); }),
               "Values are printable ASCII; write other bytes as \\xNN.");
   }
 }
@@ -425,11 +419,11 @@ TEST(LeafValueMatches, ComparesTheParsedValueWithTheStoredField) {
 
 TEST(LeafValueMatches, AMalformedValueIsAnErrorNotAMismatch) {
   const Bytes image = ImageWith(kByte, {7});
-  EXPECT_EQ(FailureOf([&] { LeafValueMatches(image, kBase, kByte, "seven"); }),
+  EXPECT_EQ(ErrorOf([&] { LeafValueMatches(image, kBase, kByte, "seven"); }),
             "F needs an unsigned number.");
-  EXPECT_EQ(FailureOf([&] { LeafValueMatches(image, kBase, kString5, "x"); }),
+  EXPECT_EQ(ErrorOf([&] { LeafValueMatches(image, kBase, kString5, "x"); }),
             "Field lies outside the record.");
-  EXPECT_EQ(FailureOf([&] { LeafValueMatches(image, 100, kByte, "7"); }),
+  EXPECT_EQ(ErrorOf([&] { LeafValueMatches(image, 100, kByte, "7"); }),
             "Field lies outside the record.");
 }
 

@@ -1,7 +1,6 @@
 #include "layout/load_catalog.h"
 
 #include "install/root.h"
-#include "layout/dat_directory.h"
 #include "native/native_codecs.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
@@ -14,15 +13,15 @@ namespace {
 constexpr std::int32_t kDataPathOffset = 98;
 constexpr std::int32_t kDataPathCapacity = 80;
 
-std::string DataDirectory(const Bytes& config) {
+}  // namespace
+
+std::string ResolveDataDirectory(const Bytes& config) {
   const std::string directory = ReadNativeString(config, kDataPathOffset, kDataPathCapacity);
-  if (!IsAbsoluteDatDirectory(directory)) {
+  if (!platform::IsAbsoluteDirectoryText(directory)) {
     throw ToolError("Native data directory must be absolute.");
   }
   return ResolveRoot(directory);
 }
-
-}  // namespace
 
 std::unique_ptr<TRecordCatalog> LoadRecordCatalog(const std::string& root) {
   std::string path = platform::JoinPath(platform::JoinPath(root, "docs"), "records.112");
@@ -43,7 +42,7 @@ TResolvedDat ResolveDat(const std::string& root, const std::string& name,
   if (type == nullptr || !type->Storable || type->Size < 1) {
     throw ToolError(std::string("records.112 has no storable ") + row->RecordTypeName + ".");
   }
-  const std::string directory = row->MainConfig ? root : DataDirectory(config);
+  const std::string directory = row->MainConfig ? root : ResolveDataDirectory(config);
   return TResolvedDat{*row, platform::JoinPath(directory, row->FileName), type};
 }
 

@@ -14,6 +14,11 @@ namespace corvane {
 // the symbol WINDOWS defined.
 std::unique_ptr<TRecordCatalog> LoadRecordCatalog(const std::string& root);
 
+// The data directory that the DataPath field of the configuration record
+// names, which must be absolute ("Native data directory must be absolute."),
+// resolved with ResolveRoot.
+std::string ResolveDataDirectory(const Bytes& config);
+
 // A DAT name of the command line bound to its catalog row, its path and the
 // layout of one record. `Type` is the catalog's own object.
 struct TResolvedDat {

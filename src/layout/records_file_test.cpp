@@ -6,6 +6,7 @@
 #include "layout/load_catalog.h"
 #include "layout/record_catalog.h"
 #include "platform/tool_error.h"
+#include "support/errors.h"
 #include "support/platform_facts.h"
 #include "support/temp_dir.h"
 
@@ -14,17 +15,10 @@ namespace {
 
 using testing::TempDir;
 
-std::string FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ToolError& e) {
-    return e.what();
-  }
-  return "(no failure)";
-}
+using testing::ErrorOf;
 
 std::string LoadFailure(const std::string& path) {
-  return FailureOf([&] { TRecordCatalog(8).LoadFromFile(path, {"WINDOWS"}); });
+  return ErrorOf([&] { TRecordCatalog(8).LoadFromFile(path, {"WINDOWS"}); });
 }
 
 TEST(LoadFromFile, LimitsTheJoinedTextNotTheFile) {
@@ -46,7 +40,7 @@ TEST(LoadFromFile, LimitsTheJoinedTextNotTheFile) {
   };
   for (const Case& c : cases) {
     testing::WriteFileText(path, c.text);
-    EXPECT_EQ(LoadFailure(path), c.accepted ? "(no failure)" : "records.112 is unexpectedly large.")
+    EXPECT_EQ(LoadFailure(path), c.accepted ? "" : "records.112 is unexpectedly large.")
         << c.text.size();
   }
 }
@@ -126,15 +120,15 @@ TEST_F(LoadRecordCatalogTest, FallsBackToRootWhenDocsHoldsNoSuchFile) {
 
 TEST_F(LoadRecordCatalogTest, ReportsTheRootPlaceWhenNeitherExists) {
   const std::string path = (dir_.Path() / "records.112").string();
-  EXPECT_EQ(FailureOf([&] { LoadRecordCatalog(Root()); }),
+  EXPECT_EQ(ErrorOf([&] { LoadRecordCatalog(Root()); }),
             "Unable to open file \"" + path + "\": " + testing::MissingFileText());
 }
 
 TEST_F(LoadRecordCatalogTest, ParserFailuresPassThroughUnchanged) {
   Write("docs/records.112", "Unit records;");
-  EXPECT_EQ(FailureOf([&] { LoadRecordCatalog(Root()); }), "records.112 line 1: unexpected Unit");
+  EXPECT_EQ(ErrorOf([&] { LoadRecordCatalog(Root()); }), "records.112 line 1: unexpected Unit");
   Write("docs/records.112", "{$PACKRECORDS 4}");
-  EXPECT_EQ(FailureOf([&] { LoadRecordCatalog(Root()); }),
+  EXPECT_EQ(ErrorOf([&] { LoadRecordCatalog(Root()); }),
             "Only {$PACKRECORDS 1} layouts are supported.");
 }
 

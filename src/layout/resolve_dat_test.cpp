@@ -3,11 +3,11 @@
 #include <functional>
 
 #include "install/root.h"
-#include "layout/dat_directory.h"
 #include "layout/layout_test_support.h"
 #include "layout/load_catalog.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
+#include "support/errors.h"
 #include "support/installation.h"
 #include "support/record_bytes.h"
 #include "support/temp_dir.h"
@@ -17,14 +17,7 @@ namespace {
 
 using testing::Installation;
 
-std::string FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ToolError& e) {
-    return e.what();
-  }
-  return "(no failure)";
-}
+using testing::ErrorOf;
 
 constexpr std::size_t kDataPathOffset = 98;
 
@@ -45,7 +38,7 @@ class ResolveDatTest : public ::testing::Test {
     return ResolveDat(install_.Root(), name, *catalog_, install_.Config());
   }
   std::string Failure(const std::string& name) {
-    return FailureOf([&] { Resolve(name); });
+    return ErrorOf([&] { Resolve(name); });
   }
   void SetDataPath(const std::string& text) {
     testing::PutString(install_.Config(), kDataPathOffset, 80, text);
@@ -107,35 +100,13 @@ TEST_F(ResolveDatTest, RefusesADataDirectoryThatIsNotAbsoluteOrNotThere) {
   }
   const std::string absent = install_.PathOf("absent");
   SetDataPath(absent);
-  EXPECT_EQ(Failure("groups_g.dat"), FailureOf([&] { ResolveRoot(absent); }));
+  EXPECT_EQ(Failure("groups_g.dat"), ErrorOf([&] { ResolveRoot(absent); }));
 
   install_.Config()[kDataPathOffset] = 81;  // a length above the capacity
   EXPECT_EQ(Failure("groups_g.dat"), "Invalid native string length.");
   Bytes short_config(150, 0);
-  EXPECT_EQ(
-      FailureOf([&] { ResolveDat(install_.Root(), "groups_g.dat", *catalog_, short_config); }),
-      "String lies outside the qualified record.");
-}
-
-TEST(IsAbsoluteDatDirectory, WindowsWantsADriveOrAUncName) {
-  if (!platform::IsPathDelimiter('\\')) GTEST_SKIP() << "drive and UNC names are Windows paths";
-  const std::pair<std::string, bool> cases[] = {
-      {"C:\\data", true},       {"c:", true},   {"C:data", true},  {"\\\\server\\share", true},
-      {"//server/share", true}, {"\\/x", true}, {"\\data", false}, {"/data", false},
-      {"data", false},          {"", false},    {"C", false},
-  };
-  for (const auto& [text, absolute] : cases)
-    EXPECT_EQ(IsAbsoluteDatDirectory(text), absolute) << text;
-}
-
-TEST(IsAbsoluteDatDirectory, PosixWantsALeadingSlash) {
-  if (platform::IsPathDelimiter('\\')) GTEST_SKIP() << "a leading slash is absolute on POSIX only";
-  const std::pair<std::string, bool> cases[] = {
-      {"/data", true}, {"/", true}, {"//server/share", true}, {"C:\\data", false}, {"c:", false},
-      {"data", false}, {"", false}, {"\\\\server", false},
-  };
-  for (const auto& [text, absolute] : cases)
-    EXPECT_EQ(IsAbsoluteDatDirectory(text), absolute) << text;
+  EXPECT_EQ(ErrorOf([&] { ResolveDat(install_.Root(), "groups_g.dat", *catalog_, short_config); }),
+            "String lies outside the qualified record.");
 }
 
 }  // namespace

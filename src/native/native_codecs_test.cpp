@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/tool_error.h"
+#include "support/errors.h"
 
 namespace corvane {
 namespace {
@@ -14,14 +15,7 @@ constexpr std::int32_t kMaxOffset = std::numeric_limits<std::int32_t>::max();
 constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint8_t kFill = 0xAA;
 
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ToolError& e) {
-    return e.what();
-  }
-  return "";
-}
+using testing::ErrorOf;
 
 // An image of `size` bytes of kFill with `head` over its first bytes.
 Bytes Image(std::size_t size, std::initializer_list<std::uint8_t> head = {}) {

@@ -11,6 +11,8 @@ std::string JoinPath(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
+bool IsAbsoluteDirectoryText(std::string_view text) { return !text.empty() && text[0] == '/'; }
+
 bool IsExistingFile(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);

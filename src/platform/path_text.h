@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace corvane::platform {
 
@@ -11,6 +12,11 @@ bool IsPathDelimiter(char c);
 // DIRECTORY + delimiter + NAME; the delimiter is left out when DIRECTORY
 // already ends with one.
 std::string JoinPath(const std::string& directory, const std::string& name);
+
+// Whether a directory text from a configuration record is absolute: on
+// Windows it has a drive part (a colon as its second character) or is a UNC
+// name (two delimiters first); on POSIX it begins with a slash.
+bool IsAbsoluteDirectoryText(std::string_view text);
 
 // True when a regular file (not a directory) exists at the path.
 bool IsExistingFile(const std::string& path);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/tool_error.h"
+#include "support/errors.h"
 #include "support/platform_facts.h"
 #include "support/temp_dir.h"
 
@@ -16,14 +17,7 @@ namespace {
 using testing::TempDir;
 using Texts = std::vector<std::string>;
 
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ToolError& e) {
-    return e.what();
-  }
-  return "";
-}
+using testing::ErrorOf;
 
 Texts TextsOf(const EntryList& list) {
   Texts texts;

@@ -11,6 +11,7 @@
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
 #include "support/background_program.h"
+#include "support/errors.h"
 #include "support/fault_disk.h"
 #include "support/temp_dir.h"
 #include "write/target_rules.h"
@@ -38,15 +39,7 @@ bool IsTemporaryName(const std::string& name) {
   return name.starts_with(".corvane-") && name.ends_with(".new");
 }
 
-// The message a commit fails with; "" when it succeeds.
-std::string FailureOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const ToolError& e) {
-    return e.what();
-  }
-  return "";
-}
+using testing::ErrorOf;
 
 // An installation root with velkor.dat (or another target) and the commit's
 // environment with a fault disk in between.
@@ -63,7 +56,7 @@ class CommitTest : public ::testing::Test {
   }
 
   std::string CommitFailure() {
-    return FailureOf([&] { Commit(); });
+    return ErrorOf([&] { Commit(); });
   }
 
   std::string Backups() const { return platform::JoinPath(root_, "backups"); }
@@ -483,11 +476,11 @@ TEST_F(CommitTest, ALinkedLockFileIsNeverFollowed) {
 }
 
 TEST_F(CommitTest, WriteDatRecordsChecksItsBoundBeforeTheCommit) {
-  EXPECT_EQ(FailureOf([&] {
+  EXPECT_EQ(ErrorOf([&] {
               WriteDatRecords(backup_path_, root_, target_, old_bytes_, {}, 0, environment_);
             }),
             "Unknown record size.");
-  EXPECT_EQ(FailureOf([&] {
+  EXPECT_EQ(ErrorOf([&] {
               WriteDatRecords(backup_path_, root_, target_, old_bytes_, Filled(99, 'b'), 10,
                               environment_);
             }),
@@ -508,7 +501,7 @@ TEST_F(CommitTest, WriteDatRecordsAcceptsAnyFileInsideTheRootAndANewSize) {
 
 TEST_F(CommitTest, WriteDatAcceptsOnlyTheFixedFiles) {
   target_ = platform::JoinPath(root_, "VELKOR.DAT");
-  EXPECT_EQ(FailureOf([&] {
+  EXPECT_EQ(ErrorOf([&] {
               WriteDat(backup_path_, root_, target_, old_bytes_, new_bytes_, environment_);
             }),
             "Unsupported DAT target.");

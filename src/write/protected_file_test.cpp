@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/tool_error.h"
+#include "support/errors.h"
 #include "support/fault_disk.h"
 #include "support/platform_facts.h"
 #include "support/temp_dir.h"
@@ -15,14 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string FailureOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const ToolError& e) {
-    return e.what();
-  }
-  return "";
-}
+using testing::ErrorOf;
 
 class ProtectedFileTest : public ::testing::Test {
  protected:
@@ -41,7 +35,7 @@ TEST_F(ProtectedFileTest, WritesTheWholeDataIntoANewFile) {
 TEST_F(ProtectedFileTest, NeverOpensAnExistingFile) {
   WriteProtectedNewFile(path_, BytesOf("first"));
 
-  EXPECT_EQ(FailureOf([&] { WriteProtectedNewFile(path_, BytesOf("second")); }),
+  EXPECT_EQ(ErrorOf([&] { WriteProtectedNewFile(path_, BytesOf("second")); }),
             "Cannot create a protected new file.");
   EXPECT_EQ(testing::ReadFileBytesForTest(path_), BytesOf("first"));
 }
@@ -52,7 +46,7 @@ TEST_F(ProtectedFileTest, NeverWritesThroughALink) {
   fs::create_symlink(elsewhere, path_, error);  // dangling: O_CREAT alone would follow it
   if (error) GTEST_SKIP() << "no file links here: " << error.message();
 
-  EXPECT_EQ(FailureOf([&] { WriteProtectedNewFile(path_, BytesOf("data")); }),
+  EXPECT_EQ(ErrorOf([&] { WriteProtectedNewFile(path_, BytesOf("data")); }),
             "Cannot create a protected new file.");
   EXPECT_FALSE(fs::exists(elsewhere));
 }
@@ -111,7 +105,7 @@ TEST_F(ProtectedFileTest, ReadFileBytesReadsTheWholeFile) {
 }
 
 TEST_F(ProtectedFileTest, ReadFileBytesReportsAMissingFile) {
-  EXPECT_EQ(FailureOf([&] { ReadFileBytes(path_); }),
+  EXPECT_EQ(ErrorOf([&] { ReadFileBytes(path_); }),
             "Unable to open file \"" + path_ + "\": " + testing::MissingFileText());
 }
 

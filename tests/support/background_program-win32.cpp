@@ -5,6 +5,7 @@
 
 #include "support/background_program.h"
 #include "support/command.h"
+#include "support/command_line.h"
 
 namespace corvane::testing {
 
@@ -31,32 +32,12 @@ void CloseIfOpen(HANDLE& handle) {
   handle = nullptr;
 }
 
-// Quotes one argument so that the C runtime's parser gives it back unchanged.
-std::string QuoteArgument(const std::string& arg) {
-  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
-  std::string quoted = "\"";
-  std::size_t backslashes = 0;
-  for (char c : arg) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-    backslashes = 0;
-    quoted.push_back(c);
-  }
-  quoted.append(backslashes * 2, '\\');
-  quoted.push_back('"');
-  return quoted;
-}
-
 }  // namespace
 
 BackgroundProgram::BackgroundProgram(const std::string& program, const Arguments& args)
     : process_(std::make_unique<Process>()) {
   const std::string exe = BuiltProgramPath(program);
-  std::string command_line = QuoteArgument(exe);
-  for (const std::string& arg : args) command_line += " " + QuoteArgument(arg);
+  std::string command_line = WindowsCommandLine(exe, args);
 
   HANDLE input[2];
   HANDLE output[2];

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "support/command.h"
+#include "support/command_line.h"
 #include "support/temp_dir.h"
 
 namespace corvane::testing {
@@ -15,29 +16,6 @@ std::string TestBinaryDirectory() {
   if (n == 0 || n >= sizeof buffer) throw std::runtime_error("cannot find the test binary");
   std::string path(buffer, n);
   return path.substr(0, path.find_last_of("\\/"));
-}
-
-// Quotes one argument so that the C runtime's parser gives it back unchanged.
-std::string QuoteArgument(const std::string& arg) {
-  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
-  std::string quoted = "\"";
-  std::size_t backslashes = 0;
-  for (char c : arg) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == '"') {
-      quoted.append(backslashes * 2 + 1, '\\');
-    } else {
-      quoted.append(backslashes, '\\');
-    }
-    backslashes = 0;
-    quoted.push_back(c);
-  }
-  quoted.append(backslashes * 2, '\\');
-  quoted.push_back('"');
-  return quoted;
 }
 
 HANDLE InheritableFile(const std::string& path, DWORD access, DWORD disposition) {
@@ -60,8 +38,7 @@ CommandResult RunChild(const std::string& program, const Arguments& args) {
   const std::string err_path = capture.File("err");
   const std::string exe =
       program.find_first_of("\\/") == std::string::npos ? BuiltProgramPath(program) : program;
-  std::string command_line = QuoteArgument(exe);
-  for (const std::string& arg : args) command_line += " " + QuoteArgument(arg);
+  std::string command_line = WindowsCommandLine(exe, args);
 
   HANDLE in = InheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
   HANDLE out = InheritableFile(out_path, GENERIC_WRITE, CREATE_ALWAYS);
