@@ -5,6 +5,7 @@
 #include "edits/native_edit.h"
 #include "hash/hash_commands.h"
 #include "layout/record_command.h"
+#include "layout/record_size.h"
 #include "platform/ascii.h"
 #include "platform/tool_error.h"
 #include "write/set_restore.h"
@@ -52,7 +53,7 @@ void RunCommand(const Arguments& args, Output& out) {
   } else if (IsOneOf(command, {"get-archive", "set-archive"})) {
     RunArchiveCommand(args, out);
   } else if (IsOneOf(command, {"set", "restore"})) {
-    RunSetRestore(args, out);
+    RunSetRestore(args, out, RecordSizeOf);
   } else if (command == "inspect" && count == 2) {
     RunInspect(args, out);
   } else if (command == "get" && count == 3) {

@@ -1,21 +1,113 @@
 #include "layout/record_command.h"
 
+#include <memory>
+#include <span>
+#include <string>
+
+#include "install/native_binary.h"
+#include "install/profiles.h"
+#include "install/root.h"
+#include "layout/layout_lines.h"
+#include "layout/load_catalog.h"
+#include "layout/record_edit.h"
+#include "layout/record_list.h"
 #include "platform/ascii.h"
 #include "platform/tool_error.h"
-#include "platform/unavailable.h"
+#include "request/request_file.h"
+#include "write/report.h"
 
 namespace corvane {
 
-void RunRecordCommand(const Arguments& args, Output&) {
-  const std::string command = AsciiLower(args[0]);
-  if (command == "schema") {
-    AcceptArgumentCount(args, 3, "Use schema ROOT FILE.");
-  } else if (command == "list") {
-    if (args.size() < 3) throw ToolError("Use list ROOT FILE [FIELD ...].");
-  } else {
-    AcceptApplyArguments(args, 4, "Use set-record ROOT FILE REQUEST [--apply].");
+namespace {
+
+enum class RecordCommand { kSchema, kList, kSetRecord };
+
+// Checks the argument list of the command; returns whether to apply.
+bool AcceptRecordArguments(RecordCommand command, const Arguments& args) {
+  switch (command) {
+    case RecordCommand::kSchema:
+      AcceptArgumentCount(args, 3, "Use schema ROOT FILE.");
+      return false;
+    case RecordCommand::kList:
+      if (args.size() < 3) throw ToolError("Use list ROOT FILE [FIELD ...].");
+      return false;
+    default:
+      return AcceptApplyArguments(args, 4, "Use set-record ROOT FILE REQUEST [--apply].");
   }
-  FailUnavailable();
+}
+
+void PrintSchema(Output& out, const TResolvedDat& dat) {
+  out.Line(std::string("File=") + dat.Row.FileName);
+  PrintTypeLayout(out, dat.Row.RecordTypeName, *dat.Type);
+}
+
+// The records of the file: the configuration image already loaded for
+// velkor.dat, the file read whole otherwise, proven to be whole records.
+Bytes ReadDataImage(const TResolvedDat& dat, const Bytes& config) {
+  Bytes image = dat.Row.MainConfig ? config : ReadDatFile(dat.Path);
+  const std::size_t size = static_cast<std::size_t>(dat.Type->Size);
+  if (image.size() % size != 0 || (dat.Row.SingleRecord && image.size() != size)) {
+    throw ToolError(std::string(dat.Row.FileName) + " size does not match " +
+                    dat.Row.RecordTypeName + ".");
+  }
+  return image;
+}
+
+void ListRecords(Output& out, const TResolvedDat& dat, const Bytes& image,
+                 std::span<const std::string> names) {
+  const std::vector<TLeaf> leaves = ListedLeaves(*dat.Type, names);
+  out.Line(std::string("File=") + dat.Row.FileName);
+  out.Line("Records=" + std::to_string(image.size() / static_cast<std::size_t>(dat.Type->Size)));
+  PrintRecordValues(out, image, dat.Type->Size, leaves);
+}
+
+void SetRecord(Output& out, const std::string& root, const TResolvedDat& dat, Bytes image,
+               const std::string& request, bool apply) {
+  EntryList match;
+  EntryList fields;
+  EntryList options;
+  ParseSectionRequest(request, match, fields, options);
+  RecordEdit edit = EditRecords(dat.Row, *dat.Type, image, match, fields, options);
+
+  const std::string index = std::to_string(edit.index);
+  WriteReport report;
+  report.operation = "set-record";
+  report.unchanged_lines = {{"Record", index}};
+  report.plan_lines = {{"Record", edit.appended ? "New" : index}};
+  report.applied_lines = {{"Record", index}};
+  report.digest_key = "DataSHA256";
+  const DatWrite write{root, dat.Path, std::move(image), std::move(edit.updated), dat.Type->Size};
+  ReportDatWrite(out, report, write, apply);
+}
+
+}  // namespace
+
+void RunRecordCommand(const Arguments& args, Output& out) {
+  const std::string word = AsciiLower(args[0]);
+  const RecordCommand command = word == "schema" ? RecordCommand::kSchema
+                                : word == "list" ? RecordCommand::kList
+                                                 : RecordCommand::kSetRecord;
+  const bool apply = AcceptRecordArguments(command, args);
+
+  const std::string root = ResolveRoot(args[1]);
+  const ProfileIndex index = DetectProfile(root);
+  // Even a plan needs the qualified executable.
+  if (command == RecordCommand::kSetRecord) QualifyNativeBinary(root, Profile(index).Name);
+  const Bytes config = LoadConfigImage(root, index);
+  const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(root);
+  const TResolvedDat dat = ResolveDat(root, args[2], *catalog, config);
+
+  if (command == RecordCommand::kSchema) {
+    // The layout alone: the file itself is never read.
+    PrintSchema(out, dat);
+    return;
+  }
+  Bytes image = ReadDataImage(dat, config);
+  if (command == RecordCommand::kList) {
+    ListRecords(out, dat, image, std::span<const std::string>(args).subspan(3));
+  } else {
+    SetRecord(out, root, dat, std::move(image), args[3], apply);
+  }
 }
 
 }  // namespace corvane

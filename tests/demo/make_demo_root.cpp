@@ -3,13 +3,41 @@
 // qualification files.
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "layout/leaf_fields.h"
+#include "layout/leaf_value.h"
+#include "layout/load_catalog.h"
+#include "platform/tool_error.h"
 #include "support/installation.h"
 #include "support/record_bytes.h"
 
 using namespace corvane::testing;
 
 namespace {
+
+using corvane::Bytes;
+using corvane::BytesOf;
+using corvane::TRecordType;
+
+// The value text of each named field of one record.
+using FieldValues = std::vector<std::pair<std::string, std::string>>;
+
+// Records of a catalogued file, built field by field through the layout the
+// installation's own records.112 declares: every other byte stays zero.
+Bytes BuildRecords(const TRecordType& type, const std::vector<FieldValues>& records) {
+  Bytes bytes(records.size() * static_cast<std::size_t>(type.Size), 0);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::int64_t base = static_cast<std::int64_t>(i) * type.Size;
+    for (const auto& [name, value] : records[i]) {
+      corvane::ParseLeafValue(bytes, base, corvane::RequireLeaf(type, name), value);
+    }
+  }
+  return bytes;
+}
 
 void WriteServers(const Installation& install) {
   install.WriteFile(
@@ -69,6 +97,157 @@ void WriteArchives(const Installation& install) {
                                                 .unpack = "unrar x -y %1 %2"})}));
 }
 
+void WriteProtocols(const Installation& install, const TRecordType& type) {
+  install.WriteFile("data/protocol.dat", BuildRecords(type, {{{"OSType", "3"},
+                                                              {"Active", "true"},
+                                                              {"Batch", "true"},
+                                                              {"Key", "Z"},
+                                                              {"Description", "Zmodem"},
+                                                              {"SendCmd", "sz -b -e %f"},
+                                                              {"RecvCmd", "rz -b -e -p %p"}},
+                                                             {{"OSType", "3"},
+                                                              {"Active", "true"},
+                                                              {"Batch", "true"},
+                                                              {"Key", "Y"},
+                                                              {"Description", "Ymodem batch"},
+                                                              {"SendCmd", "sb %f"},
+                                                              {"RecvCmd", "rb %p"}},
+                                                             {{"OSType", "3"},
+                                                              {"Active", "true"},
+                                                              {"Key", "X"},
+                                                              {"Description", "Xmodem-1K"},
+                                                              {"SendCmd", "sx -k %f"},
+                                                              {"RecvCmd", "rx %f"}},
+                                                             {{"OSType", "1"},
+                                                              {"Active", "false"},
+                                                              {"Key", "K"},
+                                                              {"Description", "Kermit (Linux)"},
+                                                              {"SendCmd", "kermit -i -s %f"},
+                                                              {"RecvCmd", "kermit -i -r"}}}));
+}
+
+// Record n is security level n.
+void WriteSecurityLevels(const Installation& install, const TRecordType& type) {
+  install.WriteFile("data/security.dat",
+                    BuildRecords(type, {{{"Description", "Locked out"}, {"Time", "0"}},
+                                        {{"Description", "New user"},
+                                         {"Time", "30"},
+                                         {"MaxCalls", "3"},
+                                         {"MaxDLs", "5"},
+                                         {"MaxDLKB", "2048"},
+                                         {"DLRatio", "5"},
+                                         {"StartMenu", "newuser"},
+                                         {"Expiry", "30"},
+                                         {"ExpiresTo", "0"}},
+                                        {{"Description", "Member"},
+                                         {"Time", "90"},
+                                         {"MaxCalls", "10"},
+                                         {"MaxDLs", "50"},
+                                         {"MaxDLKB", "$10000"},
+                                         {"MaxTimeBank", "60"},
+                                         {"PostsPerCall", "20"},
+                                         {"AccessFlags", "1, 2, 13"},
+                                         {"StartMenu", "main"},
+                                         {"TimeAdjust", "15"}},
+                                        {{"Description", "Co-sysop"},
+                                         {"Time", "1440"},
+                                         {"MaxCalls", "999"},
+                                         {"MaxDLs", "999"},
+                                         {"MaxDLKB", "1000000"},
+                                         {"HardRatio", "false"},
+                                         {"AccessFlags", "1,2,3,4,5,13,19,26"},
+                                         {"GroupFlags", "1,2"},
+                                         {"StartMenu", "main"},
+                                         {"Credits", "5000"}}}));
+}
+
+void WriteMessageBases(const Installation& install, const TRecordType& type) {
+  install.WriteFile("data/mbases.dat",
+                    BuildRecords(type, {{{"Index", "0"},
+                                         {"Name", "Private email"},
+                                         {"QwkName", "Email"},
+                                         {"FileName", "email"},
+                                         {"Path", install.PathOf("msgs")},
+                                         {"ReadAccess", "s10"},
+                                         {"PostAccess", "s10"},
+                                         {"SysopAccess", "s255"},
+                                         {"DefNewScan", "2"},
+                                         {"MaxMsgs", "500"},
+                                         {"MaxAge", "365"}},
+                                        {{"Index", "1"},
+                                         {"Name", "Harbour chatter"},
+                                         {"QwkName", "Chatter"},
+                                         {"FileName", "chatter"},
+                                         {"Path", install.PathOf("msgs")},
+                                         {"ListAccess", "s10"},
+                                         {"ReadAccess", "s10"},
+                                         {"PostAccess", "s20"},
+                                         {"SysopAccess", "s255"},
+                                         {"Sponsor", "Mara Quill"},
+                                         {"DefNewScan", "1"},
+                                         {"MaxMsgs", "2000"},
+                                         {"MaxAge", "180"}},
+                                        {{"Index", "4"},
+                                         {"Name", "Boating and sailing"},
+                                         {"QwkName", "Sailing"},
+                                         {"EchoTag", "SAILING"},
+                                         {"FileName", "sailing"},
+                                         {"Path", install.PathOf("msgs")},
+                                         {"NetType", "1"},
+                                         {"ReadAccess", "s20"},
+                                         {"PostAccess", "s20"},
+                                         {"SysopAccess", "s255"},
+                                         {"NetAddr", "1"},
+                                         {"Origin", "Harbour Light BBS - Portsmouth"},
+                                         {"MaxMsgs", "1000"},
+                                         {"MaxAge", "90"},
+                                         {"EchoGroup", "A"}}}));
+}
+
+void WriteMessageGroups(const Installation& install, const TRecordType& type) {
+  install.WriteFile(
+      "data/groups_g.dat",
+      BuildRecords(
+          type,
+          {{{"Name", "Local areas"}, {"Levels", "1,2,3"}},
+           {{"Name", "Echomail"}, {"Access", "s20"}, {"Levels", "2,3"}},
+           {{"Name", "Sysop only"}, {"Access", "s255"}, {"Hidden", "true"}, {"Levels", "3"}}}));
+}
+
+// Requests the demo can hand to set-record.
+void WriteRequests(const Installation& install) {
+  install.WriteFile("requests/enable-kermit.ini",
+                    BytesOf("; Turn the Kermit protocol on for every system\r\n"
+                            "[Match]\r\nKey=K\r\n"
+                            "[Fields]\r\nActive=true\r\nOSType=3\r\n"
+                            "Description=Kermit\r\n"));
+  install.WriteFile("requests/new-message-base.ini",
+                    BytesOf("; A new local message base, numbered by corvane\r\n"
+                            "[Match]\r\nName=Trading post\r\n"
+                            "[Fields]\r\nQwkName=Trading\r\nFileName=trading\r\n"
+                            "ReadAccess=s10\r\nPostAccess=s20\r\nMaxMsgs=300\r\n"
+                            "[Options]\r\nCreate=true\r\nUniqueField=Index\r\n"));
+}
+
+// The generic record files, written through the layout engine.
+void WriteCatalogedFiles(Installation& install) {
+  const std::unique_ptr<corvane::TRecordCatalog> catalog =
+      corvane::LoadRecordCatalog(install.Root());
+  const auto type = [&](const char* name) -> const TRecordType& {
+    const TRecordType* found = catalog->FindType(name);
+    if (found == nullptr) throw corvane::ToolError(std::string("records.112 lacks ") + name + ".");
+    return *found;
+  };
+  // A local sysop password, which no listing ever shows.
+  corvane::ParseLeafValue(install.Config(), 0, corvane::RequireLeaf(type("RecConfig"), "SysPass"),
+                          "lantern-42");
+  WriteProtocols(install, type("RecProtocol"));
+  WriteSecurityLevels(install, type("RecSecurity"));
+  WriteMessageBases(install, type("RecMessageBase"));
+  WriteMessageGroups(install, type("RecGroup"));
+  WriteRequests(install);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +273,12 @@ int main(int argc, char** argv) {
   install.Config()[4573] = 2;  // VIS log level
   PutUnsigned(install.Config(), 4573 + 2, 2, 14);
   PutString(install.Config(), 4573 + 9, 25, "yyyy-mm-dd");
+  try {
+    WriteCatalogedFiles(install);
+  } catch (const corvane::ToolError& error) {
+    std::cerr << "make_demo_root: " << error.what() << "\n";
+    return 2;
+  }
   install.SaveConfig();
   WriteServers(install);
   WriteEvents(install);

@@ -1,0 +1,15 @@
+#include "layout/record_size.h"
+
+#include "install/profiles.h"
+#include "layout/load_catalog.h"
+
+namespace corvane {
+
+std::int32_t RecordSizeOf(const std::string& root, const std::string& file_name) {
+  // The catalog goes away with this scope, on every path out.
+  const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(root);
+  const Bytes config = LoadConfigImage(root, DetectProfile(root));
+  return ResolveDat(root, file_name, *catalog, config).Type->Size;
+}
+
+}  // namespace corvane
