@@ -6,7 +6,6 @@
 #include "install/root.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
-#include "platform/unavailable.h"
 #include "write/target_rules.h"
 
 namespace corvane {
@@ -75,8 +74,7 @@ std::int32_t CheckBackupLayout(const std::string& root, const std::string& name,
     if (copy.size() % kArchiveRecordBytes != 0) throw ToolError("Unknown archive backup layout.");
   } else {
     // Other catalogued files take their record size from records.112, which
-    // the layout engine reads; without it this build cannot restore them.
-    if (!record_size_of) FailUnavailable();
+    // the layout engine reads.
     const std::int32_t record_size = record_size_of(root, name);
     if (record_size < 1) throw ToolError("Unknown record size.");
     if (copy.size() % static_cast<std::size_t>(record_size) != 0) {

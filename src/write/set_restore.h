@@ -10,9 +10,8 @@ namespace corvane {
 //
 // `record_size_of` answers the record size of a catalogued DAT file other
 // than the four fixed ones, which `restore` needs when a backup's target
-// sidecar names such a file. The layout engine provides it (RecordSizeOf);
-// without it such a restore fails as not available in this build.
-void RunSetRestore(const Arguments& args, Output& out,
-                   const RecordSizeLookup& record_size_of = nullptr);
+// sidecar names such a file. The layout engine provides it (RecordSizeOf),
+// which this subsystem cannot call directly since the engine builds on it.
+void RunSetRestore(const Arguments& args, Output& out, const RecordSizeLookup& record_size_of);
 
 }  // namespace corvane
