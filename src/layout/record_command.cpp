@@ -1,5 +1,6 @@
 #include "layout/record_command.h"
 
+#include <algorithm>
 #include <memory>
 #include <span>
 #include <string>
@@ -61,6 +62,16 @@ void ListRecords(Output& out, const TResolvedDat& dat, const Bytes& image,
   PrintRecordValues(out, image, dat.Type->Size, leaves);
 }
 
+// A configuration record whose data-version header changed would no longer
+// load, and with it every later command, restore included, would refuse the
+// installation; so the header is not a field that set-record may change.
+void RequireHeaderKept(const TDataFile& row, const Bytes& before, const Bytes& after) {
+  constexpr std::size_t kHeaderBytes = 9;
+  if (row.MainConfig && !std::equal(before.begin(), before.begin() + kHeaderBytes, after.begin())) {
+    throw ToolError("The data-version header of velkor.dat cannot be changed.");
+  }
+}
+
 void SetRecord(Output& out, const std::string& root, const TResolvedDat& dat, Bytes image,
                const std::string& request, bool apply) {
   EntryList match;
@@ -68,6 +79,7 @@ void SetRecord(Output& out, const std::string& root, const TResolvedDat& dat, By
   EntryList options;
   ParseSectionRequest(request, match, fields, options);
   RecordEdit edit = EditRecords(dat.Row, *dat.Type, image, match, fields, options);
+  RequireHeaderKept(dat.Row, image, edit.updated);
 
   const std::string index = std::to_string(edit.index);
   WriteReport report;

@@ -52,6 +52,9 @@ TEST_F(SetRecordCommand, RefusalsWriteNothing) {
       {"VELKOR.DAT", "[Fields]\nBBSName=x\n[Options]\nCreate=True\n",
        "velkor.dat holds one record; use only Fields."},
       {"protocol.dat", "[Fields]\nActive=false\n", "A Match section selects the record to change."},
+      // The header is what makes velkor.dat load again, restore included.
+      {"velkor.dat", "[Fields]\nDataVersion=1.12 A48\n",
+       "The data-version header of velkor.dat cannot be changed."},
       {"protocol.dat", "[Match]\nActive=true\n[Fields]\nBatch=true\n",
        "Match selects 2 records; add fields to select one."},
       {"protocol.dat", "[Match]\nKey=Q\n[Fields]\nBatch=true\n[Options]\nCreate=false\n",
