@@ -1,6 +1,6 @@
 # Shared by the project's scripts: package installation and the wine server.
 
-packages=(cmake ninja-build g++ googletest g++-mingw-w64-x86-64-posix wine64)
+packages=(cmake ninja-build g++ googletest g++-mingw-w64-x86-64-posix wine64 strace)
 
 jobs() { nproc 2>/dev/null || echo 2; }
 

@@ -7,6 +7,8 @@
 
 #include "platform/disk.h"
 #include "platform/files.h"
+#include "platform/posix_calls.h"
+#include "platform/system_text.h"
 #include "platform/tool_error.h"
 
 namespace corvane::platform {
@@ -15,9 +17,9 @@ namespace {
 // An owned descriptor; closed on every path out.
 class Descriptor {
  public:
-  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(PosixCalls& calls, int fd) : calls_(calls), fd_(fd) {}
   ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) calls_.Close(fd_);
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
@@ -26,33 +28,18 @@ class Descriptor {
   bool valid() const { return fd_ >= 0; }
 
  private:
+  PosixCalls& calls_;
   int fd_;
 };
 
 class PosixHandle : public DiskHandle {
  public:
-  explicit PosixHandle(int fd) : descriptor_(fd) {}
+  PosixHandle(PosixCalls& calls, int fd) : descriptor_(calls, fd) {}
   int fd() const { return descriptor_.fd(); }
 
  private:
   Descriptor descriptor_;
 };
-
-int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::open(path, flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-bool SyncDescriptor(int fd) {
-  int rc;
-  do {
-    rc = ::fsync(fd);
-  } while (rc != 0 && errno == EINTR);
-  return rc == 0;
-}
 
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -61,42 +48,17 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// A new directory entry is durable only once its directory is synchronised.
-bool SyncDirectoryOf(const std::string& path) {
-  Descriptor dir(OpenRetrying(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return dir.valid() && SyncDescriptor(dir.fd());
-}
-
-bool WriteAll(int fd, const Bytes& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// The replacement takes over who may use the replaced file, as a
-// replacement on Windows keeps the replaced file's access list: the system
-// that reads the DAT file must still be able to after a commit. The owner
-// can only be given away with the privilege to; the group where allowed.
-bool TakeOverAccess(const std::string& replaced, const std::string& replacement) {
-  struct stat st;
-  if (::stat(replaced.c_str(), &st) != 0) return false;
-  if (::chown(replacement.c_str(), st.st_uid, st.st_gid) != 0 &&
-      ::chown(replacement.c_str(), static_cast<uid_t>(-1), st.st_gid) != 0) {
-    // Neither could be given away; the permission bits below still are.
-  }
-  return ::chmod(replacement.c_str(), st.st_mode & 07777) == 0;
+[[noreturn]] void FailOpen(const std::string& path, int error) {
+  throw ToolError(OpenFailureMessage(path, SystemErrorText(static_cast<std::uint32_t>(error))));
 }
 
 class PosixDisk : public Disk {
  public:
+  explicit PosixDisk(PosixCalls& calls) : calls_(calls) {}
+
   bool HasReparseAttribute(const std::string& path) override {
     struct stat st;
-    return ::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode);
+    return calls_.Lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode);
   }
 
   std::unique_ptr<DiskHandle> OpenWriterLock(const std::string& path) override {
@@ -104,10 +66,10 @@ class PosixDisk : public Disk {
     // not the file, so a lock file left by an earlier run never blocks.
     int fd = OpenRetrying(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return nullptr;
-    auto handle = std::make_unique<PosixHandle>(fd);
+    auto handle = std::make_unique<PosixHandle>(calls_, fd);
     int rc;
     do {
-      rc = ::flock(fd, LOCK_EX | LOCK_NB);
+      rc = calls_.Flock(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) return nullptr;
     return handle;
@@ -118,12 +80,12 @@ class PosixDisk : public Disk {
     // identity query then refuses it as not regular.
     int fd = OpenRetrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return nullptr;
-    return std::make_unique<PosixHandle>(fd);
+    return std::make_unique<PosixHandle>(calls_, fd);
   }
 
   std::optional<OpenFileFacts> QueryOpenFile(const DiskHandle& handle) override {
     struct stat st;
-    if (::fstat(static_cast<const PosixHandle&>(handle).fd(), &st) != 0) return std::nullopt;
+    if (calls_.Fstat(static_cast<const PosixHandle&>(handle).fd(), &st) != 0) return std::nullopt;
     OpenFileFacts facts;
     facts.identity.high = static_cast<std::uint64_t>(st.st_dev);
     facts.identity.low = static_cast<std::uint64_t>(st.st_ino);
@@ -133,11 +95,13 @@ class PosixDisk : public Disk {
 
   void WriteProtectedNewFile(const std::string& path, const Bytes& data) override {
     // O_EXCL with O_NOFOLLOW: never an existing file, never through a link.
-    Descriptor file(OpenRetrying(
-        path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
+    Descriptor file(
+        calls_,
+        OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                     0600));
     if (!file.valid()) throw ToolError("Cannot create a protected new file.");
     // The umask may have taken bits away; the mode is exactly 0600 whatever it is.
-    if (::fchmod(file.fd(), 0600) != 0) throw ToolError("Cannot create a protected new file.");
+    if (calls_.Fchmod(file.fd(), 0600) != 0) throw ToolError("Cannot create a protected new file.");
     if (!WriteAll(file.fd(), data)) throw ToolError("Protected file write failed.");
     if (!SyncDescriptor(file.fd()) || !SyncDirectoryOf(path)) {
       throw ToolError("Protected file synchronization failed.");
@@ -145,38 +109,120 @@ class PosixDisk : public Disk {
   }
 
   Bytes ReadWholeFile(const std::string& path, std::optional<ReadLimit> limit) override {
-    InputFile file(path, Sharing::kReadersAndWriters);
-    const std::uint64_t size = file.Size();
+    // O_NONBLOCK keeps a FIFO from stalling the open; only regular files are read.
+    Descriptor file(calls_,
+                    OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file.valid()) FailOpen(path, errno);
+    struct stat st;
+    if (calls_.Fstat(file.fd(), &st) != 0) FailOpen(path, errno);
+    if (!S_ISREG(st.st_mode)) FailOpen(path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
     if (limit && size > limit->bytes) throw ToolError(limit->message);
-    return file.ReadAll(size);
+    return ReadExactly(file.fd(), size);
   }
 
   bool IsExistingDirectory(const std::string& path) override {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return calls_.Stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
 
-  bool MakeDirectory(const std::string& path) override { return ::mkdir(path.c_str(), 0777) == 0; }
+  bool MakeDirectory(const std::string& path) override {
+    return calls_.Mkdir(path.c_str(), 0777) == 0;
+  }
 
   bool ReplaceTarget(const std::string& replaced, const std::string& replacement) override {
     if (!TakeOverAccess(replaced, replacement)) return false;
-    if (::rename(replacement.c_str(), replaced.c_str()) != 0) return false;
-    return SyncDirectoryOf(replaced);
+    if (calls_.Rename(replacement.c_str(), replaced.c_str()) != 0) return false;
+    // The temporary file lies in the root, a target may lie below it: the
+    // directory that lost the name must be flushed too, or a power loss
+    // brings the temporary name back beside the replaced file.
+    if (!SyncDirectoryOf(replaced)) return false;
+    return DirectoryOf(replacement) == DirectoryOf(replaced) || SyncDirectoryOf(replacement);
   }
 
   bool PathExists(const std::string& path) override {
     struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
+    return calls_.Lstat(path.c_str(), &st) == 0;
   }
 
-  bool RemoveFile(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
+  bool RemoveFile(const std::string& path) override { return calls_.Unlink(path.c_str()) == 0; }
+
+ private:
+  int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+      fd = calls_.Open(path, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+  }
+
+  bool SyncDescriptor(int fd) {
+    int rc;
+    do {
+      rc = calls_.Fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+  }
+
+  // A new directory entry is durable only once its directory is synchronised.
+  bool SyncDirectoryOf(const std::string& path) {
+    Descriptor dir(calls_,
+                   OpenRetrying(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return dir.valid() && SyncDescriptor(dir.fd());
+  }
+
+  bool WriteAll(int fd, const Bytes& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      ssize_t n = calls_.Write(fd, data.data() + done, data.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  // Exactly `size` bytes from the start; a file that yields fewer is a
+  // "Stream read error".
+  Bytes ReadExactly(int fd, std::uint64_t size) {
+    Bytes bytes(static_cast<std::size_t>(size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n =
+          calls_.ReadAt(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw ToolError("Stream read error");
+      done += static_cast<std::size_t>(n);
+    }
+    return bytes;
+  }
+
+  // The replacement takes over who may use the replaced file, as a
+  // replacement on Windows keeps the replaced file's access list: the system
+  // that reads the DAT file must still be able to after a commit. The owner
+  // can only be given away with the privilege to; the group where allowed.
+  bool TakeOverAccess(const std::string& replaced, const std::string& replacement) {
+    struct stat st;
+    if (calls_.Stat(replaced.c_str(), &st) != 0) return false;
+    if (calls_.Chown(replacement.c_str(), st.st_uid, st.st_gid) != 0 &&
+        calls_.Chown(replacement.c_str(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+      // Neither could be given away; the permission bits below still are.
+    }
+    return calls_.Chmod(replacement.c_str(), st.st_mode & 07777) == 0;
+  }
+
+  PosixCalls& calls_;
 };
 
 }  // namespace
 
 Disk& SystemDisk() {
-  static PosixDisk disk;
+  static PosixDisk disk(SystemPosixCalls());
   return disk;
+}
+
+std::unique_ptr<Disk> PosixDiskOver(PosixCalls& calls) {
+  return std::make_unique<PosixDisk>(calls);
 }
 
 bool PathHasDirectoryPrefix(const std::string& path, const std::string& prefix) {

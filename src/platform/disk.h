@@ -94,7 +94,8 @@ class Disk {
   // which keeps the replaced file's access list. POSIX: the replaced file's
   // permission bits (and owner and group, as far as allowed) go to the
   // replacement, then rename, then fsync of the directory that holds
-  // `replaced`, so that the new entry is durable.
+  // `replaced` and, when `replacement` came from another directory, of that
+  // one too, so that neither the new entry nor the old name survives a crash.
   virtual bool ReplaceTarget(const std::string& replaced, const std::string& replacement) = 0;
 
   // Anything (a file, a directory, a dangling link) exists at `path`.

@@ -77,7 +77,8 @@ namespace corvane {
 //  24. The target is hashed again ("DAT changed before commit; write
 //      refused.").
 //  25. The temporary file replaces the target atomically (ReplaceFileW;
-//      POSIX: rename plus an fsync of the directory).
+//      POSIX: rename plus an fsync of the target's directory and, when the
+//      temporary file lay elsewhere, of its directory too).
 //  26. The temporary file is now the target and is forgotten.
 //  27. The target is hashed once more and must hold the new bytes
 //      ("Post-write verification failed. Backup retained.").
