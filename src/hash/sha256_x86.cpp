@@ -35,6 +35,9 @@ CORVANE_SHA_TARGET void CompressWithShaExtensions(Sha256State& state, const std:
                               byte_swap);
     }
     // Sixteen groups of four rounds; w[g % 4] holds message words 4g to 4g + 3.
+    // Unrolled, the indexes are constants and w stays in registers; as a
+    // loop, w is indexed on the stack and the core runs about a tenth slower.
+#pragma GCC unroll 16
     for (int g = 0; g < 16; ++g) {
       __m128i& current = w[g & 3];
       __m128i sum =

@@ -1,15 +1,45 @@
 #include "layout/layout_lines.h"
 
+#include <charconv>
+#include <cstdint>
+
 #include "layout/leaf_fields.h"
 
 namespace corvane {
 
+namespace {
+
+void AppendNumber(std::string& line, std::int32_t value) {
+  char digits[12];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  line.append(digits, result.ptr);
+}
+
+}  // namespace
+
+// Built by appending to one buffer: a large records file prints tens of
+// thousands of these lines, and a chain of string temporaries cost a fifth
+// of the layout tool's time.
 std::string SchemaFieldLine(const TLeaf& leaf) {
-  std::string line = "Field." + leaf.Path + "=" + std::to_string(leaf.Offset) + "," +
-                     std::to_string(leaf.Size) + "," + KindName(leaf.Kind);
-  if (leaf.Kind == lkString) line += "," + std::to_string(leaf.Capacity);
+  std::string line;
+  line.reserve(leaf.Path.size() + 40);
+  line += "Field.";
+  line += leaf.Path;
+  line += '=';
+  AppendNumber(line, leaf.Offset);
+  line += ',';
+  AppendNumber(line, leaf.Size);
+  line += ',';
+  line += KindName(leaf.Kind);
+  if (leaf.Kind == lkString) {
+    line += ',';
+    AppendNumber(line, leaf.Capacity);
+  }
   if (leaf.Kind == lkSet) {
-    line += "," + std::to_string(leaf.SetLow) + "-" + std::to_string(leaf.SetHigh);
+    line += ',';
+    AppendNumber(line, leaf.SetLow);
+    line += '-';
+    AppendNumber(line, leaf.SetHigh);
   }
   if (IsCredentialField(leaf.Path)) line += ",secret";
   return line;

@@ -27,9 +27,10 @@ class TPreprocessor {
   std::string Run() {
     std::size_t i = 0;
     while (i < text_.size()) {
-      if (text_.compare(i, 2, "//") == 0) {
+      // Tested character by character: this runs once per character of the file.
+      if (text_[i] == '/' && NextIs(i, '/')) {
         i = SkipLineComment(i);
-      } else if (text_.compare(i, 2, "(*") == 0) {
+      } else if (text_[i] == '(' && NextIs(i, '*')) {
         i = SkipParenComment(i);
       } else if (text_[i] == '{') {
         i = SkipBraceComment(i);
@@ -46,6 +47,8 @@ class TPreprocessor {
   // Active when every level is true; counting the false levels keeps this
   // test constant however deep the conditions nest.
   bool Active() const { return false_levels_ == 0; }
+
+  bool NextIs(std::size_t i, char c) const { return i + 1 < text_.size() && text_[i + 1] == c; }
 
   void Push(bool value) {
     conditions_.push_back(value);
