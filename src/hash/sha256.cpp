@@ -1,5 +1,6 @@
 #include "hash/sha256.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "hash/sha256_rounds.h"
@@ -74,36 +75,58 @@ void Sha256CompressPortable(Sha256State& state, const std::uint8_t* blocks, std:
 
 const std::uint32_t* Sha256RoundConstants() { return kRound; }
 
-std::string Sha256HexWith(Sha256Compressor compress, std::span<const std::uint8_t> data) {
-  Sha256State state = kInitial;
-  // Full blocks are compressed straight from the input; only the tail is copied.
-  std::size_t full = data.size() / 64;
-  if (full > 0) compress(state, data.data(), full);
-  std::size_t rest = data.size() % 64;
+Sha256Compressor DefaultSha256Compressor() {
+  static const Sha256Compressor compress = ChooseCompressor();
+  return compress;
+}
 
-  std::uint8_t block[64] = {};
-  if (rest > 0) std::memcpy(block, data.data() + full * 64, rest);
-  block[rest] = 0x80;
-  if (rest > 55) {
-    compress(state, block, 1);
-    std::memset(block, 0, sizeof block);
+Sha256Stream::Sha256Stream(Sha256Compressor compress) : compress_(compress), state_(kInitial) {}
+
+void Sha256Stream::Update(std::span<const std::uint8_t> data) {
+  length_ += data.size();
+  if (buffered_ > 0) {
+    const std::size_t take = std::min(data.size(), sizeof block_ - buffered_);
+    std::memcpy(block_ + buffered_, data.data(), take);
+    buffered_ += take;
+    data = data.subspan(take);
+    if (buffered_ < sizeof block_) return;
+    compress_(state_, block_, 1);
+    buffered_ = 0;
   }
-  std::uint64_t bits = static_cast<std::uint64_t>(data.size()) * 8;
-  for (int i = 0; i < 8; ++i) block[63 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
-  compress(state, block, 1);
+  const std::size_t full = data.size() / 64;
+  if (full > 0) compress_(state_, data.data(), full);
+  buffered_ = data.size() % 64;
+  if (buffered_ > 0) std::memcpy(block_, data.data() + full * 64, buffered_);
+}
+
+std::string Sha256Stream::FinalHex() {
+  std::memset(block_ + buffered_, 0, sizeof block_ - buffered_);
+  block_[buffered_] = 0x80;
+  if (buffered_ > 55) {
+    compress_(state_, block_, 1);
+    std::memset(block_, 0, sizeof block_);
+  }
+  const std::uint64_t bits = length_ * 8;
+  for (int i = 0; i < 8; ++i) block_[63 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
+  compress_(state_, block_, 1);
 
   static constexpr char kHex[] = "0123456789abcdef";
   std::string text;
   text.reserve(64);
-  for (std::uint32_t word : state) {
+  for (std::uint32_t word : state_) {
     for (int shift = 28; shift >= 0; shift -= 4) text.push_back(kHex[(word >> shift) & 0xf]);
   }
   return text;
 }
 
+std::string Sha256HexWith(Sha256Compressor compress, std::span<const std::uint8_t> data) {
+  Sha256Stream stream(compress);
+  stream.Update(data);
+  return stream.FinalHex();
+}
+
 std::string Sha256Hex(std::span<const std::uint8_t> data) {
-  static const Sha256Compressor compress = ChooseCompressor();
-  return Sha256HexWith(compress, data);
+  return Sha256HexWith(DefaultSha256Compressor(), data);
 }
 
 std::string Sha256Hex(std::string_view text) {

@@ -24,6 +24,26 @@ void Sha256CompressPortable(Sha256State& state, const std::uint8_t* blocks, std:
 // The x86 SHA-extension core, or nullptr when this processor lacks it.
 Sha256Compressor Sha256CompressorWithShaExtensions();
 
+// The fastest core this processor has.
+Sha256Compressor DefaultSha256Compressor();
+
+// A digest taken over data that arrives in pieces. Full blocks are
+// compressed straight from the input; only a piece's ragged end and the
+// final padding pass through the 64-byte buffer.
+class Sha256Stream {
+ public:
+  explicit Sha256Stream(Sha256Compressor compress = DefaultSha256Compressor());
+  void Update(std::span<const std::uint8_t> data);
+  std::string FinalHex();
+
+ private:
+  Sha256Compressor compress_;
+  Sha256State state_;
+  std::uint8_t block_[64] = {};
+  std::size_t buffered_ = 0;
+  std::uint64_t length_ = 0;
+};
+
 // Sha256Hex with a chosen core; the tests hold both cores to the same digests.
 std::string Sha256HexWith(Sha256Compressor compress, std::span<const std::uint8_t> data);
 

@@ -86,6 +86,28 @@ TEST(Sha256, CoresAgreeOnRandomLengths) {
   }
 }
 
+TEST(Sha256, PiecesGiveTheDigestOfTheWhole) {
+  std::mt19937 random(777);
+  std::vector<std::uint8_t> data(5000);
+  for (auto& b : data) b = static_cast<std::uint8_t>(random());
+  for (auto [name, core] : Cores()) {
+    for (int trial = 0; trial < 200; ++trial) {
+      const std::size_t length = random() % data.size();
+      Sha256Stream stream(core);
+      for (std::size_t at = 0; at < length;) {
+        // Pieces of 0 to 130 bytes cross block boundaries in every way.
+        const std::size_t piece = std::min<std::size_t>(random() % 131, length - at);
+        stream.Update(std::span<const std::uint8_t>(data.data() + at, piece));
+        at += piece;
+      }
+      ASSERT_EQ(stream.FinalHex(),
+                Sha256HexWith(Sha256CompressPortable,
+                              std::span<const std::uint8_t>(data.data(), length)))
+          << name << " length " << length;
+    }
+  }
+}
+
 TEST(Sha256, DigestTextIsLowercaseAndComparedExactly) {
   std::string digest = Sha256Hex(std::string_view("abc"));
   EXPECT_EQ(digest.size(), 64u);

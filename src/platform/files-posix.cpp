@@ -49,15 +49,18 @@ std::uint64_t InputFile::Size() const {
 
 Bytes InputFile::ReadAll(std::uint64_t size) {
   Bytes bytes(static_cast<std::size_t>(size));
+  ReadInto(bytes.data(), bytes.size());
+  return bytes;
+}
+
+void InputFile::ReadInto(std::uint8_t* data, std::size_t size) {
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n =
-        ::pread(Fd(handle_), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+  while (done < size) {
+    ssize_t n = ::read(Fd(handle_), data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) throw ToolError("Stream read error");
     done += static_cast<std::size_t>(n);
   }
-  return bytes;
 }
 
 }  // namespace corvane::platform

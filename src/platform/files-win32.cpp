@@ -32,17 +32,21 @@ std::uint64_t InputFile::Size() const {
 
 Bytes InputFile::ReadAll(std::uint64_t size) {
   Bytes bytes(static_cast<std::size_t>(size));
+  ReadInto(bytes.data(), bytes.size());
+  return bytes;
+}
+
+void InputFile::ReadInto(std::uint8_t* data, std::size_t size) {
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    std::size_t left = bytes.size() - done;
+  while (done < size) {
+    std::size_t left = size - done;
     DWORD chunk = static_cast<DWORD>(left > (1u << 30) ? (1u << 30) : left);
     DWORD got = 0;
-    if (!::ReadFile(Handle(handle_), bytes.data() + done, chunk, &got, nullptr) || got == 0) {
+    if (!::ReadFile(Handle(handle_), data + done, chunk, &got, nullptr) || got == 0) {
       throw ToolError("Stream read error");
     }
     done += got;
   }
-  return bytes;
 }
 
 }  // namespace corvane::platform

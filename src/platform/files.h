@@ -26,9 +26,13 @@ class InputFile {
 
   std::uint64_t Size() const;
 
-  // Reads exactly `size` bytes from the start; a file that yields fewer fails
-  // with "Stream read error".
+  // Reads exactly `size` bytes from the start of a freshly opened file; a
+  // file that yields fewer fails with "Stream read error".
   Bytes ReadAll(std::uint64_t size);
+
+  // Reads exactly the next `size` bytes into memory the caller owns; fails
+  // as ReadAll does.
+  void ReadInto(std::uint8_t* data, std::size_t size);
 
  private:
   std::intptr_t handle_;

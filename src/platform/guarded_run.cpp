@@ -9,9 +9,27 @@ namespace corvane {
 
 namespace {
 
+// A message may quote a value from a file; its control bytes are shown as
+// \xHH so that the error stays one line and every byte of it shows.
+std::string OneLine(const std::string& message) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string line;
+  for (char c : message) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      line += "\\x";
+      line.push_back(kHex[byte >> 4]);
+      line.push_back(kHex[byte & 0xF]);
+    } else {
+      line.push_back(c);
+    }
+  }
+  return line;
+}
+
 int Fail(std::string_view program, Output& out, Output& err, const std::string& message) {
   out.Flush();
-  err.Line(std::string(program) + ": " + message);
+  err.Line(std::string(program) + ": " + OneLine(message));
   err.Flush();
   return 2;
 }
@@ -25,7 +43,7 @@ int RunGuarded(std::string_view program, const std::function<void()>& body, Outp
     out.Flush();
     return 0;
   } catch (const ToolError& e) {
-    return Fail(program, out, err, e.what());
+    return Fail(program, out, err, e.Message());
   } catch (const std::bad_alloc&) {
     return Fail(program, out, err, "Out of memory.");
   } catch (const std::exception& e) {

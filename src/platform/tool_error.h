@@ -10,7 +10,14 @@ namespace corvane {
 // nothing catches it on the way up.
 class ToolError : public std::runtime_error {
  public:
-  explicit ToolError(const std::string& message) : std::runtime_error(message) {}
+  explicit ToolError(const std::string& message) : std::runtime_error(message), message_(message) {}
+
+  // The whole message; what() stops at the first NUL byte that a value
+  // quoted in the message may hold.
+  const std::string& Message() const { return message_; }
+
+ private:
+  std::string message_;
 };
 
 }  // namespace corvane
