@@ -39,43 +39,39 @@ std::optional<std::uint32_t> ProcessIdOf(std::string_view name) {
   return id;
 }
 
-// The name the kernel keeps for the process (at most 15 bytes); empty when
-// the process has gone meanwhile.
-std::string CommandName(std::uint32_t id) {
-  const std::string path = "/proc/" + std::to_string(id) + "/comm";
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::string();
-  char buffer[64];
-  ssize_t n;
-  do {
-    n = ::read(fd, buffer, sizeof buffer);
-  } while (n < 0 && errno == EINTR);
-  ::close(fd);
-  if (n <= 0) return std::string();
-  std::string name(buffer, static_cast<std::size_t>(n));
-  if (!name.empty() && name.back() == '\n') name.pop_back();
-  return name;
-}
+// What /proc/PID/stat tells of a process: the name the kernel keeps for it
+// (at most 15 bytes, as /proc/PID/comm holds it) and whether it has ended.
+// One read serves both, which matters with thousands of processes.
+struct ProcStat {
+  std::string name;
+  bool ended = false;
+};
 
-// A process that has ended but is not yet reaped runs nothing any more;
-// Windows leaves such processes out of its snapshots too.
-bool HasEnded(std::uint32_t id) {
+// Empty when the process has gone meanwhile.
+std::optional<ProcStat> ReadProcStat(std::uint32_t id) {
   const std::string path = "/proc/" + std::to_string(id) + "/stat";
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return std::nullopt;
   char buffer[512];
   ssize_t n;
   do {
     n = ::read(fd, buffer, sizeof buffer);
   } while (n < 0 && errno == EINTR);
   ::close(fd);
-  if (n <= 0) return false;
+  if (n <= 0) return std::nullopt;
   // "PID (NAME) STATE ...": the name may itself hold parentheses.
   const std::string_view stat(buffer, static_cast<std::size_t>(n));
+  const std::size_t open = stat.find('(');
   const std::size_t close = stat.rfind(')');
-  if (close == std::string_view::npos || close + 2 >= stat.size()) return false;
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open ||
+      close + 2 >= stat.size()) {
+    return std::nullopt;
+  }
   const char state = stat[close + 2];
-  return state == 'Z' || state == 'X';
+  // A process that has ended but is not yet reaped runs nothing any more;
+  // Windows leaves such processes out of its snapshots too.
+  return ProcStat{std::string(stat.substr(open + 1, close - open - 1)),
+                  state == 'Z' || state == 'X'};
 }
 
 class ProcProcess : public OpenedProcess {
@@ -145,9 +141,9 @@ std::unique_ptr<ProcessSnapshot> TakeProcessSnapshot() {
     const dirent* item = ::readdir(proc.Get());
     if (item == nullptr) break;
     const std::optional<std::uint32_t> id = ProcessIdOf(item->d_name);
-    if (id && !HasEnded(*id)) {
-      entries.push_back({*id, CommandName(*id)});
-    }
+    if (!id) continue;
+    const std::optional<ProcStat> stat = ReadProcStat(*id);
+    if (stat && !stat->ended) entries.push_back({*id, stat->name});
   }
   // readdir ends with errno untouched at the end of the list, set on failure.
   const bool complete = errno == 0;
