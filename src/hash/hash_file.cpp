@@ -22,7 +22,7 @@ std::string HashFile(const std::string& path) {
   // The whole content is read once, in pieces through one buffer that stays
   // in the processor's cache: a fresh 64 MiB copy would cost more in page
   // faults than the hashing itself.
-  constexpr std::size_t kPiece = 1 << 20;
+  constexpr std::size_t kPiece = 1 << 16;
   std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kPiece]);
   Sha256Stream stream;
   for (std::uint64_t left = size; left > 0;) {
