@@ -40,12 +40,32 @@ std::optional<std::uint32_t> ProcessIdOf(std::string_view name) {
 }
 
 // What /proc/PID/stat tells of a process: the name the kernel keeps for it
-// (at most 15 bytes, as /proc/PID/comm holds it) and whether it has ended.
-// One read serves both, which matters with thousands of processes.
+// (at most 15 bytes, as /proc/PID/comm holds it) and whether it runs any
+// executable at all. One read serves both, which matters with thousands of
+// processes.
 struct ProcStat {
   std::string name;
-  bool ended = false;
+  bool ended = false;          // not yet reaped; Windows snapshots leave these out too
+  bool kernel_thread = false;  // runs no image, like the system processes on Windows
 };
+
+// The kernel's PF_KTHREAD flag in the flags field of /proc/PID/stat.
+constexpr unsigned long kKernelThreadFlag = 0x00200000;
+
+// The flags field: the seventh field after the name's closing parenthesis.
+unsigned long FlagsAfterName(std::string_view rest) {
+  for (int field = 0; field < 6; ++field) {
+    const std::size_t blank = rest.find(' ');
+    if (blank == std::string_view::npos) return 0;
+    rest.remove_prefix(blank + 1);
+  }
+  unsigned long flags = 0;
+  for (char c : rest) {
+    if (c < '0' || c > '9') break;
+    flags = flags * 10 + static_cast<unsigned long>(c - '0');
+  }
+  return flags;
+}
 
 // Empty when the process has gone meanwhile.
 std::optional<ProcStat> ReadProcStat(std::uint32_t id) {
@@ -68,10 +88,9 @@ std::optional<ProcStat> ReadProcStat(std::uint32_t id) {
     return std::nullopt;
   }
   const char state = stat[close + 2];
-  // A process that has ended but is not yet reaped runs nothing any more;
-  // Windows leaves such processes out of its snapshots too.
+  const unsigned long flags = FlagsAfterName(stat.substr(close + 2));
   return ProcStat{std::string(stat.substr(open + 1, close - open - 1)),
-                  state == 'Z' || state == 'X'};
+                  state == 'Z' || state == 'X', (flags & kKernelThreadFlag) != 0};
 }
 
 class ProcProcess : public OpenedProcess {
@@ -143,7 +162,7 @@ std::unique_ptr<ProcessSnapshot> TakeProcessSnapshot() {
     const std::optional<std::uint32_t> id = ProcessIdOf(item->d_name);
     if (!id) continue;
     const std::optional<ProcStat> stat = ReadProcStat(*id);
-    if (stat && !stat->ended) entries.push_back({*id, stat->name});
+    if (stat && !stat->ended && !stat->kernel_thread) entries.push_back({*id, stat->name});
   }
   // readdir ends with errno untouched at the end of the list, set on failure.
   const bool complete = errno == 0;
