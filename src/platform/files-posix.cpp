@@ -56,10 +56,11 @@ Bytes InputFile::ReadAll(std::uint64_t size) {
 void InputFile::ReadInto(std::uint8_t* data, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
-    ssize_t n = ::read(Fd(handle_), data + done, size - done);
+    ssize_t n = ::pread(Fd(handle_), data + done, size - done, static_cast<off_t>(position_));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) throw ToolError("Stream read error");
     done += static_cast<std::size_t>(n);
+    position_ += static_cast<std::uint64_t>(n);
   }
 }
 

@@ -36,6 +36,7 @@ class InputFile {
 
  private:
   std::intptr_t handle_;
+  std::uint64_t position_ = 0;  // where the next ReadInto starts
 };
 
 // The message of a failed open, in the platform layer's own wording.
