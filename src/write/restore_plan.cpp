@@ -4,6 +4,7 @@
 
 #include "hash/sha256.h"
 #include "install/root.h"
+#include "platform/ascii.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
 #include "write/target_rules.h"
@@ -46,6 +47,18 @@ std::string SidecarTarget(const std::string& prefix, const std::string& sidecar_
       platform::JoinPath(ResolveRoot(DirectoryOf(joined)), FileNameOf(joined));
   if (!target.starts_with(prefix)) throw ToolError("Backup target escapes the root.");
   return target;
+}
+
+// A fixed DAT file named in another letter case is that very file where the
+// file system ignores case, yet the layout rules below and the commit know
+// the four by their exact names only: as an "other" catalogued file it would
+// escape its own rule, and an empty copy could replace velkor.dat.
+void RefuseFixedFileInOtherCase(const std::string& name) {
+  for (const char* fixed : {"velkor.dat", "servers.dat", "event.dat", "archive.dat"}) {
+    if (name != fixed && EqualsIgnoreAsciiCase(name, fixed)) {
+      throw ToolError("Unsupported DAT target.");
+    }
+  }
 }
 
 void CheckConfigLayout(const DataProfile& profile, const Bytes& copy) {
@@ -103,6 +116,7 @@ DatWrite PlanRestore(const std::string& root, const DataProfile& profile, const 
   const std::string target_sidecar = backup_path + ".target";
   if (platform::IsExistingFile(target_sidecar)) {
     write.target = SidecarTarget(prefix, target_sidecar);
+    RefuseFixedFileInOtherCase(FileNameOf(write.target));
     write.current = ReadDatFile(write.target);
   }
   write.record_size = CheckBackupLayout(root, FileNameOf(write.target), profile, copy,

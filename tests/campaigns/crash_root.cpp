@@ -1,0 +1,308 @@
+#include "crash_root.h"
+
+#include <signal.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "backup_sets.h"
+#include "expected_edits.h"
+#include "hash/sha256.h"
+#include "output_lines.h"
+
+namespace corvane::campaigns {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsPrefixOf(const Bytes& part, const Bytes& whole) {
+  return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
+}
+
+bool IsPrefixOf(const std::string& part, const std::string& whole) {
+  return whole.starts_with(part);
+}
+
+// The copy name a backup file belongs to: its own name without a sidecar suffix.
+std::string SetNameOf(std::string name) {
+  for (const std::string sidecar : {".sha256", ".target"}) {
+    if (name.ends_with(sidecar)) name.resize(name.size() - sidecar.size());
+  }
+  return name;
+}
+
+}  // namespace
+
+CrashRoot::CrashRoot(const EditCase& edit, const std::string& program, bool managed_event)
+    : edit_(edit), program_(program) {
+  WriteCampaignDats(install_, managed_event);
+  root_ = fs::canonical(install_.Root()).string();
+  history_.insert(Sha256Hex(Target()));
+}
+
+Bytes CrashRoot::Target() const {
+  return testing::ReadFileBytesForTest((fs::path(root_) / edit_.target).string());
+}
+
+std::vector<std::string> CrashRoot::Command(const Arguments& args) const {
+  std::vector<std::string> command{program_};
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
+ChildResult CrashRoot::RunKilled(const KillPlan& plan, const Arguments& args, std::string& site) {
+  if (plan.point.name.empty()) {
+    ChildProcess child(Command(args));
+    std::this_thread::sleep_for(plan.delay);
+    child.Kill();
+    ChildResult result = child.Finish(std::chrono::seconds(60));
+    site = result.exited ? "none: ran to its end before the kill" : "a random moment";
+    return result;
+  }
+  const std::string trace = scratch_.File("trace.txt");
+  // No seccomp filter here: strace 6.1 does not inject through one.
+  std::vector<std::string> command{
+      plan.strace,
+      "-q",
+      "-y",
+      "-o",
+      trace,
+      "-e",
+      "trace=" + plan.point.name,
+      "-e",
+      "inject=" + plan.point.name + ":signal=KILL:when=" + std::to_string(plan.point.ordinal)};
+  const std::vector<std::string> program = Command(args);
+  command.insert(command.end(), program.begin(), program.end());
+  ChildResult result = RunChildProcess(command, std::chrono::seconds(60));
+  const std::vector<TracedCall> calls = ParseTrace(testing::ReadFileTextForTest(trace));
+  if (result.exited || calls.empty()) {
+    site = "none: ran to its end";
+  } else {
+    site = calls.back().name + " " + ClassifyPath(calls.back().path, root_, edit_.target);
+  }
+  return result;
+}
+
+void CrashRoot::CheckChanges(const TreeSnapshot& before, const Bytes& old_bytes,
+                             const Bytes& new_bytes, bool killed, Verdict& verdict,
+                             std::vector<std::string>& new_sets) {
+  const TreeSnapshot after = SnapshotTree(root_);
+  std::set<std::string> sets;
+  for (const std::string& difference : TreeDifferences(before, after)) {
+    const std::string path = difference.substr(difference.find(' ') + 1);
+    const bool added = difference.starts_with("added ");
+    if (difference == "changed " + edit_.target) {
+      // Its bytes are checked apart; whoever could read it still can.
+      verdict.Require(after.at(path).mode == before.at(path).mode,
+                      "the replaced target lost its permission bits");
+      continue;
+    }
+    if (added && path == ".corvane.lock") {
+      verdict.Require(after.at(path).kind == 'f' && after.at(path).size == 0,
+                      "the writer lock file is not an empty file");
+    } else if (added && path == "backups") {
+      verdict.Require(after.at(path).kind == 'd', "backups is not a directory");
+    } else if (added && path.starts_with("backups/") && path.find('/', 8) == std::string::npos) {
+      sets.insert(SetNameOf(path.substr(8)));
+    } else if (added && path.starts_with(".corvane-") && path.ends_with(".new")) {
+      verdict.Require(killed,
+                      "a temporary file stayed behind after a run that was not killed: " + path);
+      const Bytes left = testing::ReadFileBytesForTest((fs::path(root_) / path).string());
+      verdict.Require(IsPrefixOf(left, new_bytes),
+                      "the temporary file " + path + " holds other bytes than the new ones");
+    } else {
+      verdict.Problem("unexpected change: " + difference);
+    }
+  }
+  for (const std::string& name : sets) {
+    const BackupSet set = ReadBackupSet((fs::path(root_) / "backups" / name).string());
+    new_sets.push_back(set.copy_path);
+    if (set.Complete()) {
+      for (const std::string& problem : CheckBackupSet(set, StemOf(edit_.target), edit_.target)) {
+        verdict.Problem(problem);
+      }
+      verdict.Require(history_.contains(Sha256Hex(*set.copy)),
+                      "backup " + name + " holds bytes the target never held");
+      continue;
+    }
+    verdict.Require(killed, "an incomplete backup set after a run that was not killed: " + name);
+    if (set.copy) {
+      verdict.Require(IsPrefixOf(*set.copy, old_bytes),
+                      "the partial backup copy " + name + " is not a prefix of the old bytes");
+    }
+    if (set.copy && set.digest_sidecar) {
+      verdict.Require(IsPrefixOf(*set.digest_sidecar, Sha256Hex(old_bytes) + "  " + name + "\r\n"),
+                      "the partial digest sidecar of " + name + " is wrong");
+    }
+    if (set.target_sidecar) {
+      verdict.Require(IsPrefixOf(*set.target_sidecar, edit_.target + "\r\n"),
+                      "the partial target sidecar of " + name + " is wrong");
+    }
+  }
+}
+
+std::string CrashRoot::RunApplied(const Arguments& args, const Bytes& before, const Bytes& after,
+                                  const std::vector<std::string>& prefix, const std::string& what,
+                                  Verdict& verdict) {
+  const TreeSnapshot snapshot = SnapshotTree(root_);
+  std::vector<std::string> command = prefix;
+  const std::vector<std::string> program = Command(args);
+  command.insert(command.end(), program.begin(), program.end());
+  const auto start = std::chrono::steady_clock::now();
+  const ChildResult result = RunChildProcess(command, std::chrono::seconds(60));
+  if (prefix.empty()) {
+    typical_run_ = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+  }
+  const std::vector<std::string> lines = SplitLines(result.out);
+  const std::string backup = ValueOf(lines, "Backup");
+  verdict.Require(result.exited && result.status == 0 && result.err.empty(),
+                  what + " failed: " + DescribeEnd(result) + ", " + result.err);
+  verdict.Require(!lines.empty() && lines.front() == "Action=Applied",
+                  what + " did not apply: " + result.out);
+  verdict.Require(!lines.empty() && lines.back().ends_with("SHA256=" + Sha256Hex(after)),
+                  what + " reported another digest than that of the new bytes");
+  verdict.Require(Target() == after, what + " left other bytes than the requested change");
+  std::vector<std::string> new_sets;
+  CheckChanges(snapshot, before, after, false, verdict, new_sets);
+  verdict.Require(new_sets.size() == 1 && new_sets.front() == backup,
+                  what + " did not leave exactly the backup set it reported");
+  if (!backup.empty()) {
+    const BackupSet set = ReadBackupSet(backup);
+    verdict.Require(set.copy && *set.copy == before,
+                    what + ": the backup copy is not the state it replaced");
+  }
+  history_.insert(Sha256Hex(after));
+  return backup;
+}
+
+void CrashRoot::Restore(const std::string& copy_path, Verdict& verdict) {
+  const Bytes current = Target();
+  const BackupSet set = ReadBackupSet(copy_path);
+  if (!set.copy) {
+    verdict.Problem("the backup copy " + copy_path + " is gone");
+    return;
+  }
+  const Arguments args{"restore", root_, copy_path, "--apply"};
+  if (*set.copy == current) {
+    const TreeSnapshot snapshot = SnapshotTree(root_);
+    const ChildResult result = RunChildProcess(Command(args));
+    verdict.Require(
+        result.exited && result.status == 0 && result.out == "Action=Unchanged\r\n",
+        "restore of the current bytes: " + DescribeEnd(result) + " " + result.out + result.err);
+    verdict.Require(TreeDifferences(snapshot, SnapshotTree(root_)).empty(),
+                    "restore of the current bytes changed the installation");
+    return;
+  }
+  RunApplied(args, current, *set.copy, {}, "restore of " + set.name, verdict);
+}
+
+void CrashRoot::RestoreIncomplete(const std::string& copy_path, Verdict& verdict, Tally& tally) {
+  const BackupSet set = ReadBackupSet(copy_path);
+  const Bytes current = Target();
+  const TreeSnapshot snapshot = SnapshotTree(root_);
+  const ChildResult result = RunChildProcess(Command({"restore", root_, copy_path, "--apply"}));
+  const std::string what = "restore of the incomplete set " + set.name;
+  if (result.exited && result.status == 2) {
+    verdict.Require(result.out.empty() && result.err.starts_with("corvane: ") &&
+                        result.err.find("\r\n") + 2 == result.err.size(),
+                    what + " was not refused with one error line: " + result.err);
+    verdict.Require(TreeDifferences(snapshot, SnapshotTree(root_)).empty(),
+                    what + " was refused but changed the installation");
+    tally.Count(edit_.name + " restores of incomplete sets",
+                "refused: " + WithoutRunNames(result.err.substr(9, result.err.size() - 11)));
+    return;
+  }
+  // Without a target sidecar a copy is a velkor.dat backup: sound only
+  // when that is what it is and its copy and digest are whole.
+  const bool sound = edit_.target == "velkor.dat" && !set.target_sidecar && set.copy &&
+                     set.digest_sidecar && set.digest_sidecar->ends_with("\r\n");
+  verdict.Require(sound, what + " was not refused: " + DescribeEnd(result) + " " + result.out);
+  if (!sound || !set.copy) return;
+  if (*set.copy == current) {
+    verdict.Require(result.out == "Action=Unchanged\r\n", what + ": " + result.out);
+    return;
+  }
+  verdict.Require(result.exited && result.status == 0 && result.out.starts_with("Action=Applied"),
+                  what + " failed: " + DescribeEnd(result) + " " + result.err);
+  verdict.Require(Target() == *set.copy, what + " did not bring back its copy");
+  std::vector<std::string> new_sets;
+  CheckChanges(snapshot, current, *set.copy, false, verdict, new_sets);
+  history_.insert(Sha256Hex(*set.copy));
+  tally.Count(edit_.name + " restores of incomplete sets",
+              "applied: a velkor.dat copy without target sidecar");
+}
+
+std::vector<TracedCall> CrashRoot::CountingRun(const std::string& strace, Tally& tally) {
+  Verdict verdict;
+  const Bytes before = Target();
+  const int n = next_value_++;
+  const std::string trace = scratch_.File("counting.txt");
+  RunApplied(edit_.arguments(root_, scratch_.Path().string(), n), before, edit_.expected(before, n),
+             {strace, "-q", "-y", "-o", trace, "-e", std::string("trace=") + kTracedSystemCalls},
+             edit_.name + " counting run", verdict);
+  tally.Record(edit_.name + " counting run", verdict);
+  return ParseTrace(testing::ReadFileTextForTest(trace));
+}
+
+void CrashRoot::Trial(const KillPlan& plan, const std::string& label, Tally& tally) {
+  Verdict verdict;
+  const TreeSnapshot before = SnapshotTree(root_);
+  const Bytes old_bytes = Target();
+  const int n = next_value_++;
+  const Bytes new_bytes = edit_.expected(old_bytes, n);
+  std::string site;
+  const ChildResult run =
+      RunKilled(plan, edit_.arguments(root_, scratch_.Path().string(), n), site);
+  const bool killed = !run.exited;
+  verdict.Require(!run.timed_out, "the killed command did not end");
+  verdict.Require(run.exited || run.signal == SIGKILL, "ended otherwise: " + DescribeEnd(run));
+  if (!killed) {
+    verdict.Require(
+        run.status == 0 && run.err.empty() && run.out.starts_with("Action=Applied\r\n"),
+        "the run that was not killed failed: " + DescribeEnd(run) + " " + run.out + run.err);
+  }
+  const Bytes now = Target();
+  const bool replaced = now == new_bytes;
+  verdict.Require(replaced || now == old_bytes,
+                  "the target holds neither the old nor the new bytes");
+  if (!killed) verdict.Require(replaced, "a run to its end did not leave the new bytes");
+
+  std::vector<std::string> new_sets;
+  CheckChanges(before, old_bytes, new_bytes, killed, verdict, new_sets);
+  std::string killed_set;
+  for (const std::string& path : new_sets) {
+    const BackupSet set = ReadBackupSet(path);
+    if (set.Complete() && *set.copy == old_bytes) killed_set = path;
+    if (!set.Complete()) tally.Count(edit_.name + " debris", "incomplete backup set");
+  }
+  for (const auto& entry : fs::directory_iterator(root_)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".corvane-") && name.ends_with(".new") && !before.contains(name)) {
+      tally.Count(edit_.name + " debris", "temporary file");
+    }
+  }
+  if (replaced) {
+    verdict.Require(!killed_set.empty(),
+                    "the target was replaced without a complete backup set of its old bytes");
+  }
+  history_.insert(Sha256Hex(now));
+  tally.Count(edit_.name + " kill sites", site);
+  tally.Count(edit_.name + " outcomes", !killed    ? "ran to its end"
+                                        : replaced ? "killed after the replacement"
+                                                   : "killed before the replacement");
+
+  const int m = next_value_++;
+  const std::string next_backup =
+      RunApplied(edit_.arguments(root_, scratch_.Path().string(), m), now, edit_.expected(now, m),
+                 {}, "the next command", verdict);
+  for (const std::string& path : new_sets) {
+    if (!ReadBackupSet(path).Complete()) RestoreIncomplete(path, verdict, tally);
+  }
+  const std::string chosen = killed_set.empty() ? next_backup : killed_set;
+  if (!chosen.empty()) Restore(chosen, verdict);
+  tally.Record(label, verdict);
+}
+
+}  // namespace corvane::campaigns

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "edit_cases.h"
+#include "strace_points.h"
+#include "support/installation.h"
+#include "support/temp_dir.h"
+#include "tally.h"
+#include "tree_snapshot.h"
+
+namespace corvane::campaigns {
+
+// How a crash trial ends its command.
+struct KillPlan {
+  // Killed by strace on entry to a chosen system call, or, when `point` is
+  // empty, by the campaign after `delay`.
+  std::string strace;  // the strace program, for an injected kill
+  InjectionPoint point;
+  std::chrono::microseconds delay{0};
+};
+
+// One installation that crash trials run against, again and again, with the
+// history of every state its target has held.
+class CrashRoot {
+ public:
+  CrashRoot(const EditCase& edit, const std::string& program, bool managed_event);
+
+  const std::string& Root() const { return root_; }
+
+  // Runs the command to its end under strace, tracing kTracedSystemCalls,
+  // checks it like any applied change, and returns its calls: what the
+  // injection points are chosen from.
+  std::vector<TracedCall> CountingRun(const std::string& strace, Tally& tally);
+
+  // One trial: the command is killed as planned; then the target must hold
+  // the old or the new bytes, every backup set must verify, the next command
+  // must apply, and a restore of a backup set must bring its bytes back; a
+  // restore of an incomplete set the kill left must be refused, or be the
+  // sound restore of a velkor.dat copy whose target sidecar was not written.
+  void Trial(const KillPlan& plan, const std::string& label, Tally& tally);
+
+  // How long an undisturbed run took lately, for choosing kill delays.
+  std::chrono::microseconds TypicalRun() const { return typical_run_; }
+
+ private:
+  Bytes Target() const;
+  std::vector<std::string> Command(const Arguments& args) const;
+  ChildResult RunKilled(const KillPlan& plan, const Arguments& args, std::string& site);
+  // Runs `args` to its end and checks an applied change from `before` to
+  // `after`; returns the path of the backup copy it made.
+  std::string RunApplied(const Arguments& args, const Bytes& before, const Bytes& after,
+                         const std::vector<std::string>& prefix, const std::string& what,
+                         Verdict& verdict);
+  void CheckChanges(const TreeSnapshot& before, const Bytes& old_bytes, const Bytes& new_bytes,
+                    bool killed, Verdict& verdict, std::vector<std::string>& new_sets);
+  void Restore(const std::string& copy_path, Verdict& verdict);
+  void RestoreIncomplete(const std::string& copy_path, Verdict& verdict, Tally& tally);
+
+  EditCase edit_;
+  std::string program_;
+  testing::Installation install_;
+  std::string root_;
+  testing::TempDir scratch_;  // request files and traces, outside ROOT
+  int next_value_ = 1;
+  std::set<std::string> history_;  // digests of every state of the target
+  std::chrono::microseconds typical_run_{20000};
+};
+
+}  // namespace corvane::campaigns

@@ -1,0 +1,138 @@
+#include "strace_points.h"
+
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace corvane::campaigns {
+
+const char* const kTracedSystemCalls =
+    "openat,read,pread64,write,close,fsync,fchmod,chown,chmod,rename,unlink,mkdir,flock,"
+    "newfstatat,readlink,getdents64,getrandom,exit_group";
+
+namespace {
+
+// The text of a quoted argument starting at `quote`, escapes kept as they are.
+std::string QuotedAt(const std::string& line, std::size_t quote) {
+  std::string text;
+  for (std::size_t i = quote + 1; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size()) {
+      text += line[++i];
+    } else if (line[i] == '"') {
+      break;
+    } else {
+      text += line[i];
+    }
+  }
+  return text;
+}
+
+std::string FirstPath(const std::string& line, std::size_t open) {
+  const std::size_t quote = line.find('"', open);
+  const std::size_t angle = line.find('<', open);
+  if (angle != std::string::npos && (quote == std::string::npos || angle < quote)) {
+    const std::size_t close = line.find('>', angle);
+    return close == std::string::npos ? "" : line.substr(angle + 1, close - angle - 1);
+  }
+  return quote == std::string::npos ? "" : QuotedAt(line, quote);
+}
+
+bool IsScanClass(const std::string& kind) {
+  return kind == "process table" || kind == "outside the root" ||
+         kind == "other path below the root" || kind == "no path";
+}
+
+// `count` values spread evenly over the list (all of them when it is short).
+template <typename T>
+std::vector<T> SpreadEvenly(const std::vector<T>& values, int count) {
+  if (count <= 0) return {};
+  if (values.size() <= static_cast<std::size_t>(count)) return values;
+  std::vector<T> chosen;
+  for (int i = 0; i < count; ++i) {
+    chosen.push_back(
+        values[values.size() * static_cast<std::size_t>(i) / static_cast<std::size_t>(count)]);
+  }
+  return chosen;
+}
+
+}  // namespace
+
+std::vector<TracedCall> ParseTrace(const std::string& text) {
+  std::vector<TracedCall> calls;
+  std::map<std::string, int> seen;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    // With -f every line starts with the process id.
+    const std::size_t digits = line.find_first_not_of("0123456789");
+    if (digits != std::string::npos && digits > 0 && line[digits] == ' ') {
+      line.erase(0, digits + 1);
+    }
+    const std::size_t open = line.find('(');
+    if (open == 0 || open == std::string::npos) continue;
+    const std::string name = line.substr(0, open);
+    if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
+      continue;  // "--- SIGKILL ...", "+++ killed ...", resumed calls
+    }
+    TracedCall call;
+    call.name = name;
+    call.ordinal = ++seen[name];
+    call.path = FirstPath(line, open);
+    call.finished = !line.ends_with("= ?");
+    calls.push_back(call);
+  }
+  return calls;
+}
+
+std::string ClassifyPath(const std::string& path, const std::string& root,
+                         const std::string& target) {
+  if (path.empty()) return "no path";
+  if (path.starts_with("/proc/")) return "process table";
+  if (path == root) return "root directory";
+  if (!path.starts_with(root + "/")) return "outside the root";
+  const std::string relative = path.substr(root.size() + 1);
+  if (relative == target) return "target";
+  if (relative == ".corvane.lock") return "writer lock";
+  if (relative.starts_with(".corvane-") && relative.ends_with(".new")) return "temporary file";
+  if (relative == "backups") return "backups directory";
+  if (relative.starts_with("backups/")) {
+    if (relative.ends_with(".sha256")) return "backup digest sidecar";
+    if (relative.ends_with(".target")) return "backup target sidecar";
+    return "backup copy";
+  }
+  static const std::set<std::string> installation_files = {
+      "velkor.dat", "velkor.exe",       "docs/records.112", "data",
+      "docs",       "data/servers.dat", "data/event.dat",   "data/archive.dat"};
+  if (installation_files.contains(relative)) return relative;
+  return "other path below the root";
+}
+
+std::vector<InjectionPoint> PlanInjectionPoints(const std::vector<TracedCall>& calls,
+                                                const std::string& root, const std::string& target,
+                                                int exhaustive, int spread) {
+  std::map<std::string, std::vector<InjectionPoint>> by_name;
+  for (const TracedCall& call : calls) {
+    by_name[call.name].push_back({call.name, call.ordinal, ClassifyPath(call.path, root, target)});
+  }
+  std::vector<InjectionPoint> points;
+  for (const auto& [name, all] : by_name) {
+    if (all.size() <= static_cast<std::size_t>(exhaustive)) {
+      points.insert(points.end(), all.begin(), all.end());
+      continue;
+    }
+    std::vector<InjectionPoint> installation;
+    for (const InjectionPoint& point : all) {
+      if (!IsScanClass(point.intended)) installation.push_back(point);
+    }
+    std::set<int> taken;
+    for (const InjectionPoint& point : SpreadEvenly(installation, exhaustive)) {
+      if (taken.insert(point.ordinal).second) points.push_back(point);
+    }
+    for (const InjectionPoint& point : SpreadEvenly(all, spread)) {
+      if (taken.insert(point.ordinal).second) points.push_back(point);
+    }
+  }
+  return points;
+}
+
+}  // namespace corvane::campaigns

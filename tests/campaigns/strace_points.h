@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace corvane::campaigns {
+
+// The system calls whose invocations the crash campaign counts and kills at.
+extern const char* const kTracedSystemCalls;
+
+// One system call of a run traced with `strace -y -o FILE`.
+struct TracedCall {
+  std::string name;      // "openat"
+  int ordinal = 0;       // 1 for the first call of this name in the run, 2 for the next, ...
+  std::string path;      // the first path or descriptor path among its arguments
+  bool finished = true;  // false for the call the process was killed at ("= ?")
+};
+
+// The calls of a trace file's text, in order.
+std::vector<TracedCall> ParseTrace(const std::string& text);
+
+// What a path is to a commit on `target` (relative to `root`): "target",
+// "writer lock", "backup copy", "temporary file", "process table", ...
+std::string ClassifyPath(const std::string& path, const std::string& root,
+                         const std::string& target);
+
+// Where a traced kill is aimed: the `ordinal`-th call of `name`, which in
+// the counting run touched a path of class `intended`.
+struct InjectionPoint {
+  std::string name;
+  int ordinal = 0;
+  std::string intended;
+};
+
+// The injection points for one command, from a counting run of it: every
+// call of the system calls that the command makes up to `exhaustive` times;
+// of the frequent ones (those of the process scan) every call that touches
+// a path of the installation, up to `exhaustive` of them spread evenly, and
+// `spread` more spread evenly over the whole range.
+std::vector<InjectionPoint> PlanInjectionPoints(const std::vector<TracedCall>& calls,
+                                                const std::string& root, const std::string& target,
+                                                int exhaustive, int spread);
+
+}  // namespace corvane::campaigns

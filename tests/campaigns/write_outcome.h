@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "child_process.h"
+
+namespace corvane::campaigns {
+
+// What one run of a write command with --apply amounted to.
+struct WriteOutcome {
+  enum Kind { kApplied, kUnchanged, kRefused, kBroken };
+  Kind kind = kBroken;
+  std::string backup;   // kApplied: the "Backup=" path
+  std::string digest;   // kApplied: the digest of the last line ("...SHA256=")
+  std::string message;  // kRefused: the message after "corvane: "
+  std::string problem;  // kBroken: what was wrong with the run
+};
+
+// Sorts a finished run: status 0 with "Action=Applied" first and
+// "Backup=" and a digest line, or with exactly "Action=Unchanged" (plus the
+// lines a command adds after it), nothing on standard error; or status 2
+// with nothing on standard output and exactly one "corvane: " line on
+// standard error. Anything else is broken.
+WriteOutcome ClassifyWriteRun(const ChildResult& result);
+
+}  // namespace corvane::campaigns
