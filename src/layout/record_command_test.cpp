@@ -18,11 +18,11 @@ using testing::Installation;
 using testing::InstallationOptions;
 using testing::Lines;
 using testing::PutString;
-using testing::records::ExpectOutputAndUntouched;
-using testing::records::ExpectRefusedAndUntouched;
+using testing::ExpectOutputAndUntouched;
+using testing::ExpectRefusedAndUntouched;
 using testing::records::Protocols;
 using testing::records::RecordFiles;
-using testing::records::SplitLines;
+using testing::SplitLines;
 
 constexpr std::size_t kProtocol = 187;
 

@@ -15,11 +15,11 @@ using testing::InstallationOptions;
 using testing::Lines;
 using testing::PutString;
 using testing::PutUnsigned;
-using testing::records::AppliedWrite;
+using testing::AppliedWrite;
 using testing::records::Events;
-using testing::records::ExpectApplied;
-using testing::records::ExpectOutputAndUntouched;
-using testing::records::ExpectRefusedAndUntouched;
+using testing::ExpectApplied;
+using testing::ExpectOutputAndUntouched;
+using testing::ExpectRefusedAndUntouched;
 using testing::records::Protocols;
 using testing::records::RecordFiles;
 

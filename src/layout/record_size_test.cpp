@@ -15,10 +15,10 @@ namespace {
 using testing::ErrorOf;
 using testing::Lines;
 using testing::PutString;
-using testing::records::AppliedWrite;
-using testing::records::ExpectApplied;
-using testing::records::ExpectOutputAndUntouched;
-using testing::records::ExpectRefusedAndUntouched;
+using testing::AppliedWrite;
+using testing::ExpectApplied;
+using testing::ExpectOutputAndUntouched;
+using testing::ExpectRefusedAndUntouched;
 using testing::records::Protocols;
 using testing::records::RecordFiles;
 using testing::records::SecurityLevels;
