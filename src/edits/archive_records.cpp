@@ -35,23 +35,6 @@ constexpr ArchiveText kArchiveTexts[] = {
 
 bool IsUpperLetterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-// Printable ASCII as itself, every other byte as \xHH; for display only.
-std::string DisplayText(const std::string& stored) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string text;
-  for (char c : stored) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 32 && byte <= 126) {
-      text.push_back(c);
-    } else {
-      text += "\\x";
-      text.push_back(kHex[byte >> 4]);
-      text.push_back(kHex[byte & 0xF]);
-    }
-  }
-  return text;
-}
-
 std::string FieldText(const Bytes& bytes, std::size_t start, std::int32_t offset,
                       std::int32_t capacity) {
   return DisplayText(ReadNativeString(bytes, static_cast<std::int32_t>(start) + offset, capacity));

@@ -46,19 +46,8 @@ std::string ReadProfileString(const Bytes& config, const ProfileField& field) {
   const std::size_t at = static_cast<std::size_t>(field.Offset);
   const std::uint8_t length = config[at];
   if (length > field.Size) throw ToolError("Invalid Pascal short-string length.");
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string text;
-  for (std::size_t i = 1; i <= length; ++i) {
-    const std::uint8_t byte = config[at + i];
-    if (byte >= 0x20 && byte <= 0x7E) {
-      text.push_back(static_cast<char>(byte));
-    } else {
-      text += "\\x";
-      text.push_back(kHex[byte >> 4]);
-      text.push_back(kHex[byte & 0xF]);
-    }
-  }
-  return text;
+  return DisplayText(
+      std::string_view(reinterpret_cast<const char*>(config.data()) + at + 1, length));
 }
 
 std::optional<std::int32_t> FindCodePageField(ProfileIndex index, const std::string& name) {

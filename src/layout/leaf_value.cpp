@@ -20,13 +20,6 @@ int HexValue(char c) {
   return -1;
 }
 
-void AppendHexEscape(std::string& text, std::uint8_t c) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  text += "\\x";
-  text += kDigits[c >> 4];
-  text += kDigits[c & 15];
-}
-
 // A backslash before a lower-case x would read back as an escape, so it is
 // escaped itself; `count` bytes from `p` are printed.
 std::string EscapeBytes(const std::uint8_t* p, std::size_t count) {

@@ -10,6 +10,27 @@ std::string AsciiLower(std::string_view text) {
   return lowered;
 }
 
+void AppendHexEscape(std::string& text, unsigned char byte) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  text += "\\x";
+  text.push_back(kHex[byte >> 4]);
+  text.push_back(kHex[byte & 0xF]);
+}
+
+std::string DisplayText(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 32 && byte <= 126) {
+      text.push_back(c);
+    } else {
+      AppendHexEscape(text, byte);
+    }
+  }
+  return text;
+}
+
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/tool_error.h"
 
 namespace corvane {
@@ -12,14 +13,11 @@ namespace {
 // A message may quote a value from a file; its control bytes are shown as
 // \xHH so that the error stays one line and every byte of it shows.
 std::string OneLine(const std::string& message) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string line;
   for (char c : message) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) {
-      line += "\\x";
-      line.push_back(kHex[byte >> 4]);
-      line.push_back(kHex[byte & 0xF]);
+      AppendHexEscape(line, byte);
     } else {
       line.push_back(c);
     }
