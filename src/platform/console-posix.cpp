@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "platform/buffered_output.h"
 #include "platform/console.h"
@@ -10,17 +11,20 @@ namespace {
 
 class DescriptorOutput : public BufferedOutput {
  public:
-  explicit DescriptorOutput(int fd) : fd_(fd) {}
-  ~DescriptorOutput() override { Flush(); }
+  DescriptorOutput(int fd, DeliveryFailure on_failure) : BufferedOutput(on_failure), fd_(fd) {}
+  ~DescriptorOutput() override { FlushQuietly(); }
 
  protected:
-  void Deliver(std::string_view bytes) override {
+  std::uint32_t Deliver(std::string_view bytes) override {
     while (!bytes.empty()) {
-      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
+      if (n < 0) return static_cast<std::uint32_t>(errno);
+      // A write that takes nothing and names no error would be retried forever.
+      if (n == 0) return EIO;
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+    return 0;
   }
 
  private:
@@ -29,9 +33,18 @@ class DescriptorOutput : public BufferedOutput {
 
 }  // namespace
 
-void PrepareStandardStreams() {}
+void PrepareStandardStreams() {
+  // A reader that has gone is reported like any other lost output, with
+  // status 2 and one line (as on Windows), instead of ending the process by
+  // a signal; so a closed standard error cannot change the status either.
+  std::signal(SIGPIPE, SIG_IGN);
+}
 
-std::unique_ptr<Output> OpenStandardOutput() { return std::make_unique<DescriptorOutput>(1); }
-std::unique_ptr<Output> OpenStandardError() { return std::make_unique<DescriptorOutput>(2); }
+std::unique_ptr<Output> OpenStandardOutput() {
+  return std::make_unique<DescriptorOutput>(1, DeliveryFailure::kRaise);
+}
+std::unique_ptr<Output> OpenStandardError() {
+  return std::make_unique<DescriptorOutput>(2, DeliveryFailure::kDiscard);
+}
 
 }  // namespace corvane::platform

@@ -10,22 +10,34 @@
 namespace corvane::platform {
 namespace {
 
+std::uint32_t LastErrorOr(DWORD fallback) {
+  const DWORD error = GetLastError();
+  return error != 0 ? error : fallback;
+}
+
 // Writes with WriteFile, so no C runtime text-mode translation touches the bytes.
 class HandleOutput : public BufferedOutput {
  public:
-  explicit HandleOutput(DWORD which) : which_(which) {}
-  ~HandleOutput() override { Flush(); }
+  HandleOutput(DWORD which, DeliveryFailure on_failure)
+      : BufferedOutput(on_failure), which_(which) {}
+  ~HandleOutput() override { FlushQuietly(); }
 
  protected:
-  void Deliver(std::string_view bytes) override {
+  std::uint32_t Deliver(std::string_view bytes) override {
     HANDLE handle = GetStdHandle(which_);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+    if (handle == INVALID_HANDLE_VALUE) return LastErrorOr(ERROR_INVALID_HANDLE);
+    if (handle == nullptr) return ERROR_INVALID_HANDLE;  // started without this stream
     while (!bytes.empty()) {
       DWORD chunk = static_cast<DWORD>(bytes.size() > (1u << 30) ? (1u << 30) : bytes.size());
       DWORD written = 0;
-      if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0) return;
+      if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr)) {
+        return LastErrorOr(ERROR_WRITE_FAULT);
+      }
+      // A write that takes nothing and names no error would be retried forever.
+      if (written == 0) return ERROR_WRITE_FAULT;
       bytes.remove_prefix(written);
     }
+    return 0;
   }
 
  private:
@@ -40,10 +52,10 @@ void PrepareStandardStreams() {
 }
 
 std::unique_ptr<Output> OpenStandardOutput() {
-  return std::make_unique<HandleOutput>(STD_OUTPUT_HANDLE);
+  return std::make_unique<HandleOutput>(STD_OUTPUT_HANDLE, DeliveryFailure::kRaise);
 }
 std::unique_ptr<Output> OpenStandardError() {
-  return std::make_unique<HandleOutput>(STD_ERROR_HANDLE);
+  return std::make_unique<HandleOutput>(STD_ERROR_HANDLE, DeliveryFailure::kDiscard);
 }
 
 }  // namespace corvane::platform

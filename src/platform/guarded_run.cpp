@@ -1,6 +1,7 @@
 #include "platform/guarded_run.h"
 
 #include <new>
+#include <optional>
 #include <string>
 
 #include "platform/ascii.h"
@@ -25,29 +26,36 @@ std::string OneLine(const std::string& message) {
   return line;
 }
 
-int Fail(std::string_view program, Output& out, Output& err, const std::string& message) {
-  out.Flush();
-  err.Line(std::string(program) + ": " + OneLine(message));
-  err.Flush();
-  return 2;
+// The message of what escaped `step`; none when it returned.
+std::optional<std::string> FailureOf(const std::function<void()>& step) {
+  try {
+    step();
+    return std::nullopt;
+  } catch (const ToolError& e) {
+    return e.Message();
+  } catch (const std::bad_alloc&) {
+    return "Out of memory.";
+  } catch (const std::exception& e) {
+    // Nothing else is meant to get here; still one line and status 2.
+    return std::string(e.what());
+  }
 }
 
 }  // namespace
 
 int RunGuarded(std::string_view program, const std::function<void()>& body, Output& out,
                Output& err) {
-  try {
+  const std::optional<std::string> failure = FailureOf([&] {
     body();
     out.Flush();
-    return 0;
-  } catch (const ToolError& e) {
-    return Fail(program, out, err, e.Message());
-  } catch (const std::bad_alloc&) {
-    return Fail(program, out, err, "Out of memory.");
-  } catch (const std::exception& e) {
-    // Nothing else is meant to get here; still one line and status 2.
-    return Fail(program, out, err, e.what());
-  }
+  });
+  if (!failure) return 0;
+  // The lines printed before the failure go out ahead of its line; when they
+  // cannot, the failure that ended the run is still the one to report.
+  FailureOf([&] { out.Flush(); });
+  err.Line(std::string(program) + ": " + OneLine(*failure));
+  err.Flush();
+  return 2;
 }
 
 }  // namespace corvane

@@ -43,6 +43,7 @@ WriteOutcome ReportDatWrite(Output& out, const WriteReport& report, const DatWri
   }
   // Nothing of the applied report is printed before the commit has succeeded.
   const std::string backup_path = Commit(write, environment);
+  out.BeginAppliedReport();
   PrintLine(out, "Action", "Applied");
   PrintLine(out, "Operation", report.operation);
   PrintLines(out, report.applied_lines);

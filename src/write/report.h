@@ -42,6 +42,12 @@ namespace corvane {
 // nothing of the applied report (no "Backup=" line either, even when the
 // commit got far enough to leave a backup set).
 //
+// Once the commit has succeeded, `out` is marked as carrying an applied
+// report (Output::BeginAppliedReport) before its first line: if standard
+// output then cannot take the report, the error line says that the change
+// was applied and its report lost. The files stay as the commit left them,
+// and a rerun prints Action=Unchanged.
+//
 // Example, set-server:
 //
 //   WriteReport report;

@@ -7,9 +7,12 @@
 #include "hash/sha256.h"
 #include "install/root.h"
 #include "platform/path_text.h"
+#include "platform/system_text.h"
 #include "platform/tool_error.h"
 #include "support/command.h"
+#include "support/errors.h"
 #include "support/fault_disk.h"
+#include "support/limited_output.h"
 #include "support/temp_dir.h"
 
 namespace corvane {
@@ -110,7 +113,22 @@ TEST_F(ReportTest, ARefusedCommitPrintsNothing) {
     EXPECT_STREQ(e.what(), "Atomic DAT replacement failed. Backup retained.");
   }
   EXPECT_EQ(out.Text(), "");
+  EXPECT_FALSE(out.CarriesAppliedReport());  // so its loss would not be called applied
   EXPECT_EQ(testing::ReadFileBytesForTest(write_.target), Bytes(64, 'a'));
+}
+
+TEST_F(ReportTest, OnlyAReportAfterACommitIsLostAsAnAppliedChange) {
+  const std::string system_text = platform::SystemErrorText(testing::LimitedOutput::kError);
+  for (bool apply : {false, true}) {
+    testing::LimitedOutput out(0, platform::DeliveryFailure::kRaise);
+    ReportDatWrite(out, report_, write_, apply, environment_);
+    EXPECT_EQ(testing::ErrorOf([&] { out.Flush(); }),
+              apply ? "The change was applied, but its report could not be written to standard "
+                      "output: " +
+                          system_text
+                    : "Standard output could not be written: " + system_text);
+  }
+  EXPECT_EQ(testing::ReadFileBytesForTest(write_.target), Bytes(64, 'b'));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <optional>
 #include <stdexcept>
 
 #include "support/command.h"
@@ -23,13 +24,50 @@ std::string TestBinaryDirectory() {
   return path.substr(0, path.rfind('/'));
 }
 
+// A pipe whose reading end is already closed: every write to the other end
+// fails with EPIPE (the child ignores SIGPIPE). Owns the writing end.
+class ClosedPipe {
+ public:
+  ClosedPipe() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+    close(ends[0]);
+    write_end_ = ends[1];
+  }
+  ~ClosedPipe() { close(write_end_); }
+  ClosedPipe(const ClosedPipe&) = delete;
+  ClosedPipe& operator=(const ClosedPipe&) = delete;
+
+  int WriteEnd() const { return write_end_; }
+
+ private:
+  int write_end_ = -1;
+};
+
+void Connect(posix_spawn_file_actions_t& actions, int fd, ChildOutput output,
+             const std::string& path, const std::optional<ClosedPipe>& pipe) {
+  switch (output) {
+    case ChildOutput::kCaptured:
+      posix_spawn_file_actions_addopen(&actions, fd, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0600);
+      return;
+    case ChildOutput::kFull:
+      posix_spawn_file_actions_addopen(&actions, fd, "/dev/full", O_WRONLY, 0);
+      return;
+    case ChildOutput::kClosedPipe:
+      posix_spawn_file_actions_adddup2(&actions, pipe->WriteEnd(), fd);
+      return;
+  }
+}
+
 }  // namespace
 
 std::string BuiltProgramPath(const std::string& program) {
   return TestBinaryDirectory() + "/" + program;
 }
 
-CommandResult RunChild(const std::string& program, const Arguments& args) {
+CommandResult RunChild(const std::string& program, const Arguments& args, ChildOutput out,
+                       ChildOutput err) {
   TempDir capture;
   const std::string out_path = capture.File("out");
   const std::string err_path = capture.File("err");
@@ -40,13 +78,13 @@ CommandResult RunChild(const std::string& program, const Arguments& args) {
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
+  std::optional<ClosedPipe> pipe;
+  if (out == ChildOutput::kClosedPipe || err == ChildOutput::kClosedPipe) pipe.emplace();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
+  Connect(actions, 1, out, out_path, pipe);
+  Connect(actions, 2, err, err_path, pipe);
   pid_t pid = 0;
   int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -57,8 +95,8 @@ CommandResult RunChild(const std::string& program, const Arguments& args) {
   }
   CommandResult result;
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  result.out = ReadFileTextForTest(out_path);
-  result.err = ReadFileTextForTest(err_path);
+  if (out == ChildOutput::kCaptured) result.out = ReadFileTextForTest(out_path);
+  if (err == ChildOutput::kCaptured) result.err = ReadFileTextForTest(err_path);
   return result;
 }
 

@@ -26,13 +26,39 @@ HANDLE InheritableFile(const std::string& path, DWORD access, DWORD disposition)
   return h;
 }
 
+// The child's standard output or error handle as `output` says; the caller
+// closes it once the child has its own copy.
+HANDLE StreamFor(ChildOutput output, const std::string& path) {
+  switch (output) {
+    case ChildOutput::kCaptured:
+      return InheritableFile(path, GENERIC_WRITE, CREATE_ALWAYS);
+    case ChildOutput::kFull:
+      // wine reaches the host's device through its Z: drive; every write
+      // fails with ERROR_DISK_FULL.
+      return InheritableFile("Z:\\dev\\full", GENERIC_WRITE, OPEN_EXISTING);
+    case ChildOutput::kClosedPipe: {
+      // Every write to a pipe whose reading end is closed fails with ERROR_NO_DATA.
+      SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+      HANDLE read_end = nullptr;
+      HANDLE write_end = nullptr;
+      if (!CreatePipe(&read_end, &write_end, &inherit, 0)) {
+        throw std::runtime_error("cannot make a pipe");
+      }
+      CloseHandle(read_end);
+      return write_end;
+    }
+  }
+  throw std::runtime_error("unknown child output");
+}
+
 }  // namespace
 
 std::string BuiltProgramPath(const std::string& program) {
   return TestBinaryDirectory() + "\\" + program + ".exe";
 }
 
-CommandResult RunChild(const std::string& program, const Arguments& args) {
+CommandResult RunChild(const std::string& program, const Arguments& args, ChildOutput out_to,
+                       ChildOutput err_to) {
   TempDir capture;
   const std::string out_path = capture.File("out");
   const std::string err_path = capture.File("err");
@@ -41,8 +67,8 @@ CommandResult RunChild(const std::string& program, const Arguments& args) {
   std::string command_line = WindowsCommandLine(exe, args);
 
   HANDLE in = InheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
-  HANDLE out = InheritableFile(out_path, GENERIC_WRITE, CREATE_ALWAYS);
-  HANDLE err = InheritableFile(err_path, GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE out = StreamFor(out_to, out_path);
+  HANDLE err = StreamFor(err_to, err_path);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -65,8 +91,8 @@ CommandResult RunChild(const std::string& program, const Arguments& args) {
 
   CommandResult result;
   result.status = static_cast<int>(exit_code);
-  result.out = ReadFileTextForTest(out_path);
-  result.err = ReadFileTextForTest(err_path);
+  if (out_to == ChildOutput::kCaptured) result.out = ReadFileTextForTest(out_path);
+  if (err_to == ChildOutput::kCaptured) result.err = ReadFileTextForTest(err_path);
   return result;
 }
 

@@ -16,9 +16,20 @@ struct CommandResult {
 // Runs the whole program in this process through its in-process entry.
 CommandResult RunInProcess(const Arguments& args);
 
+// Where a child's standard output or error goes.
+enum class ChildOutput {
+  kCaptured,    // a file, read back into `out` or `err`
+  kFull,        // /dev/full, which refuses every write as a full disk (under
+                // wine the same device through the Z: drive)
+  kClosedPipe,  // a pipe whose reading end is closed before the child starts
+};
+
 // Runs a program built beside the test binary ("corvane", a helper) as a
-// child process, its output captured through files.
-CommandResult RunChild(const std::string& program, const Arguments& args);
+// child process, its standard output and error as `out` and `err` say (what
+// is not captured stays empty in the result).
+CommandResult RunChild(const std::string& program, const Arguments& args,
+                       ChildOutput out = ChildOutput::kCaptured,
+                       ChildOutput err = ChildOutput::kCaptured);
 
 // The path of a program built beside the test binary, with ".exe" on Windows.
 std::string BuiltProgramPath(const std::string& program);

@@ -115,6 +115,26 @@ struct AppliedWrite {
   std::string digest_key = "ConfigSHA256";  // the last line's key
 };
 
+// The installation after an applied write of transaction `id`: `before` with
+// the target replaced, the complete backup set, the empty lock file, and
+// nothing else changed.
+inline void ExpectAppliedTree(const Installation& install, const Tree& before,
+                              const AppliedWrite& write, const std::string& id) {
+  namespace fs = std::filesystem;
+  EXPECT_TRUE(IsTransactionId(id)) << id;
+  const std::string stem = fs::path(write.target).stem().string();
+  const std::string copy = "backups/corvane-" + stem + "-" + id + ".dat";
+  const std::string copy_name = fs::path(copy).filename().string();
+  const std::string relative_target = fs::path(write.target).make_preferred().string();
+  Tree expected = before;
+  expected[write.target] = write.written;
+  expected[copy] = write.inspected;
+  expected[copy + ".sha256"] = BytesOf(Sha256Hex(write.inspected) + "  " + copy_name + "\r\n");
+  expected[copy + ".target"] = BytesOf(relative_target + "\r\n");
+  expected[".corvane.lock"] = Bytes{};
+  ExpectSameTree(expected, SnapshotTree(install.Root()));
+}
+
 // Runs `args` and checks the applied report line by line, the target, the
 // complete backup set the report names, the empty lock file, and that
 // nothing else in the installation changed. Returns the backup copy path.
@@ -148,18 +168,7 @@ inline std::string ExpectApplied(const Installation& install, const Arguments& a
     return "";
   }
   const std::string id = backup_line.substr(prefix.size(), backup_line.size() - prefix.size() - 4);
-  EXPECT_TRUE(IsTransactionId(id)) << id;
-  const std::string copy = "backups/corvane-" + stem + "-" + id + ".dat";
-
-  const std::string copy_name = fs::path(copy).filename().string();
-  const std::string relative_target = fs::path(write.target).make_preferred().string();
-  Tree expected = before;
-  expected[write.target] = write.written;
-  expected[copy] = write.inspected;
-  expected[copy + ".sha256"] = BytesOf(Sha256Hex(write.inspected) + "  " + copy_name + "\r\n");
-  expected[copy + ".target"] = BytesOf(relative_target + "\r\n");
-  expected[".corvane.lock"] = Bytes{};
-  ExpectSameTree(expected, SnapshotTree(install.Root()));
+  ExpectAppliedTree(install, before, write, id);
   return backup_line.substr(7);
 }
 

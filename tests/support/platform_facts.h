@@ -8,4 +8,9 @@ namespace corvane::testing {
 // layer reports it.
 std::string MissingFileText();
 
+// The system's texts for a write to a full disk and for a write to a pipe
+// whose reader has gone.
+std::string DiskFullText();
+std::string ClosedPipeText();
+
 }  // namespace corvane::testing
