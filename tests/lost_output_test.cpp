@@ -28,8 +28,18 @@ std::string LostReportLine(const std::string& system_text) {
          system_text + "\r\n";
 }
 
+constexpr ChildOutput kFailingOutputs[] = {ChildOutput::kFull, ChildOutput::kClosedPipe,
+                                           ChildOutput::kClosed};
+
 std::string SystemTextOf(ChildOutput output) {
-  return output == ChildOutput::kFull ? testing::DiskFullText() : testing::ClosedPipeText();
+  switch (output) {
+    case ChildOutput::kFull:
+      return testing::DiskFullText();
+    case ChildOutput::kClosedPipe:
+      return testing::ClosedPipeText();
+    default:
+      return testing::ClosedStreamText();
+  }
 }
 
 // An event file whose listing is many times the writer's 64 KiB block, so
@@ -55,7 +65,7 @@ TEST(LostOutput, EveryProgramEndsWithStatusTwoAndOneLine) {
       {"corvane", {"list", install.Root(), "event.dat"}},
       {"corvane-layout", {records}},
   };
-  for (ChildOutput output : {ChildOutput::kFull, ChildOutput::kClosedPipe}) {
+  for (ChildOutput output : kFailingOutputs) {
     for (const Case& c : cases) {
       const std::string name = c.program + " " + c.args[0];
       const testing::CommandResult result = RunChild(c.program, c.args, output);
@@ -67,7 +77,7 @@ TEST(LostOutput, EveryProgramEndsWithStatusTwoAndOneLine) {
 
 TEST(LostOutput, AnAppliedChangeWhoseReportIsLostStaysAppliedAndSaysSo) {
   namespace fs = std::filesystem;
-  for (ChildOutput output : {ChildOutput::kFull, ChildOutput::kClosedPipe}) {
+  for (ChildOutput output : kFailingOutputs) {
     testing::Installation install;
     const testing::Tree before = testing::SnapshotTree(install.Root());
     const Bytes inspected = install.Config();
@@ -100,7 +110,7 @@ TEST(LostOutput, AnAppliedChangeWhoseReportIsLostStaysAppliedAndSaysSo) {
 TEST(LostOutput, StandardErrorThatCannotBeWrittenLeavesTheStatus) {
   testing::TempDir dir;
   testing::WriteFileText(dir.File("abc.txt"), "abc");
-  for (ChildOutput err : {ChildOutput::kFull, ChildOutput::kClosedPipe}) {
+  for (ChildOutput err : kFailingOutputs) {
     const testing::CommandResult refused =
         RunChild("corvane", {"frobnicate"}, ChildOutput::kCaptured, err);
     EXPECT_EQ(refused.status, 2);

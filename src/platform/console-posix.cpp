@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,9 +32,22 @@ class DescriptorOutput : public BufferedOutput {
   int fd_;
 };
 
+// A standard stream the caller closed is held on /dev/null opened for reading
+// only, for the life of the process: a write to it still fails (EBADF, lost
+// output), and no file the program opens can take its number and receive
+// the output. open() returns the lowest free number, which is `fd` here.
+void HoldClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      if (::open("/dev/null", O_RDONLY) != fd) return;
+    }
+  }
+}
+
 }  // namespace
 
 void PrepareStandardStreams() {
+  HoldClosedStandardStreams();
   // A reader that has gone is reported like any other lost output, with
   // status 2 and one line (as on Windows), instead of ending the process by
   // a signal; so a closed standard error cannot change the status either.

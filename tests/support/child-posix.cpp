@@ -57,6 +57,9 @@ void Connect(posix_spawn_file_actions_t& actions, int fd, ChildOutput output,
     case ChildOutput::kClosedPipe:
       posix_spawn_file_actions_adddup2(&actions, pipe->WriteEnd(), fd);
       return;
+    case ChildOutput::kClosed:
+      posix_spawn_file_actions_addclose(&actions, fd);
+      return;
   }
 }
 

@@ -47,6 +47,8 @@ HANDLE StreamFor(ChildOutput output, const std::string& path) {
       CloseHandle(read_end);
       return write_end;
     }
+    case ChildOutput::kClosed:
+      return nullptr;
   }
   throw std::runtime_error("unknown child output");
 }

@@ -22,6 +22,7 @@ enum class ChildOutput {
   kFull,        // /dev/full, which refuses every write as a full disk (under
                 // wine the same device through the Z: drive)
   kClosedPipe,  // a pipe whose reading end is closed before the child starts
+  kClosed,      // no stream at all: the descriptor closed, or no handle
 };
 
 // Runs a program built beside the test binary ("corvane", a helper) as a

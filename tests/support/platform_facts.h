@@ -8,9 +8,10 @@ namespace corvane::testing {
 // layer reports it.
 std::string MissingFileText();
 
-// The system's texts for a write to a full disk and for a write to a pipe
-// whose reader has gone.
+// The system's texts for a write to a full disk, to a pipe whose reader has
+// gone, and to a standard stream the program was started without.
 std::string DiskFullText();
 std::string ClosedPipeText();
+std::string ClosedStreamText();
 
 }  // namespace corvane::testing
