@@ -1,6 +1,6 @@
 // Standard output that the system does not take: every program run as a
-// real child process, its standard output a full device or a pipe whose
-// reader has gone.
+// real child process, its standard output a full device, a pipe whose
+// reader has gone, or no stream at all.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -66,6 +66,7 @@ TEST(LostOutput, EveryProgramEndsWithStatusTwoAndOneLine) {
       {"corvane-layout", {records}},
   };
   for (ChildOutput output : kFailingOutputs) {
+    SCOPED_TRACE("output " + std::to_string(static_cast<int>(output)));
     for (const Case& c : cases) {
       const std::string name = c.program + " " + c.args[0];
       const testing::CommandResult result = RunChild(c.program, c.args, output);
@@ -78,6 +79,7 @@ TEST(LostOutput, EveryProgramEndsWithStatusTwoAndOneLine) {
 TEST(LostOutput, AnAppliedChangeWhoseReportIsLostStaysAppliedAndSaysSo) {
   namespace fs = std::filesystem;
   for (ChildOutput output : kFailingOutputs) {
+    SCOPED_TRACE("output " + std::to_string(static_cast<int>(output)));
     testing::Installation install;
     const testing::Tree before = testing::SnapshotTree(install.Root());
     const Bytes inspected = install.Config();
@@ -111,6 +113,7 @@ TEST(LostOutput, StandardErrorThatCannotBeWrittenLeavesTheStatus) {
   testing::TempDir dir;
   testing::WriteFileText(dir.File("abc.txt"), "abc");
   for (ChildOutput err : kFailingOutputs) {
+    SCOPED_TRACE("error " + std::to_string(static_cast<int>(err)));
     const testing::CommandResult refused =
         RunChild("corvane", {"frobnicate"}, ChildOutput::kCaptured, err);
     EXPECT_EQ(refused.status, 2);
