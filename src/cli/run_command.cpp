@@ -14,12 +14,6 @@ namespace corvane {
 
 namespace {
 
-bool IsHelpWord(const std::string& word) {
-  if (word == "/?") return true;
-  const std::string lowered = AsciiLower(word);
-  return lowered == "--help" || lowered == "-h" || lowered == "/h";
-}
-
 bool IsOneOf(const std::string& word, std::initializer_list<const char*> words) {
   for (const char* candidate : words) {
     if (word == candidate) return true;
@@ -29,7 +23,13 @@ bool IsOneOf(const std::string& word, std::initializer_list<const char*> words) 
 
 }  // namespace
 
-void RunCommand(const Arguments& args, Output& out) {
+bool IsHelpWord(const std::string& word) {
+  if (word == "/?") return true;
+  const std::string lowered = AsciiLower(word);
+  return lowered == "--help" || lowered == "-h" || lowered == "/h";
+}
+
+void RunCommand(const Arguments& args, Output& out, WritePreview* preview) {
   // The order of these rules is part of the interface: the first that applies
   // is the only one taken.
   if (args.empty() || IsHelpWord(args[0])) {
@@ -47,13 +47,13 @@ void RunCommand(const Arguments& args, Output& out) {
   } else if (command == "profile") {
     RunProfile(args, out);
   } else if (IsOneOf(command, {"set-config", "set-server", "disable-servers", "ban-event"})) {
-    RunNativeEdit(args, out);
+    RunNativeEdit(args, out, preview);
   } else if (IsOneOf(command, {"schema", "list", "set-record"})) {
-    RunRecordCommand(args, out);
+    RunRecordCommand(args, out, preview);
   } else if (IsOneOf(command, {"get-archive", "set-archive"})) {
-    RunArchiveCommand(args, out);
+    RunArchiveCommand(args, out, preview);
   } else if (IsOneOf(command, {"set", "restore"})) {
-    RunSetRestore(args, out, RecordSizeOf);
+    RunSetRestore(args, out, RecordSizeOf, preview);
   } else if (command == "inspect" && count == 2) {
     RunInspect(args, out);
   } else if (command == "get" && count == 3) {

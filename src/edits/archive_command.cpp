@@ -31,7 +31,7 @@ void GetArchive(const Bytes& bytes, const std::string& ext, std::uint8_t os_type
 
 }  // namespace
 
-void RunArchiveCommand(const Arguments& args, Output& out) {
+void RunArchiveCommand(const Arguments& args, Output& out, WritePreview* preview) {
   const bool get = AsciiLower(args.at(0)) == "get-archive";
   bool apply = false;
   if (get) {
@@ -68,7 +68,7 @@ void RunArchiveCommand(const Arguments& args, Output& out) {
   report.plan_lines.push_back(
       {"Record", write.updated.size() > write.current.size() ? "New" : "Existing"});
   report.digest_key = "ArchiveSHA256";
-  ReportDatWrite(out, report, write, apply);
+  ReportDatWrite(out, report, write, apply, preview);
 }
 
 }  // namespace corvane

@@ -2,10 +2,12 @@
 
 #include "platform/arguments.h"
 #include "platform/output.h"
+#include "write/report.h"
 
 namespace corvane {
 
 // Handlers of get-archive and set-archive; each checks its own argument list.
-void RunArchiveCommand(const Arguments& args, Output& out);
+// A `preview` takes the place of the commit of set-archive (see write/report.h).
+void RunArchiveCommand(const Arguments& args, Output& out, WritePreview* preview = nullptr);
 
 }  // namespace corvane

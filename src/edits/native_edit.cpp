@@ -53,7 +53,7 @@ EntryList ReadRequest(const NativeEditCommand& edit) {
 
 }  // namespace
 
-void RunNativeEdit(const Arguments& args, Output& out) {
+void RunNativeEdit(const Arguments& args, Output& out, WritePreview* preview) {
   const NativeEditCommand edit = AcceptNativeEditArguments(args);
   const std::string root = ResolveRoot(args[1]);
   const ProfileIndex index = DetectProfile(root);
@@ -82,7 +82,7 @@ void RunNativeEdit(const Arguments& args, Output& out) {
 
   WriteReport report;
   report.operation = edit.command;
-  ReportDatWrite(out, report, write, edit.apply);
+  ReportDatWrite(out, report, write, edit.apply, preview);
 }
 
 }  // namespace corvane

@@ -2,11 +2,12 @@
 
 #include "platform/arguments.h"
 #include "platform/output.h"
+#include "write/report.h"
 
 namespace corvane {
 
 // Handlers of set-config, set-server, disable-servers and ban-event; each checks its own argument
-// list.
-void RunNativeEdit(const Arguments& args, Output& out);
+// list. A `preview` takes the place of the commit (see write/report.h).
+void RunNativeEdit(const Arguments& args, Output& out, WritePreview* preview = nullptr);
 
 }  // namespace corvane

@@ -31,19 +31,29 @@ std::unique_ptr<TRecordCatalog> LoadRecordCatalog(const std::string& root) {
   return catalog;
 }
 
-TResolvedDat ResolveDat(const std::string& root, const std::string& name,
-                        const TRecordCatalog& catalog, const Bytes& config) {
+TDataFile RequireDataFile(const std::string& name) {
   const std::optional<TDataFile> row = FindDataFile(name);
   if (!row) throw ToolError("Unknown Velkor DAT file; see --help.");
   if (row->PersonalData) {
     throw ToolError(std::string(row->FileName) + " holds personal data and is not accessible.");
   }
-  const TRecordType* type = catalog.FindType(row->RecordTypeName);
+  return *row;
+}
+
+const TRecordType& RecordTypeOf(const TRecordCatalog& catalog, const TDataFile& row) {
+  const TRecordType* type = catalog.FindType(row.RecordTypeName);
   if (type == nullptr || !type->Storable || type->Size < 1) {
-    throw ToolError(std::string("records.112 has no storable ") + row->RecordTypeName + ".");
+    throw ToolError(std::string("records.112 has no storable ") + row.RecordTypeName + ".");
   }
-  const std::string directory = row->MainConfig ? root : ResolveDataDirectory(config);
-  return TResolvedDat{*row, platform::JoinPath(directory, row->FileName), type};
+  return *type;
+}
+
+TResolvedDat ResolveDat(const std::string& root, const std::string& name,
+                        const TRecordCatalog& catalog, const Bytes& config) {
+  const TDataFile row = RequireDataFile(name);
+  const TRecordType& type = RecordTypeOf(catalog, row);
+  const std::string directory = row.MainConfig ? root : ResolveDataDirectory(config);
+  return TResolvedDat{row, platform::JoinPath(directory, row.FileName), &type};
 }
 
 }  // namespace corvane

@@ -27,6 +27,14 @@ struct TResolvedDat {
   const TRecordType* Type;
 };
 
+// The catalog row of a DAT name, refusing an unknown name and a file of
+// personal data.
+TDataFile RequireDataFile(const std::string& name);
+
+// The layout of one record of `row`'s file, refusing a record type that is
+// absent, not storable or empty.
+const TRecordType& RecordTypeOf(const TRecordCatalog& catalog, const TDataFile& row);
+
 // Refuses, in this order, an unknown name, a file of personal data, a record
 // type that is absent, not storable or empty, and a data directory that is
 // not absolute. velkor.dat lies in ROOT; every other file in the data

@@ -73,7 +73,7 @@ void RequireHeaderKept(const TDataFile& row, const Bytes& before, const Bytes& a
 }
 
 void SetRecord(Output& out, const std::string& root, const TResolvedDat& dat, Bytes image,
-               const std::string& request, bool apply) {
+               const std::string& request, bool apply, WritePreview* preview) {
   EntryList match;
   EntryList fields;
   EntryList options;
@@ -89,12 +89,12 @@ void SetRecord(Output& out, const std::string& root, const TResolvedDat& dat, By
   report.applied_lines = {{"Record", index}};
   report.digest_key = "DataSHA256";
   const DatWrite write{root, dat.Path, std::move(image), std::move(edit.updated), dat.Type->Size};
-  ReportDatWrite(out, report, write, apply);
+  ReportDatWrite(out, report, write, apply, preview);
 }
 
 }  // namespace
 
-void RunRecordCommand(const Arguments& args, Output& out) {
+void RunRecordCommand(const Arguments& args, Output& out, WritePreview* preview) {
   const std::string word = AsciiLower(args[0]);
   const RecordCommand command = word == "schema" ? RecordCommand::kSchema
                                 : word == "list" ? RecordCommand::kList
@@ -118,7 +118,7 @@ void RunRecordCommand(const Arguments& args, Output& out) {
   if (command == RecordCommand::kList) {
     ListRecords(out, dat, image, std::span<const std::string>(args).subspan(3));
   } else {
-    SetRecord(out, root, dat, std::move(image), args[3], apply);
+    SetRecord(out, root, dat, std::move(image), args[3], apply, preview);
   }
 }
 

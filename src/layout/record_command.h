@@ -2,10 +2,12 @@
 
 #include "platform/arguments.h"
 #include "platform/output.h"
+#include "write/report.h"
 
 namespace corvane {
 
 // Handlers of schema, list and set-record; each checks its own argument list.
-void RunRecordCommand(const Arguments& args, Output& out);
+// A `preview` takes the place of the commit of set-record (see write/report.h).
+void RunRecordCommand(const Arguments& args, Output& out, WritePreview* preview = nullptr);
 
 }  // namespace corvane

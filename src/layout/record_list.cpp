@@ -11,10 +11,6 @@ namespace corvane {
 
 namespace {
 
-bool IsShownByDefault(const TLeaf& leaf) {
-  return leaf.Kind != lkPointer && !IsCredentialField(leaf.Path) && !IsReservedField(leaf.Path);
-}
-
 bool IsSelected(const TLeaf& leaf, const std::vector<std::string>& selection) {
   for (const std::string& path : selection) {
     if (EqualsIgnoreAsciiCase(leaf.Path, path)) return true;
@@ -23,6 +19,10 @@ bool IsSelected(const TLeaf& leaf, const std::vector<std::string>& selection) {
 }
 
 }  // namespace
+
+bool IsListedByDefault(const TLeaf& leaf) {
+  return leaf.Kind != lkPointer && !IsCredentialField(leaf.Path) && !IsReservedField(leaf.Path);
+}
 
 std::vector<TLeaf> ListedLeaves(const TRecordType& type, std::span<const std::string> names) {
   std::vector<std::string> selection;
@@ -35,7 +35,7 @@ std::vector<TLeaf> ListedLeaves(const TRecordType& type, std::span<const std::st
   }
   std::vector<TLeaf> leaves;
   for (const TLeaf& leaf : type.Leaves) {
-    if (selection.empty() ? IsShownByDefault(leaf) : IsSelected(leaf, selection)) {
+    if (selection.empty() ? IsListedByDefault(leaf) : IsSelected(leaf, selection)) {
       leaves.push_back(leaf);
     }
   }

@@ -11,6 +11,10 @@
 
 namespace corvane {
 
+// Whether `list` without field names prints the leaf: every leaf but
+// credentials, reserved filler and pointers.
+bool IsListedByDefault(const TLeaf& leaf);
+
 // The leaves that `list` prints, in layout order. With no `names`: every
 // leaf but credentials, reserved filler and pointers. Otherwise: the leaves
 // whose paths the names select (without regard to ASCII case), so a leaf

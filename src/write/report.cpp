@@ -52,4 +52,13 @@ WriteOutcome ReportDatWrite(Output& out, const WriteReport& report, const DatWri
   return WriteOutcome::kApplied;
 }
 
+WriteOutcome ReportDatWrite(Output& out, const WriteReport& report, const DatWrite& write,
+                            bool apply, WritePreview* preview) {
+  if (preview == nullptr) return ReportDatWrite(out, report, write, apply);
+  // The preview takes the place of the commit: this report plans only.
+  const WriteOutcome outcome = ReportDatWrite(out, report, write, false);
+  preview->Show(out, write);
+  return outcome;
+}
+
 }  // namespace corvane

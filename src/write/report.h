@@ -58,6 +58,15 @@ namespace corvane {
 // set-archive sets digest_key to "ArchiveSHA256" and adds {"Record", "New"}
 // to plan_lines; set-record sets record_size, digest_key "DataSHA256" and its
 // "Record" line in all three lists.
+//
+// The preview seam
+// ----------------
+//
+// corvane-preview runs the very same commands, each handing its report a
+// WritePreview. A report with a preview never commits, whatever `apply`
+// says: it prints the lines of Action=Unchanged or of the plan, exactly as
+// above, and then gives the DatWrite to the preview, which prints what the
+// write would change. corvane itself passes no preview.
 
 // One result line: KEY=VALUE.
 struct ReportLine {
@@ -91,5 +100,20 @@ enum class WriteOutcome { kUnchanged, kPlanned, kApplied };
 WriteOutcome ReportDatWrite(Output& out, const WriteReport& report, const DatWrite& write,
                             bool apply,
                             const CommitEnvironment& environment = SystemCommitEnvironment());
+
+// Receives the write that a previewed report does not commit.
+class WritePreview {
+ public:
+  virtual ~WritePreview() = default;
+  // Called once the report's own lines are printed; `write` holds the bytes
+  // the command inspected and the bytes it would commit.
+  virtual void Show(Output& out, const DatWrite& write) = 0;
+};
+
+// The report of a command that can be previewed: without a preview (null)
+// the report above with the system's commit environment; with one, the
+// report of a plan followed by the preview, and never a commit.
+WriteOutcome ReportDatWrite(Output& out, const WriteReport& report, const DatWrite& write,
+                            bool apply, WritePreview* preview);
 
 }  // namespace corvane

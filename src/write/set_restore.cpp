@@ -11,7 +11,8 @@
 
 namespace corvane {
 
-void RunSetRestore(const Arguments& args, Output& out, const RecordSizeLookup& record_size_of) {
+void RunSetRestore(const Arguments& args, Output& out, const RecordSizeLookup& record_size_of,
+                   WritePreview* preview) {
   // The dispatch only sends "set" and "restore" here, in any ASCII case.
   const std::string command = AsciiLower(args[0]);
   const bool is_set = command == "set";
@@ -39,7 +40,7 @@ void RunSetRestore(const Arguments& args, Output& out, const RecordSizeLookup& r
   report.plan_lines = {{"Profile", profile.Name},
                        {"ConfigSHA256", Sha256Hex(write.current)},
                        {"BackupRequired", "true"}};
-  ReportDatWrite(out, report, write, apply);
+  ReportDatWrite(out, report, write, apply, preview);
 }
 
 }  // namespace corvane

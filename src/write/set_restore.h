@@ -2,6 +2,7 @@
 
 #include "platform/arguments.h"
 #include "platform/output.h"
+#include "write/report.h"
 #include "write/restore_plan.h"
 
 namespace corvane {
@@ -12,6 +13,8 @@ namespace corvane {
 // than the four fixed ones, which `restore` needs when a backup's target
 // sidecar names such a file. The layout engine provides it (RecordSizeOf),
 // which this subsystem cannot call directly since the engine builds on it.
-void RunSetRestore(const Arguments& args, Output& out, const RecordSizeLookup& record_size_of);
+// A `preview` takes the place of the commit (see report.h).
+void RunSetRestore(const Arguments& args, Output& out, const RecordSizeLookup& record_size_of,
+                   WritePreview* preview = nullptr);
 
 }  // namespace corvane
