@@ -182,18 +182,36 @@ TEST(BackupsInventoryTest, TheRealProgramPrintsTheSameBytes) {
   EXPECT_EQ(child.out, scene.ExpectedInventory());
 }
 
+// Without a records file or with an executable nobody qualified, restore
+// accepts no set; the inventory says so with restore's own message.
 TEST(BackupsInventoryTest, AnInstallationThatRestoreRefusesVerifiesNoSet) {
-  Scene scene;
-  fs::remove(scene.install.PathOf("docs/records.112"));
-  const CommandResult restore =
-      testing::RunInProcess({"restore", scene.install.Root(), scene.velkor_old.copy});
-  ASSERT_EQ(restore.status, 2);
-  const std::string message = restore.err.substr(9, restore.err.size() - 11);  // "corvane: "
-  const CommandResult result = RunBackupsInProcess({scene.install.Root()});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_NE(result.out.find("6.Verified=false\r\n6.Problem=" + message + "\r\n"), std::string::npos)
-      << result.out;
-  EXPECT_NE(result.out.find("\r\nVerified=0\r\n"), std::string::npos) << result.out;
+  for (const bool unqualified : {false, true}) {
+    Scene scene;
+    if (unqualified) {
+      scene.install.WriteFile("velkor.exe", BytesOf("MZ an executable nobody qualified\n"));
+    } else {
+      fs::remove(scene.install.PathOf("docs/records.112"));
+    }
+    const CommandResult restore =
+        testing::RunInProcess({"restore", scene.install.Root(), scene.velkor_old.copy});
+    ASSERT_EQ(restore.status, 2);
+    const std::string message = restore.err.substr(9, restore.err.size() - 11);  // "corvane: "
+    SCOPED_TRACE(message);
+    const CommandResult result = RunBackupsInProcess({scene.install.Root()});
+    EXPECT_EQ(result.status, 0);
+    for (int n = 1; n <= 7; ++n) {
+      const std::string i = std::to_string(n);
+      EXPECT_NE(result.out.find(i + ".Verified=false\r\n" + i + ".Problem=" + message + "\r\n"),
+                std::string::npos)
+          << result.out;
+    }
+    EXPECT_NE(result.out.find("\r\nVerified=0\r\n"), std::string::npos) << result.out;
+    // Nothing verified, so a prune removes only what is incomplete or stale.
+    EXPECT_EQ(
+        RunBackupsInProcess({scene.install.Root(), "prune", "1"}).out,
+        testing::Lines({"Action=Plan", "Remove.1=" + scene.lone_copy, "Remove.2=" + scene.stale,
+                        "RemoveBytes=" + std::to_string(scene.config_bytes + 28)}));
+  }
 }
 
 TEST(BackupsInventoryTest, AnInstallationWithoutBackupsHasNoSets) {

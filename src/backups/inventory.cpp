@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "backups/backup_names.h"
+#include "install/native_binary.h"
 #include "install/profiles.h"
 #include "platform/directory_listing.h"
 #include "platform/path_text.h"
@@ -37,9 +38,10 @@ struct SetFiles {
   std::optional<DirectoryEntry> copy, digest, target;
 };
 
-// What every set's verification needs from the installation, loaded once as
-// `restore` loads it before looking at a backup: the profile and the
-// configuration image. A failure makes every set fail with its message.
+// What every set's verification needs from the installation, checked once as
+// `restore` checks it before looking at a backup: the profile, the qualified
+// executable and the configuration image. A failure makes every set fail
+// with its message.
 struct InstallationState {
   std::optional<DataProfile> profile;
   Bytes config;
@@ -51,6 +53,7 @@ InstallationState LoadInstallation(const std::string& root) {
   try {
     const ProfileIndex index = DetectProfile(root);
     state.profile = Profile(index);
+    QualifyNativeBinary(root, state.profile->Name);
     state.config = LoadConfigImage(root, index);
   } catch (const ToolError& e) {
     state.problem = e.Message();
@@ -83,8 +86,8 @@ class CatalogSizes {
   std::map<std::string, std::variant<std::int32_t, std::string>> answers_;
 };
 
-// The restore check on one complete set; the set's files are links to
-// nowhere it reads.
+// The restore check on one complete set. A set with a link among its files
+// is refused before anything of it is read.
 void Verify(BackupSetEntry& set, const std::string& root, const InstallationState& installation,
             CatalogSizes& sizes) {
   try {

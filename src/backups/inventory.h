@@ -18,8 +18,9 @@ namespace corvane {
 // changing anything:
 //
 //  - a complete set (all three files) is verified by the restore check
-//    itself (ProveBackup, PlanProvenRestore): verified when `restore` would
-//    accept it, otherwise the message `restore` would give. The target of a
+//    itself (the installation's profile, qualification and configuration
+//    image, then ProveBackup and PlanProvenRestore): verified when `restore`
+//    would accept it now, otherwise the message `restore` would give. The target of a
 //    file other than the four fixed DAT files is first looked up in the
 //    record catalog, so that a file outside it, or one of personal data, is
 //    never opened. A verified set is current when its target holds the
