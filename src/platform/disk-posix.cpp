@@ -147,6 +147,11 @@ class PosixDisk : public Disk {
 
   bool RemoveFile(const std::string& path) override { return calls_.Unlink(path.c_str()) == 0; }
 
+  bool SyncDirectory(const std::string& path) override {
+    Descriptor dir(calls_, OpenRetrying(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return dir.valid() && SyncDescriptor(dir.fd());
+  }
+
  private:
   int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
     int fd;
@@ -165,11 +170,7 @@ class PosixDisk : public Disk {
   }
 
   // A new directory entry is durable only once its directory is synchronised.
-  bool SyncDirectoryOf(const std::string& path) {
-    Descriptor dir(calls_,
-                   OpenRetrying(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return dir.valid() && SyncDescriptor(dir.fd());
-  }
+  bool SyncDirectoryOf(const std::string& path) { return SyncDirectory(DirectoryOf(path)); }
 
   bool WriteAll(int fd, const Bytes& data) {
     std::size_t done = 0;

@@ -140,6 +140,8 @@ class Win32Disk : public Disk {
   }
 
   bool RemoveFile(const std::string& path) override { return DeleteFileW(Wide(path).c_str()) != 0; }
+
+  bool SyncDirectory(const std::string&) override { return true; }
 };
 
 }  // namespace

@@ -102,6 +102,11 @@ class Disk {
   virtual bool PathExists(const std::string& path) = 0;
 
   virtual bool RemoveFile(const std::string& path) = 0;
+
+  // Makes the removals and new entries in the directory at `path` durable.
+  // POSIX: fsync of the directory. Windows: nothing to do, the file system
+  // journals its directories; true.
+  virtual bool SyncDirectory(const std::string& path) = 0;
 };
 
 // The real file system.

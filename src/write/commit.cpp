@@ -8,6 +8,7 @@
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
 #include "write/target_rules.h"
+#include "write/writer_lock.h"
 
 namespace corvane {
 
@@ -84,12 +85,7 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
   if (disk.HasReparseAttribute(working)) throw ToolError("DAT must not be a reparse point.");
 
   // Steps 8 and 9: the writer lock.
-  std::unique_ptr<platform::DiskHandle> lock = disk.OpenWriterLock(prefix + ".corvane.lock");
-  if (!lock) throw ToolError("Another writer holds the root lock or the lock is unavailable.");
-  const std::optional<platform::OpenFileFacts> lock_facts = disk.QueryOpenFile(*lock);
-  if (!lock_facts || lock_facts->reparse_point) {
-    throw ToolError("Writer lock must not be a reparse point.");
-  }
+  const std::unique_ptr<platform::DiskHandle> lock = TakeWriterLock(disk, prefix);
 
   // Step 10: the guard; the clean-up object follows it, so it runs first.
   std::unique_ptr<platform::DiskHandle> guard = disk.OpenGuard(working);

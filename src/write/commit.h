@@ -46,7 +46,9 @@ namespace corvane {
 //  Exclusion
 //   8. The writer lock R".corvane.lock" is opened (created when absent)
 //      without sharing (POSIX: flock). A second writer fails here.
-//   9. The lock must not be a reparse point.
+//   9. The lock must not be a reparse point. Steps 8 and 9 are
+//      TakeWriterLock (writer_lock.h), which whatever else changes files
+//      under the root takes the same way.
 //  10. The read/replace guard is opened on the target: other processes can
 //      still read it, and the replacement can still remove it, but no one can
 //      open it for writing (POSIX: advisory; the re-checks catch writers).

@@ -38,7 +38,7 @@ void VerifyChecksum(const Bytes& sidecar, const Bytes& copy) {
 // The target a ".target" sidecar names: a path relative to the root that
 // may not climb, resolved and proven to stay below the root.
 std::string SidecarTarget(const std::string& prefix, const std::string& sidecar_path) {
-  const std::string relative = Trimmed(ReadDatFile(sidecar_path));
+  const std::string relative = BackupTargetText(sidecar_path);
   if (relative.empty() || relative.find("..") != std::string::npos) {
     throw ToolError("Invalid relative backup target.");
   }
@@ -100,8 +100,11 @@ std::int32_t CheckBackupLayout(const std::string& root, const std::string& name,
 
 }  // namespace
 
-DatWrite PlanRestore(const std::string& root, const DataProfile& profile, const Bytes& config,
-                     const std::string& backup, const RecordSizeLookup& record_size_of) {
+std::string BackupTargetText(const std::string& sidecar_path) {
+  return Trimmed(ReadDatFile(sidecar_path));
+}
+
+ProvenBackup ProveBackup(const std::string& root, const std::string& backup) {
   const std::string prefix = platform::JoinPath(root, "");  // R
   const std::string backup_path = ExpandPath(backup);
   // Case-sensitive: the letter case must be that of the resolved root.
@@ -109,20 +112,31 @@ DatWrite PlanRestore(const std::string& root, const DataProfile& profile, const 
     throw ToolError("Restore accepts only a backup below this root backups directory.");
   }
   const Bytes sidecar = ReadDatFile(backup_path + ".sha256");
-  Bytes copy = ReadDatFile(backup_path);
-  VerifyChecksum(sidecar, copy);
+  ProvenBackup proven{platform::JoinPath(root, "velkor.dat"), false, ReadDatFile(backup_path)};
+  VerifyChecksum(sidecar, proven.copy);
 
-  DatWrite write{root, platform::JoinPath(root, "velkor.dat"), config, {}, 0};
   const std::string target_sidecar = backup_path + ".target";
   if (platform::IsExistingFile(target_sidecar)) {
-    write.target = SidecarTarget(prefix, target_sidecar);
-    RefuseFixedFileInOtherCase(FileNameOf(write.target));
-    write.current = ReadDatFile(write.target);
+    proven.target = SidecarTarget(prefix, target_sidecar);
+    proven.named_by_sidecar = true;
+    RefuseFixedFileInOtherCase(FileNameOf(proven.target));
   }
-  write.record_size = CheckBackupLayout(root, FileNameOf(write.target), profile, copy,
+  return proven;
+}
+
+DatWrite PlanProvenRestore(const std::string& root, const DataProfile& profile, const Bytes& config,
+                           ProvenBackup backup, const RecordSizeLookup& record_size_of) {
+  DatWrite write{
+      root, backup.target, backup.named_by_sidecar ? ReadDatFile(backup.target) : config, {}, 0};
+  write.record_size = CheckBackupLayout(root, FileNameOf(write.target), profile, backup.copy,
                                         write.current, record_size_of);
-  write.updated = std::move(copy);
+  write.updated = std::move(backup.copy);
   return write;
+}
+
+DatWrite PlanRestore(const std::string& root, const DataProfile& profile, const Bytes& config,
+                     const std::string& backup, const RecordSizeLookup& record_size_of) {
+  return PlanProvenRestore(root, profile, config, ProveBackup(root, backup), record_size_of);
 }
 
 }  // namespace corvane

@@ -43,6 +43,11 @@ std::string StemOf(const std::string& file_name) {
   return dot == std::string::npos ? file_name : file_name.substr(0, dot);
 }
 
+bool IsFixedDatFile(const std::string& file_name) {
+  return file_name == "velkor.dat" || file_name == "servers.dat" || file_name == "event.dat" ||
+         file_name == "archive.dat";
+}
+
 std::string WorkingTargetPath(const std::string& target,
                               const std::function<std::string(const std::string&)>& expand_path,
                               const std::function<std::string(const std::string&)>& resolve) {

@@ -18,6 +18,10 @@ std::string DirectoryOf(const std::string& path);
 // A file name without its extension: "velkor.dat" gives "velkor".
 std::string StemOf(const std::string& file_name);
 
+// velkor.dat, servers.dat, event.dat and archive.dat, by their exact names:
+// the DAT files whose layout the program knows itself.
+bool IsFixedDatFile(const std::string& file_name);
+
 // The target expanded to an absolute path, its directory resolved to the
 // physical directory, and its file name appended again.
 std::string WorkingTargetPath(const std::string& target,

@@ -16,6 +16,7 @@
 #include "child_process.h"
 #include "crash_root.h"
 #include "edit_cases.h"
+#include "prune_root.h"
 #include "support/command.h"
 
 using namespace corvane::campaigns;
@@ -126,6 +127,10 @@ int main(int argc, char** argv) {
   for (const EditCase& edit : edits) {
     workers.emplace_back([&tally, &settings, edit] { RunEditCampaign(edit, settings, tally); });
   }
+  workers.emplace_back([&tally, &settings] {
+    RunPruneCrashTrials(settings.program, settings.strace, settings.exhaustive, settings.spread,
+                        settings.random, settings.seed, tally);
+  });
   for (std::thread& worker : workers) worker.join();
   return tally.Finish();
 }

@@ -18,6 +18,7 @@
 
 #include "campaign_options.h"
 #include "child_process.h"
+#include "prune_root.h"
 #include "race_root.h"
 #include "support/command.h"
 
@@ -106,6 +107,10 @@ int main(int argc, char** argv) {
               static_cast<std::uint64_t>(options.Number("seed")), tally);
     });
   }
+  workers.emplace_back([&] {
+    RunPruneRaceRounds(program, options.Number("rounds"),
+                       static_cast<std::uint64_t>(options.Number("seed")), tally);
+  });
   for (std::thread& worker : workers) worker.join();
   return tally.Finish();
 }

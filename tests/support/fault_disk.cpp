@@ -85,6 +85,11 @@ bool FaultDisk::RemoveFile(const std::string& path) {
   return real_.RemoveFile(path);
 }
 
+bool FaultDisk::SyncDirectory(const std::string& path) {
+  if (Enter(DiskCall::kSyncDirectory)) return false;
+  return real_.SyncDirectory(path);
+}
+
 CommitEnvironment EnvironmentWith(platform::Disk& disk) {
   CommitEnvironment environment = SystemCommitEnvironment();
   environment.disk = &disk;

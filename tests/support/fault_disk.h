@@ -23,6 +23,7 @@ enum class DiskCall {
   kReplaceTarget,
   kPathExists,
   kRemoveFile,
+  kSyncDirectory,
 };
 
 // The real disk with a wrapper in between: every call goes through to the
@@ -56,6 +57,7 @@ class FaultDisk : public platform::Disk {
   bool ReplaceTarget(const std::string& replaced, const std::string& replacement) override;
   bool PathExists(const std::string& path) override;
   bool RemoveFile(const std::string& path) override;
+  bool SyncDirectory(const std::string& path) override;
 
  private:
   // Counts the call, runs its action; true when this call is to fail.

@@ -1,0 +1,77 @@
+#include "backups/backups_tool.h"
+
+#include <limits>
+
+#include "backups/inventory_lines.h"
+#include "backups/prune.h"
+#include "install/root.h"
+#include "layout/record_size.h"
+#include "platform/ascii.h"
+#include "platform/guarded_run.h"
+#include "platform/tool_error.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr const char kUsage[] = "Use corvane-backups ROOT [prune KEEP [--apply]].";
+constexpr const char kPruneUsage[] = "Use corvane-backups ROOT prune KEEP [--apply].";
+
+void PrintUsage(Output& out) {
+  static constexpr const char* kLines[] = {
+      "corvane-backups 0.6.1 - backup sets of a Velkor installation",
+      "  corvane-backups ROOT",
+      "  corvane-backups ROOT prune KEEP [--apply]",
+      "The inventory lists and verifies every backup set; prune keeps the newest KEEP",
+      "verified sets of each target (KEEP 1 or more) and removes older ones, incomplete",
+      "sets and stale temporary files, with --apply only and under the writer lock.",
+  };
+  for (const char* line : kLines) out.Line(line);
+}
+
+// Digits only, 1 or more; a count beyond any number of sets keeps them all.
+std::size_t ParseKeep(const std::string& text) {
+  if (text.empty()) throw ToolError(kPruneUsage);
+  std::size_t keep = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') throw ToolError(kPruneUsage);
+    const auto digit = static_cast<std::size_t>(c - '0');
+    constexpr std::size_t kMost = std::numeric_limits<std::size_t>::max();
+    keep = keep > (kMost - digit) / 10 ? kMost : keep * 10 + digit;
+  }
+  if (keep == 0) throw ToolError(kPruneUsage);
+  return keep;
+}
+
+void RunBackups(const Arguments& args, Output& out, const BackupsEnvironment& environment) {
+  if (args.empty()) {
+    PrintUsage(out);
+    return;
+  }
+  if (args.size() == 1) {
+    const std::string root = ResolveRoot(args[0]);
+    PrintInventory(out, TakeInventory(root, *environment.disk, environment.record_size_of));
+    return;
+  }
+  if (AsciiLower(args[1]) != "prune") throw ToolError(kUsage);
+  if (args.size() != 3 && !(args.size() == 4 && args[3] == "--apply")) {
+    throw ToolError(kPruneUsage);
+  }
+  const std::size_t keep = ParseKeep(args[2]);
+  const std::string root = ResolveRoot(args[0]);
+  RunPrune(root, keep, args.size() == 4, out, *environment.disk, environment.record_size_of);
+}
+
+}  // namespace
+
+BackupsEnvironment SystemBackupsEnvironment() {
+  return BackupsEnvironment{&platform::SystemDisk(), RecordSizeOf};
+}
+
+int RunBackupsTool(const Arguments& args, Output& out, Output& err,
+                   const BackupsEnvironment& environment) {
+  return RunGuarded(
+      "corvane-backups", [&] { RunBackups(args, out, environment); }, out, err);
+}
+
+}  // namespace corvane

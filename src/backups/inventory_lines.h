@@ -1,0 +1,26 @@
+#pragma once
+
+#include "backups/inventory.h"
+#include "platform/output.h"
+
+namespace corvane {
+
+// The inventory as corvane-backups ROOT prints it:
+//
+//   N.Backup=<copy file name>        for every complete set, newest first,
+//   N.Target=<.target sidecar text>  N counting from 1
+//   N.Created=<ISO 8601 UTC, e.g. 2026-12-19T02:44:05Z>
+//   N.Bytes=<copy size>
+//   N.Verified=true                  then N.Current=true|false
+//   N.Verified=false                 then N.Problem=<the restore message>
+//   Incomplete.N=<path below ROOT>   every file of a set that is not complete
+//   Stale.N=<path below ROOT>        every temporary file left in ROOT
+//   Sets=<complete sets>
+//   Verified=<verified sets>
+//   Bytes=<sum of the copies' sizes>
+//
+// Texts read from files are shown with DisplayText (bytes outside printable
+// ASCII escaped), so every line stays one line.
+void PrintInventory(Output& out, const Inventory& inventory);
+
+}  // namespace corvane

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "backups/inventory.h"
+#include "platform/disk.h"
+#include "platform/output.h"
+
+namespace corvane {
+
+// Pruning the backup sets of a root by a keep policy
+// ===================================================
+//
+// KEEP (1 or more) is how many verified sets of each target stay: the newest
+// KEEP of them, by the copy's modification time, so the last good backup of
+// a file is never removed (sets exactly as new as the last one kept stay
+// too: nothing tells which is newer). What a prune removes:
+//
+//  - the verified sets of each target older than its KEEP newest;
+//  - incomplete sets and stale temporary files, which only a commit that
+//    no longer runs can have left (the removal holds the writer lock).
+//
+// A complete set that fails verification is never removed, only listed by
+// the inventory: the operator should look at it.
+//
+// The sequence
+// ------------
+//
+//  Plan (no --apply): the inventory, the removal list; nothing is locked or
+//  changed.
+//   Action=Plan, Remove.N=<path below ROOT> per file, RemoveBytes=<sum>
+//   or Action=Unchanged when there is nothing to remove.
+//
+//  Apply:
+//   1. The writer lock, as the commit takes it (TakeWriterLock): while a
+//      commit runs, the prune fails with the commit's lock message and
+//      removes nothing.
+//   2. The inventory and the removal list, taken again under the lock.
+//   3. The files are removed in the order of the list: each set digest
+//      sidecar first, then its target sidecar, then the copy, so a set
+//      interrupted half way is incomplete, which restore refuses and the
+//      next prune removes. A file that has become a link is refused before
+//      it is removed, never followed.
+//   4. The directories that lost entries are flushed (POSIX: fsync).
+//   5. Action=Applied, Remove.N=<path below ROOT> per file, RemovedBytes=<sum>,
+//      or Action=Unchanged; printed only after every step succeeded.
+//
+// A failing step raises ToolError naming the file ("Cannot remove \"PATH\".",
+// "Cannot remove \"PATH\": it is a reparse point.", "Cannot flush the
+// directory \"PATH\"."); what was removed before it is printed nowhere, and
+// the next inventory shows the rest. The lock is released on every path out.
+
+// The files a prune with `keep` removes, in the order of removal. Refuses a
+// file of the list that is a link.
+std::vector<InventoryFile> PruneList(const Inventory& inventory, std::size_t keep);
+
+// The plan or, with `apply`, the prune itself, as above.
+void RunPrune(const std::string& root, std::size_t keep, bool apply, Output& out,
+              platform::Disk& disk, const RecordSizeLookup& record_size_of);
+
+}  // namespace corvane

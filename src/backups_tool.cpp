@@ -1,0 +1,9 @@
+#include "backups/backups_tool.h"
+#include "platform/console.h"
+
+int main(int argc, char** argv) {
+  corvane::platform::PrepareStandardStreams();
+  auto out = corvane::platform::OpenStandardOutput();
+  auto err = corvane::platform::OpenStandardError();
+  return corvane::RunBackupsTool(corvane::platform::ArgumentList(argc, argv), *out, *err);
+}
