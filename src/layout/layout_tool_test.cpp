@@ -103,7 +103,7 @@ TEST_F(LayoutToolTest, RefusesWithOneErrorLineAndStatusTwo) {
     std::string message;
   };
   const Case cases[] = {
-      {{}, "Use corvane-layout FILE [TYPE ...]."},
+      {{}, "Use corvane-layout FILE [TYPE ...] or corvane-layout --diff OLD NEW [TYPE ...]."},
       {{path_, "RecUser", "Missing"}, path_ + " declares no type Missing."},
       {{path_, "Word"}, path_ + " declares no type Word."},  // built-ins are not the file's
       {{dir_.File("broken.112")}, "records.112 line 2: unknown type Integer"},
