@@ -27,7 +27,7 @@ testing::CommandResult RunDiff(const Arguments& operands) {
   StringOutput out;
   StringOutput err;
   testing::CommandResult result;
-  result.status = RunLayoutTool(args, out, err);
+  result.status = RunLayoutTool(args, {}, out, err);
   result.out = out.Text();
   result.err = err.Text();
   return result;
@@ -246,7 +246,8 @@ TEST(LayoutDiff, RefusesWithOneErrorLineAndStatusTwo) {
     std::string message;
   };
   const std::string usage =
-      "Use corvane-layout FILE [TYPE ...] or corvane-layout --diff OLD NEW [TYPE ...].";
+      "Use corvane-layout FILE [TYPE ...], corvane-layout --diff OLD NEW [TYPE ...] or "
+      "corvane-layout --qualify ROOT.";
   const Case cases[] = {
       {{}, usage},
       {{a49}, usage},

@@ -5,6 +5,7 @@
 
 #include "layout/layout_diff.h"
 #include "layout/layout_lines.h"
+#include "layout/qualify_installation.h"
 #include "layout/record_catalog.h"
 #include "platform/guarded_run.h"
 #include "platform/tool_error.h"
@@ -29,7 +30,8 @@ std::vector<const TRecordType*> ChosenTypes(const TRecordCatalog& catalog, const
 }
 
 constexpr const char* kUsage =
-    "Use corvane-layout FILE [TYPE ...] or corvane-layout --diff OLD NEW [TYPE ...].";
+    "Use corvane-layout FILE [TYPE ...], corvane-layout --diff OLD NEW [TYPE ...] or "
+    "corvane-layout --qualify ROOT.";
 
 void PrintLayouts(const Arguments& args, Output& out) {
   auto catalog = std::make_unique<TRecordCatalog>(8);
@@ -46,19 +48,24 @@ int DiffLayouts(const Arguments& args, Output& out) {
   return DiffRecordsFiles(args[1], args[2], names, out) ? 1 : 0;
 }
 
-int RunVerb(const Arguments& args, Output& out) {
+int RunVerb(const Arguments& args, std::span<const CommandLayout> command_layouts, Output& out) {
   if (args.empty()) throw ToolError(kUsage);
   if (args[0] == "--diff") return DiffLayouts(args, out);
+  if (args[0] == "--qualify") {
+    if (args.size() != 2) throw ToolError(kUsage);
+    return QualifyInstallation(args[1], command_layouts, out);
+  }
   PrintLayouts(args, out);
   return 0;
 }
 
 }  // namespace
 
-int RunLayoutTool(const Arguments& args, Output& out, Output& err) {
+int RunLayoutTool(const Arguments& args, std::span<const CommandLayout> command_layouts,
+                  Output& out, Output& err) {
   int status = 0;
   const int guarded = RunGuarded(
-      "corvane-layout", [&] { status = RunVerb(args, out); }, out, err);
+      "corvane-layout", [&] { status = RunVerb(args, command_layouts, out); }, out, err);
   return guarded != 0 ? guarded : status;
 }
 
