@@ -49,7 +49,6 @@ std::string OSTypeName(std::uint8_t os_type) {
 
 CommandLayout ArchiveRecordLayout() {
   CommandLayout layout{.Commands = "get-archive set-archive",
-                       .FileName = "archive.dat",
                        .RecordTypeName = "RecArchive",
                        .RecordBytes = static_cast<std::int32_t>(kArchiveRecordBytes),
                        .Fields = {

@@ -66,7 +66,6 @@ void RequireActiveAndShell(const EntryList& request) {
 
 CommandLayout EventRecordLayout() {
   return CommandLayout{.Commands = "ban-event",
-                       .FileName = "event.dat",
                        .RecordTypeName = "RecEvent",
                        .RecordBytes = static_cast<std::int32_t>(kEventRecordBytes),
                        .Fields = {

@@ -117,7 +117,6 @@ TLeaf ServerFieldLeaf(const ServerField& field) {
 
 CommandLayout ServerRecordLayout() {
   CommandLayout layout{.Commands = "set-server disable-servers",
-                       .FileName = "servers.dat",
                        .RecordTypeName = "ServerInfoRecord",
                        .RecordBytes = static_cast<std::int32_t>(kServerRecordBytes)};
   for (const ServerField& field : kServerFields) layout.Fields.push_back(ServerFieldLeaf(field));

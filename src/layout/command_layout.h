@@ -14,7 +14,6 @@ namespace corvane {
 // right about it.
 struct CommandLayout {
   std::string Commands;        // "set-server disable-servers"
-  std::string FileName;        // "servers.dat"
   std::string RecordTypeName;  // "ServerInfoRecord"
   std::int32_t RecordBytes = 0;
   std::vector<TLeaf> Fields;

@@ -7,6 +7,7 @@
 #include "layout/layout_tool.h"
 #include "layout/record_catalog.h"
 #include "support/command.h"
+#include "support/installation_checks.h"
 #include "support/mutated_records.h"
 #include "support/platform_facts.h"
 #include "support/source_tree.h"
@@ -33,21 +34,8 @@ testing::CommandResult RunDiff(const Arguments& operands) {
   return result;
 }
 
-std::vector<std::string> OutputLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find("\r\n", start);
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
 bool HasLine(const testing::CommandResult& result, const std::string& line) {
-  return result.out.find(line + "\r\n") != std::string::npos &&
-         (result.out.starts_with(line + "\r\n") ||
-          result.out.find("\r\n" + line + "\r\n") != std::string::npos);
+  return ("\r\n" + result.out).find("\r\n" + line + "\r\n") != std::string::npos;
 }
 
 std::string Summary(std::int64_t types, std::int64_t types_removed, std::int64_t types_added,
@@ -83,7 +71,7 @@ TEST(LayoutDiff, TheConfigurationRecordGrowsAndItsProfileFieldsMoveFromA46ToA47)
   const auto result = RunDiff({Reference("A46"), Reference("A47"), "RecConfig"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "");
-  const std::vector<std::string> lines = OutputLines(result.out);
+  const std::vector<std::string> lines = testing::SplitLines(result.out);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.front(), "Type.RecConfig=resized,5282,8192");
   for (const std::string line : {
@@ -97,7 +85,6 @@ TEST(LayoutDiff, TheConfigurationRecordGrowsAndItsProfileFieldsMoveFromA46ToA47)
     EXPECT_TRUE(HasLine(result, line)) << line;
   }
   // Fields that stay where they were print nothing.
-  EXPECT_FALSE(HasLine(result, "Field.RecConfig.DataPath=moved,98,98"));
   EXPECT_EQ(result.out.find("Field.RecConfig.DataPath="), std::string::npos);
   EXPECT_TRUE(
       lines.back().starts_with("Summary=types 1,types-removed 0,types-added 0,"
@@ -128,7 +115,7 @@ TEST(LayoutDiff, A48ToA49AddsTheCodePageFieldsAndTheArchiveType) {
 // numbers, so Res[9] comes before Res[10] and a script can merge two runs.
 TEST(LayoutDiff, FactsComeInTypeThenPathOrder) {
   const auto result = RunDiff({Reference("A48"), Reference("A49")});
-  const std::vector<std::string> lines = OutputLines(result.out);
+  const std::vector<std::string> lines = testing::SplitLines(result.out);
   const auto position = [&](const std::string& line) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (lines[i] == line) return i;
@@ -162,7 +149,7 @@ TEST(LayoutDiff, ASingleFieldMovedIsNamedWithWhatFollowsIt) {
   std::int64_t later = 0;
   for (const TLeaf& leaf : reference.FindType("RecConfig")->Leaves) later += leaf.Offset >= 1051;
   const auto types = static_cast<std::int64_t>(reference.DeclaredTypes().size());
-  EXPECT_EQ(OutputLines(result.out).back(), Summary(types, 0, 0, 0, 1, 1, later - 1));
+  EXPECT_EQ(testing::SplitLines(result.out).back(), Summary(types, 0, 0, 0, 1, 1, later - 1));
 }
 
 TEST(LayoutDiff, TypeArgumentsChooseTheTypesInNameOrderEachOnce) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 
 #include "edits/command_layouts.h"
 #include "hash/sha256.h"
@@ -14,6 +13,7 @@
 #include "platform/tool_error.h"
 #include "support/command.h"
 #include "support/installation.h"
+#include "support/installation_checks.h"
 #include "support/mutated_records.h"
 #include "support/platform_facts.h"
 #include "support/source_tree.h"
@@ -36,25 +36,10 @@ testing::CommandResult RunQualify(const std::string& root,
   return result;
 }
 
-std::vector<std::string> OutputLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "a line without CR LF: " << text.substr(start);
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
 // The lines of one profile row, from its Profile line to its Compatible line.
 std::vector<std::string> RowLines(const std::string& text, const std::string& profile) {
   std::vector<std::string> row;
-  for (const std::string& line : OutputLines(text)) {
+  for (const std::string& line : testing::SplitLines(text)) {
     if (line == "Profile=" + profile)
       row.push_back(line);
     else if (!row.empty() && !row.back().starts_with("Compatible="))
@@ -65,7 +50,7 @@ std::vector<std::string> RowLines(const std::string& text, const std::string& pr
 
 std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
   std::vector<std::string> found;
-  for (const std::string& line : OutputLines(text)) {
+  for (const std::string& line : testing::SplitLines(text)) {
     if (line.starts_with(prefix)) found.push_back(line);
   }
   return found;
@@ -82,7 +67,7 @@ TEST(QualifyInstallation, EachReferenceInstallationQualifiesAsItsOwnProfile) {
     const auto result = RunQualify(install.Root());
     EXPECT_EQ(result.status, 0) << release;
     EXPECT_EQ(result.err, "") << release;
-    const std::vector<std::string> lines = OutputLines(result.out);
+    const std::vector<std::string> lines = testing::SplitLines(result.out);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "Verdict=" + name);
     EXPECT_EQ(LinesStartingWith(result.out, "RecordsKnown="),
@@ -100,7 +85,7 @@ TEST(QualifyInstallation, PrintsTheDigestsAndEveryCheckOfTheWritableRow) {
   const auto result = RunQualify(install.Root());
   ASSERT_EQ(result.status, 0) << result.err;
   const std::string root = ResolveRoot(install.Root());
-  const std::vector<std::string> lines = OutputLines(result.out);
+  const std::vector<std::string> lines = testing::SplitLines(result.out);
   const std::vector<std::string> head(lines.begin(), lines.begin() + 10);
   EXPECT_EQ(head, (std::vector<std::string>{
                       "Root=" + root,
@@ -208,7 +193,7 @@ TEST(QualifyInstallation, NamesEachMutationOfTheA49RecordsPrecisely) {
     EXPECT_EQ(failed, (std::vector<std::string>{c.check, c.mismatch})) << c.name;
     ASSERT_FALSE(row.empty()) << c.name;
     EXPECT_EQ(row.back(), "Compatible=false,1 mismatch") << c.name;
-    EXPECT_EQ(OutputLines(result.out).back(), "Verdict=none") << c.name;
+    EXPECT_EQ(testing::SplitLines(result.out).back(), "Verdict=none") << c.name;
     EXPECT_EQ(LinesStartingWith(result.out, "DigestLine."), std::vector<std::string>{});
   }
 }
@@ -222,7 +207,7 @@ TEST(QualifyInstallation, ACompatibleNewReleaseGetsItsDigestLines) {
   const auto result = RunQualify(install.Root());
   EXPECT_EQ(result.status, 0) << result.err;
   const std::string exe_digest = Sha256Hex(install.ReadFile("velkor.exe"));
-  const std::vector<std::string> lines = OutputLines(result.out);
+  const std::vector<std::string> lines = testing::SplitLines(result.out);
   ASSERT_GE(lines.size(), 3u);
   const std::vector<std::string> tail(lines.end() - 3, lines.end());
   EXPECT_EQ(tail, (std::vector<std::string>{
@@ -253,7 +238,7 @@ TEST(QualifyInstallation, RowsAlikeInEveryCheckLeaveAnUnknownReleaseAmbiguous) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(RowLines(result.out, "1.12 A47").back(), "Compatible=true");
   EXPECT_EQ(RowLines(result.out, "1.12 A48").back(), "Compatible=true");
-  EXPECT_EQ(OutputLines(result.out).back(), "Verdict=ambiguous,1.12 A47,1.12 A48");
+  EXPECT_EQ(testing::SplitLines(result.out).back(), "Verdict=ambiguous,1.12 A47,1.12 A48");
 }
 
 TEST(QualifyInstallation, AConfigurationFileOfAnotherSizeFitsNoProfile) {
@@ -268,7 +253,7 @@ TEST(QualifyInstallation, AConfigurationFileOfAnotherSizeFitsNoProfile) {
   ASSERT_GE(row.size(), 4u);
   EXPECT_EQ(row[2], "Check.velkor.dat=fail,1 mismatch");
   EXPECT_EQ(row[3], "Mismatch.velkor.dat.Size=expected 8192; found 8191");
-  EXPECT_EQ(OutputLines(result.out).back(), "Verdict=none");
+  EXPECT_EQ(testing::SplitLines(result.out).back(), "Verdict=none");
 }
 
 // The check reads the layouts it is given: a command table that moved a
@@ -290,15 +275,6 @@ TEST(QualifyInstallation, ComparesAgainstTheCommandTablesItIsGiven) {
   EXPECT_EQ(mismatches,
             std::vector<std::string>{
                 "Mismatch.RecEvent.Shell=expected 58,161,string,160; found 57,161,string,160"});
-}
-
-std::map<std::string, Bytes> TreeBytes(const std::string& root) {
-  std::map<std::string, Bytes> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    files[entry.path().string()] =
-        entry.is_regular_file() ? testing::ReadFileBytesForTest(entry.path().string()) : Bytes{};
-  }
-  return files;
 }
 
 // The message the commands give for a ROOT that does not resolve.
@@ -351,12 +327,12 @@ TEST(QualifyInstallation, RefusesAnInstallationItCannotReadWithStatusTwo) {
 
 TEST(QualifyInstallation, TheProgramChangesNothingAndPrintsTheSameBytes) {
   const Installation install;
-  const auto before = TreeBytes(install.Root());
+  const testing::Tree before = testing::SnapshotTree(install.Root());
   const auto child = testing::RunChild("corvane-layout", {"--qualify", install.Root()});
   EXPECT_EQ(child.status, 0);
   EXPECT_EQ(child.err, "");
   EXPECT_EQ(child.out, RunQualify(install.Root()).out);
-  EXPECT_EQ(TreeBytes(install.Root()), before);
+  testing::ExpectSameTree(before, testing::SnapshotTree(install.Root()));
 
   const auto usage = testing::RunChild("corvane-layout", {});
   EXPECT_EQ(usage.status, 2);
