@@ -34,8 +34,8 @@ const DataProfile& Profile(ProfileIndex index);
 // or not it exists): the records file of an installation.
 std::string RecordsFilePath(const std::string& root);
 
-// The digest of RecordsFilePath picks the profile. Fails with "Unknown developer records; no field
-// offsets were used." when no profile matches.
+// The digest of RecordsFilePath picks the profile. Fails with "Unknown
+// developer records; no field offsets were used." when no profile matches.
 ProfileIndex DetectProfile(const std::string& root);
 
 // velkor.dat of ROOT, proven to have the profile's size and data-version marker.
