@@ -1,9 +1,11 @@
 #include "layout/layout_tool.h"
+#include "edits/command_layouts.h"
 #include "platform/console.h"
 
 int main(int argc, char** argv) {
   corvane::platform::PrepareStandardStreams();
   auto out = corvane::platform::OpenStandardOutput();
   auto err = corvane::platform::OpenStandardError();
-  return corvane::RunLayoutTool(corvane::platform::ArgumentList(argc, argv), *out, *err);
+  return corvane::RunLayoutTool(corvane::platform::ArgumentList(argc, argv),
+                                corvane::CommandLayouts(), *out, *err);
 }

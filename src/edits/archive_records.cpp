@@ -47,6 +47,21 @@ std::string OSTypeName(std::uint8_t os_type) {
 
 }  // namespace
 
+CommandLayout ArchiveRecordLayout() {
+  CommandLayout layout{.Commands = "get-archive set-archive",
+                       .RecordTypeName = "RecArchive",
+                       .RecordBytes = static_cast<std::int32_t>(kArchiveRecordBytes),
+                       .Fields = {
+                           UnsignedLeaf("OSType", kTypeOffset, 1),
+                           BooleanLeaf("Active", kActiveOffset),
+                           ShortStringLeaf("Extension", kExtensionOffset, kExtensionCapacity),
+                       }};
+  for (const ArchiveText& field : kArchiveTexts) {
+    layout.Fields.push_back(ShortStringLeaf(field.key, field.offset, field.capacity));
+  }
+  return layout;
+}
+
 std::string NormalizeArchiveExtension(std::string_view text) {
   std::string ext;
   for (char c : text) ext.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "layout/command_layout.h"
 #include "platform/bytes.h"
 #include "platform/output.h"
 #include "request/entry_list.h"
@@ -15,6 +16,10 @@ namespace corvane {
 // archive.dat: headerless RecArchive records of this size, keyed by
 // (operating-system type, extension).
 constexpr std::size_t kArchiveRecordBytes = 281;
+
+// The record layout get-archive and set-archive use: every field, at the
+// places they read and write it.
+CommandLayout ArchiveRecordLayout();
 
 // The extension in upper case: one to four letters or digits.
 std::string NormalizeArchiveExtension(std::string_view text);

@@ -64,6 +64,20 @@ void RequireActiveAndShell(const EntryList& request) {
 
 }  // namespace
 
+CommandLayout EventRecordLayout() {
+  return CommandLayout{.Commands = "ban-event",
+                       .RecordTypeName = "RecEvent",
+                       .RecordBytes = static_cast<std::int32_t>(kEventRecordBytes),
+                       .Fields = {
+                           UnsignedLeaf("UID", kUidOffset, 4),
+                           BooleanLeaf("Active", kActiveOffset),
+                           ShortStringLeaf("Name", kNameOffset, kNameCapacity),
+                           UnsignedLeaf("EventType", kKindOffset, 1),
+                           ShortStringLeaf("Shell", kShellOffset, kShellCapacity),
+                           UnsignedLeaf("Options", kOptionsOffset, 4),
+                       }};
+}
+
 Bytes EditBanEvent(const Bytes& old, const EntryList& request) {
   if (old.size() % kEventRecordBytes != 0) throw ToolError("Unknown event record size.");
   const EventScan scan = ScanEvents(old);

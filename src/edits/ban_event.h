@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "layout/command_layout.h"
 #include "platform/bytes.h"
 #include "request/entry_list.h"
 
@@ -12,6 +13,10 @@ constexpr std::size_t kEventRecordBytes = 640;
 
 // The one managed event, of the IP Blocked kind.
 constexpr const char* kManagedEventName = "Firewall Ban PowerShell";
+
+// The record layout ban-event uses: the fields it reads and writes, at their
+// places.
+CommandLayout EventRecordLayout();
 
 // The bytes with the managed event created or updated from a request of
 // exactly the keys Active and Shell. An existing managed event keeps its UID

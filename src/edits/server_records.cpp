@@ -98,7 +98,31 @@ void WriteServerField(Bytes& bytes, std::int32_t record, const ServerField& fiel
   WriteNativeString(bytes, at, field.size, value);
 }
 
+TLeaf ServerFieldLeaf(const ServerField& field) {
+  switch (field.value) {
+    case ServerValue::kFlag:
+      return BooleanLeaf(field.key, field.offset);
+    case ServerValue::kNumber:
+    case ServerValue::kPort:
+      return UnsignedLeaf(field.key, field.offset, field.size);
+    case ServerValue::kText:
+    case ServerValue::kIPv4:
+    case ServerValue::kIPv6:
+      break;
+  }
+  return ShortStringLeaf(field.key, field.offset, field.size);
+}
+
 }  // namespace
+
+CommandLayout ServerRecordLayout() {
+  CommandLayout layout{.Commands = "set-server disable-servers",
+                       .RecordTypeName = "ServerInfoRecord",
+                       .RecordBytes = static_cast<std::int32_t>(kServerRecordBytes)};
+  for (const ServerField& field : kServerFields) layout.Fields.push_back(ServerFieldLeaf(field));
+  layout.Fields.push_back(ShortStringLeaf("Protocol", kProtocolOffset, kProtocolCapacity));
+  return layout;
+}
 
 Bytes DisableServers(const Bytes& old) {
   RequireWholeServerRecords(old);

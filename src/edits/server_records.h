@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "layout/command_layout.h"
 #include "platform/bytes.h"
 #include "request/entry_list.h"
 
@@ -10,6 +11,10 @@ namespace corvane {
 
 // servers.dat: headerless ServerInfoRecord records of this size.
 constexpr std::size_t kServerRecordBytes = 384;
+
+// The record layout these commands use: every settable field and the
+// protocol name, at the places they read and write them.
+CommandLayout ServerRecordLayout();
 
 // The bytes with every record switched off (byte 0 of each set to 0).
 Bytes DisableServers(const Bytes& old);

@@ -10,7 +10,7 @@ namespace corvane {
 namespace {
 
 // The reference builds in qualification/A49; a test holds these to the files.
-constexpr const char* kQualifiedBuilds[] = {
+constexpr const char* kQualifiedBuilds[kQualifiedBuildCount] = {
     "80a4e2169669abc33024afc8027b2724958eea04b50fc62de5fca325146ae487",
     "48fbcef3a280f62b2e53c1aa9fcebf7b7ccc161960e61d5f79ec47aee84eb36f",
 };

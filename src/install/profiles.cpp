@@ -54,11 +54,14 @@ constexpr std::uint64_t kDatFileLimit = 16777216;  // 16 MiB
 
 const DataProfile& Profile(ProfileIndex index) { return kProfiles[index]; }
 
-ProfileIndex DetectProfile(const std::string& root) {
+std::string RecordsFilePath(const std::string& root) {
   // The docs placement wins; a directory of that name does not count.
-  std::string path = platform::JoinPath(platform::JoinPath(root, "docs"), "records.112");
-  if (!platform::IsExistingFile(path)) path = platform::JoinPath(root, "records.112");
-  const std::string digest = HashFile(path);
+  const std::string docs = platform::JoinPath(platform::JoinPath(root, "docs"), "records.112");
+  return platform::IsExistingFile(docs) ? docs : platform::JoinPath(root, "records.112");
+}
+
+ProfileIndex DetectProfile(const std::string& root) {
+  const std::string digest = HashFile(RecordsFilePath(root));
   for (ProfileIndex i = 0; i < kProfileCount; ++i) {
     if (digest == kProfiles[i].RecordsSHA256) return i;
   }

@@ -30,9 +30,12 @@ constexpr const char* kWritableProfileName = "1.12 A49";
 
 const DataProfile& Profile(ProfileIndex index);
 
-// ROOT/docs/records.112 if that is a file, else ROOT/records.112; its digest
-// picks the profile. Fails with "Unknown developer records; no field offsets
-// were used." when no profile matches.
+// ROOT/docs/records.112 if that is a file, else ROOT/records.112 (whether
+// or not it exists): the records file of an installation.
+std::string RecordsFilePath(const std::string& root);
+
+// The digest of RecordsFilePath picks the profile. Fails with "Unknown
+// developer records; no field offsets were used." when no profile matches.
 ProfileIndex DetectProfile(const std::string& root);
 
 // velkor.dat of ROOT, proven to have the profile's size and data-version marker.

@@ -17,15 +17,7 @@ void AppendNumber(std::string& line, std::int32_t value) {
 
 }  // namespace
 
-// Built by appending to one buffer: a large records file prints tens of
-// thousands of these lines, and a chain of string temporaries cost a fifth
-// of the layout tool's time.
-std::string SchemaFieldLine(const TLeaf& leaf) {
-  std::string line;
-  line.reserve(leaf.Path.size() + 40);
-  line += "Field.";
-  line += leaf.Path;
-  line += '=';
+void AppendLeafPlace(std::string& line, const TLeaf& leaf) {
   AppendNumber(line, leaf.Offset);
   line += ',';
   AppendNumber(line, leaf.Size);
@@ -42,6 +34,24 @@ std::string SchemaFieldLine(const TLeaf& leaf) {
     AppendNumber(line, leaf.SetHigh);
   }
   if (IsCredentialField(leaf.Path)) line += ",secret";
+}
+
+std::string LeafPlaceText(const TLeaf& leaf) {
+  std::string text;
+  AppendLeafPlace(text, leaf);
+  return text;
+}
+
+// Built by appending to one buffer: a large records file prints tens of
+// thousands of these lines, and a chain of string temporaries cost a fifth
+// of the layout tool's time.
+std::string SchemaFieldLine(const TLeaf& leaf) {
+  std::string line;
+  line.reserve(leaf.Path.size() + 40);
+  line += "Field.";
+  line += leaf.Path;
+  line += '=';
+  AppendLeafPlace(line, leaf);
   return line;
 }
 

@@ -7,8 +7,13 @@
 
 namespace corvane {
 
-// "Field." + Path + "=" + Offset + "," + Size + "," + kind name, then the
-// capacity of a string or the range of a set, and ",secret" for credentials.
+// The place of a leaf as the field lines print it: Offset + "," + Size + ","
+// + kind name, then the capacity of a string or the range of a set, and
+// ",secret" for credentials. Appended to `line`, or as a text of its own.
+void AppendLeafPlace(std::string& line, const TLeaf& leaf);
+std::string LeafPlaceText(const TLeaf& leaf);
+
+// "Field." + Path + "=" + the leaf's place.
 std::string SchemaFieldLine(const TLeaf& leaf);
 
 // "Type=" + type_name, "RecordBytes=" + Size, then one field line per leaf.

@@ -3,7 +3,9 @@
 #include <memory>
 #include <vector>
 
+#include "layout/layout_diff.h"
 #include "layout/layout_lines.h"
+#include "layout/qualify_installation.h"
 #include "layout/record_catalog.h"
 #include "platform/guarded_run.h"
 #include "platform/tool_error.h"
@@ -27,8 +29,11 @@ std::vector<const TRecordType*> ChosenTypes(const TRecordCatalog& catalog, const
   return chosen;
 }
 
+constexpr const char* kUsage =
+    "Use corvane-layout FILE [TYPE ...], corvane-layout --diff OLD NEW [TYPE ...] or "
+    "corvane-layout --qualify ROOT.";
+
 void PrintLayouts(const Arguments& args, Output& out) {
-  if (args.empty()) throw ToolError("Use corvane-layout FILE [TYPE ...].");
   auto catalog = std::make_unique<TRecordCatalog>(8);
   catalog->LoadFromFile(args[0], {"WINDOWS"});
   for (const TRecordType* type : ChosenTypes(*catalog, args)) {
@@ -36,11 +41,32 @@ void PrintLayouts(const Arguments& args, Output& out) {
   }
 }
 
+// 0 when the types are the same, 1 when they differ.
+int DiffLayouts(const Arguments& args, Output& out) {
+  if (args.size() < 3) throw ToolError(kUsage);
+  const std::vector<std::string> names(args.begin() + 3, args.end());
+  return DiffRecordsFiles(args[1], args[2], names, out) ? 1 : 0;
+}
+
+int RunVerb(const Arguments& args, std::span<const CommandLayout> command_layouts, Output& out) {
+  if (args.empty()) throw ToolError(kUsage);
+  if (args[0] == "--diff") return DiffLayouts(args, out);
+  if (args[0] == "--qualify") {
+    if (args.size() != 2) throw ToolError(kUsage);
+    return QualifyInstallation(args[1], command_layouts, out);
+  }
+  PrintLayouts(args, out);
+  return 0;
+}
+
 }  // namespace
 
-int RunLayoutTool(const Arguments& args, Output& out, Output& err) {
-  return RunGuarded(
-      "corvane-layout", [&] { PrintLayouts(args, out); }, out, err);
+int RunLayoutTool(const Arguments& args, std::span<const CommandLayout> command_layouts,
+                  Output& out, Output& err) {
+  int status = 0;
+  const int guarded = RunGuarded(
+      "corvane-layout", [&] { status = RunVerb(args, command_layouts, out); }, out, err);
+  return guarded != 0 ? guarded : status;
 }
 
 }  // namespace corvane

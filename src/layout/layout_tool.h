@@ -1,5 +1,8 @@
 #pragma once
 
+#include <span>
+
+#include "layout/command_layout.h"
 #include "platform/arguments.h"
 #include "platform/output.h"
 
@@ -7,8 +10,14 @@ namespace corvane {
 
 // corvane-layout FILE [TYPE ...]: the layouts of a records file as the
 // schema command prints them, for the types named (every declared type when
-// none is). Returns the exit status: 0, or 2 after printing
+// none is). corvane-layout --diff OLD NEW [TYPE ...]: how the types of two
+// records files differ (layout_diff.h). corvane-layout --qualify ROOT: the
+// evidence for admitting an installation's release, checked against the
+// profile table and `command_layouts`, the layouts built into the commands
+// (qualify_installation.h). Returns the exit status: 0; 1 when a diff finds
+// a difference or an installation fits no one profile; 2 after printing
 // "corvane-layout: MESSAGE" on `err`.
-int RunLayoutTool(const Arguments& args, Output& out, Output& err);
+int RunLayoutTool(const Arguments& args, std::span<const CommandLayout> command_layouts,
+                  Output& out, Output& err);
 
 }  // namespace corvane

@@ -61,7 +61,7 @@ class LayoutToolTest : public ::testing::Test {
     StringOutput out;
     StringOutput err;
     testing::CommandResult result;
-    result.status = RunLayoutTool(args, out, err);
+    result.status = RunLayoutTool(args, {}, out, err);
     result.out = out.Text();
     result.err = err.Text();
     return result;
@@ -103,7 +103,9 @@ TEST_F(LayoutToolTest, RefusesWithOneErrorLineAndStatusTwo) {
     std::string message;
   };
   const Case cases[] = {
-      {{}, "Use corvane-layout FILE [TYPE ...]."},
+      {{},
+       "Use corvane-layout FILE [TYPE ...], corvane-layout --diff OLD NEW [TYPE ...] or "
+       "corvane-layout --qualify ROOT."},
       {{path_, "RecUser", "Missing"}, path_ + " declares no type Missing."},
       {{path_, "Word"}, path_ + " declares no type Word."},  // built-ins are not the file's
       {{dir_.File("broken.112")}, "records.112 line 2: unknown type Integer"},

@@ -1,5 +1,6 @@
 #include "layout/load_catalog.h"
 
+#include "install/profiles.h"
 #include "install/root.h"
 #include "native/native_codecs.h"
 #include "platform/path_text.h"
@@ -24,10 +25,8 @@ std::string ResolveDataDirectory(const Bytes& config) {
 }
 
 std::unique_ptr<TRecordCatalog> LoadRecordCatalog(const std::string& root) {
-  std::string path = platform::JoinPath(platform::JoinPath(root, "docs"), "records.112");
-  if (!platform::IsExistingFile(path)) path = platform::JoinPath(root, "records.112");
   auto catalog = std::make_unique<TRecordCatalog>(8);
-  catalog->LoadFromFile(path, {"WINDOWS"});
+  catalog->LoadFromFile(RecordsFilePath(root), {"WINDOWS"});
   return catalog;
 }
 
