@@ -94,8 +94,9 @@ void RunningProgram::Start(const std::string& path, Launch launch) {
   const std::string& program = loader.empty() ? path : loader;
   std::vector<char*> argv;
   if (!loader.empty()) argv.push_back(const_cast<char*>(loader.c_str()));
-  for (const std::string* arg : {&path, &ready, &stop})
+  for (const std::string* arg : {&path, &ready, &stop}) {
     argv.push_back(const_cast<char*>(arg->c_str()));
+  }
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
