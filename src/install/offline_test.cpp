@@ -424,6 +424,22 @@ TEST_F(OfflineProcesses, ProgramThatTheDynamicLinkerRunsBlocksOnlyFromRoot) {
   EXPECT_EQ(ErrorOf([&] { RequireOffline(root_); }), kRunning);
 }
 
+// A loader that the port does not know by name is looked into for candidates
+// that run under another name than their image's: here a copy of the dynamic
+// linker, started through a link named like the file in ROOT it runs.
+TEST_F(OfflineProcesses, CandidateThatAnUnknownLoaderRunsBlocks) {
+  const std::string unavailable = testing::LaunchUnavailable(Launch::kDynamicLinker);
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+  const std::string sibling = ResolveRoot(base_.File("bbs2"));
+  const std::string runner = platform::JoinPath(sibling, "runner");
+  fs::copy_file(testing::LoaderOf(Launch::kDynamicLinker), runner);
+  fs::permissions(runner, fs::perms::owner_all, fs::perm_options::add);
+  const std::string link = platform::JoinPath(sibling, "idle-unknown");
+  fs::create_symlink(runner, link);
+  RunningProgram tool(platform::JoinPath(root_, "idle-unknown"), Launch::kDynamicLinker, link);
+  EXPECT_EQ(ErrorOf([&] { RequireOffline(root_); }), kRunning);
+}
+
 TEST_F(OfflineProcesses, OwnProcessNeverBlocks) {
   RunningProgram self(platform::JoinPath(root_, "idle-self.exe"));
   // Walking the real list as if the helper were this process.

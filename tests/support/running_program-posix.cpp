@@ -80,17 +80,26 @@ std::string LaunchUnavailable(Launch launch) {
   return "unknown launch";
 }
 
+std::string LoaderOf(Launch launch) {
+  switch (launch) {
+    case Launch::kDirect:
+      return "";
+    case Launch::kDynamicLinker:
+      return DynamicLinkerOf(IdleProgramSource(launch));
+    case Launch::kWine:
+      return WineRun();
+  }
+  return "";
+}
+
 std::string IdleProgramSource(Launch launch) {
   return launch == Launch::kWine ? WindowsIdleProgram() : BuiltProgramPath("corvane_test_idle");
 }
 
-void RunningProgram::Start(const std::string& path, Launch launch) {
+void RunningProgram::Start(const std::string& path, const std::string& loader) {
   const std::string ready = control_.File("ready");
   const std::string stop = control_.File("stop");
   // The program the system starts: the copy itself, or the loader that runs it.
-  std::string loader;
-  if (launch == Launch::kDynamicLinker) loader = DynamicLinkerOf(IdleProgramSource(launch));
-  if (launch == Launch::kWine) loader = WineRun();
   const std::string& program = loader.empty() ? path : loader;
   std::vector<char*> argv;
   if (!loader.empty()) argv.push_back(const_cast<char*>(loader.c_str()));

@@ -24,9 +24,11 @@ std::string LaunchUnavailable(Launch launch) {
   return "the Windows build runs its programs without a loader of its own";
 }
 
+std::string LoaderOf(Launch /*launch*/) { return ""; }
+
 std::string IdleProgramSource(Launch /*launch*/) { return BuiltProgramPath("corvane_test_idle"); }
 
-void RunningProgram::Start(const std::string& path, Launch /*launch*/) {
+void RunningProgram::Start(const std::string& path, const std::string& /*loader*/) {
   std::string command_line =
       Quoted(path) + " " + Quoted(control_.File("ready")) + " " + Quoted(control_.File("stop"));
   STARTUPINFOA startup{};

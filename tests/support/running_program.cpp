@@ -9,11 +9,11 @@ namespace corvane::testing {
 
 namespace fs = std::filesystem;
 
-RunningProgram::RunningProgram(const std::string& path, Launch launch) {
+RunningProgram::RunningProgram(const std::string& path, Launch launch, const std::string& loader) {
   const std::string unavailable = LaunchUnavailable(launch);
   if (!unavailable.empty()) throw std::runtime_error(unavailable);
   CopyIdleProgram(path, launch);
-  Start(path, launch);
+  Start(path, loader.empty() ? LoaderOf(launch) : loader);
   try {
     WaitUntilReady();
   } catch (...) {
