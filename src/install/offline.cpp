@@ -1,6 +1,10 @@
 #include "install/offline.h"
 
+#include <functional>
+#include <map>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "install/offline_walk.h"
 #include "install/root.h"
@@ -53,15 +57,72 @@ std::string ProcessDirectory(const std::string& image_path) {
   return image_path.substr(0, end);
 }
 
+// What resolving a process directory gave: the resolved directory, or the
+// message of the failure.
+struct Resolution {
+  std::string resolved;
+  std::optional<std::string> failure;
+};
+
+Resolution ResolveProcessDirectory(const std::string& directory) {
+  try {
+    return {ResolveRoot(directory), std::nullopt};
+  } catch (const ToolError& error) {
+    return {std::string(), error.Message()};
+  }
+}
+
+// Steps 6 and 7 for a directory that a program of the process lies in.
+void JudgeProcessDirectory(const std::string& root, const std::string& directory,
+                           const Resolution& resolution,
+                           const std::function<bool()>& is_candidate) {
+  if (resolution.failure) {
+    // The one place a failure is dropped: an unresolvable directory of a
+    // process that is neither a candidate nor inside ROOT cannot block.
+    if (is_candidate() || IsAtOrBelowRoot(directory, root)) throw ToolError(*resolution.failure);
+    return;
+  }
+  if (IsAtOrBelowRoot(resolution.resolved, root)) {
+    throw ToolError("An executable from this root is running; stop it before writing.");
+  }
+}
+
+// The directories of mapped files, each resolved once in a walk: the
+// processes of one loader map much the same libraries.
+using MappedDirectories = std::map<std::string, Resolution>;
+
+// A program run through a loader lies where the loader mapped it from; each
+// of those files is judged as the image is. They can only add reasons to
+// refuse.
+void CheckMappedPrograms(const std::string& root, platform::OpenedProcess& process,
+                         const std::function<bool()>& is_candidate,
+                         MappedDirectories& directories) {
+  const std::optional<std::vector<std::string>> mapped = process.MappedProgramPaths(is_candidate);
+  if (!mapped) {
+    if (is_candidate()) throw ToolError("Cannot determine a candidate process path.");
+    return;
+  }
+  for (const std::string& path : *mapped) {
+    const std::string directory = ProcessDirectory(path);
+    auto known = directories.find(directory);
+    if (known == directories.end()) {
+      known = directories.emplace(directory, ResolveProcessDirectory(directory)).first;
+    }
+    JudgeProcessDirectory(root, directory, known->second, is_candidate);
+  }
+}
+
 void CheckProcess(const std::string& root, platform::ProcessSnapshot& snapshot,
-                  const platform::ProcessEntry& entry) {
+                  const platform::ProcessEntry& entry, MappedDirectories& mapped_directories) {
   const std::string name = AsciiLower(entry.name);
-  // Whether the process matters even though it cannot be examined; asked
-  // only then, as most processes can be.
-  const auto is_candidate = [&] {
-    return IsVelkorProgramName(name) || NamesFileInRoot(root, name);
+  // Whether the process matters even though it cannot be examined; decided
+  // only when asked, and once, as most processes never need it.
+  std::optional<bool> candidate;
+  const std::function<bool()> is_candidate = [&] {
+    if (!candidate) candidate = IsVelkorProgramName(name) || NamesFileInRoot(root, name);
+    return *candidate;
   };
-  const std::unique_ptr<platform::OpenedProcess> process = snapshot.Open(entry.id);
+  const std::unique_ptr<platform::OpenedProcess> process = snapshot.Open(entry);
   if (!process) {
     if (is_candidate()) throw ToolError("Cannot inspect a candidate Velkor process.");
     return;
@@ -72,18 +133,8 @@ void CheckProcess(const std::string& root, platform::ProcessSnapshot& snapshot,
     return;
   }
   const std::string directory = ProcessDirectory(*image);
-  std::string resolved;
-  try {
-    resolved = ResolveRoot(directory);
-  } catch (const ToolError&) {
-    // The one place a failure is dropped: an unresolvable directory of a
-    // process that is neither a candidate nor inside ROOT cannot block.
-    if (is_candidate() || IsAtOrBelowRoot(directory, root)) throw;
-    return;
-  }
-  if (IsAtOrBelowRoot(resolved, root)) {
-    throw ToolError("An executable from this root is running; stop it before writing.");
-  }
+  JudgeProcessDirectory(root, directory, ResolveProcessDirectory(directory), is_candidate);
+  CheckMappedPrograms(root, *process, is_candidate, mapped_directories);
 }
 
 }  // namespace
@@ -93,8 +144,11 @@ void RequireOfflineIn(const std::string& root, platform::ProcessSnapshot* snapsh
   if (snapshot == nullptr) throw ToolError("Cannot enumerate processes.");
   platform::ProcessEntry entry;
   if (!snapshot->First(entry)) throw ToolError("Cannot read the process snapshot.");
+  MappedDirectories mapped_directories;
   for (;;) {
-    if (entry.id != 0 && entry.id != own_id) CheckProcess(root, *snapshot, entry);
+    if (entry.id != 0 && entry.id != own_id) {
+      CheckProcess(root, *snapshot, entry, mapped_directories);
+    }
     switch (snapshot->Next(entry)) {
       case platform::SnapshotStep::kEntry:
         break;

@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::SnapshotStep;
+using testing::Launch;
 using testing::RunningProgram;
 using testing::TempDir;
 
@@ -37,27 +38,39 @@ std::string AsciiUpper(std::string text) {
   return text;
 }
 
-// A process as a fake snapshot lists it: whether it opens, and its image
-// path (none when the system would not give one).
+// A process as a fake snapshot lists it: whether it opens, its image path
+// (none when the system would not give one), whether that image is a loader,
+// and the files it has mapped (none when they cannot be read).
 struct FakeProcess {
   std::uint32_t id = 0;
   std::string name;
   bool opens = true;
   std::optional<std::string> image;
+  bool loader = false;
+  std::optional<std::vector<std::string>> mapped = std::vector<std::string>();
 };
 
+// Reads the mappings as the POSIX system does: for a loader always, for any
+// other process only when the walk says it matters. Counts the reads.
 class FakeOpenedProcess : public platform::OpenedProcess {
  public:
-  FakeOpenedProcess(std::optional<std::string> image, int& open_count)
-      : image_(std::move(image)), open_count_(open_count) {
+  FakeOpenedProcess(const FakeProcess& process, int& open_count, int& maps_reads)
+      : process_(process), open_count_(open_count), maps_reads_(maps_reads) {
     ++open_count_;
   }
   ~FakeOpenedProcess() override { --open_count_; }
-  std::optional<std::string> ImagePath() override { return image_; }
+  std::optional<std::string> ImagePath() override { return process_.image; }
+  std::optional<std::vector<std::string>> MappedProgramPaths(
+      const std::function<bool()>& matters) override {
+    if (!process_.loader && !matters()) return std::vector<std::string>();
+    ++maps_reads_;
+    return process_.mapped;
+  }
 
  private:
-  std::optional<std::string> image_;
+  FakeProcess process_;
   int& open_count_;
+  int& maps_reads_;
 };
 
 class FakeSnapshot : public platform::ProcessSnapshot {
@@ -73,17 +86,18 @@ class FakeSnapshot : public platform::ProcessSnapshot {
   SnapshotStep Next(platform::ProcessEntry& entry) override {
     return Read(entry) ? SnapshotStep::kEntry : end_;
   }
-  std::unique_ptr<platform::OpenedProcess> Open(std::uint32_t id) override {
-    opened_.push_back(id);
+  std::unique_ptr<platform::OpenedProcess> Open(const platform::ProcessEntry& entry) override {
+    opened_.push_back(entry.id);
     for (const FakeProcess& process : processes_) {
-      if (process.id != id) continue;
+      if (process.id != entry.id) continue;
       if (!process.opens) return nullptr;
-      return std::make_unique<FakeOpenedProcess>(process.image, open_count_);
+      return std::make_unique<FakeOpenedProcess>(process, open_count_, maps_reads_);
     }
     return nullptr;
   }
 
   int OpenCount() const { return open_count_; }
+  int MapsReads() const { return maps_reads_; }
   const std::vector<std::uint32_t>& Opened() const { return opened_; }
 
  private:
@@ -99,6 +113,7 @@ class FakeSnapshot : public platform::ProcessSnapshot {
   bool first_fails_;
   std::size_t next_ = 0;
   int open_count_ = 0;
+  int maps_reads_ = 0;
   std::vector<std::uint32_t> opened_;
 };
 
@@ -195,6 +210,91 @@ TEST_F(OfflineWalk, OneProcessDecidesByWhereItsImageLies) {
     FakeSnapshot snapshot({c.process});
     EXPECT_EQ(Walk(snapshot), c.expected) << c.what;
   }
+}
+
+// A loader's image lies outside ROOT; the program it runs shows among the
+// files it has mapped, which also speak for a candidate whose image does not
+// lie in ROOT. They can only add refusals.
+TEST_F(OfflineWalk, MappedFilesDecideForLoadersAndCandidates) {
+  using Files = std::vector<std::string>;
+  const std::string loader = In(sibling_, "loader");
+  const std::string bin = In(root_, "bin");
+  const std::string upper_variant = In(base_.File(""), "BBS");
+  fs::create_directories(upper_variant);
+  const std::string missing_in_root = In(root_, "missing");
+  const std::string missing_elsewhere = base_.File("missing");
+  const std::string drive_root = fs::path(root_).root_path().string();
+  const struct {
+    const char* what;
+    FakeProcess process;
+    const char* expected;
+    int maps_reads;
+  } cases[] = {
+      {"loader running a program in ROOT/bin under any name",
+       {7, "tool.exe", true, loader, true, Files{loader, In(bin, "tool.exe")}},
+       kRunning,
+       1},
+      {"loader running a program in ROOT spelled in another case",
+       {7, "tool.exe", true, loader, true, Files{In(upper_variant, "tool.exe")}},
+       kRunning,
+       1},
+      {"loader running a program in a sibling sharing ROOT's prefix",
+       {7, "tool.exe", true, loader, true, Files{loader, In(sibling_, "tool.exe")}},
+       "",
+       1},
+      {"loader whose mappings cannot be read", {7, "tool.exe", true, loader, true, {}}, "", 1},
+      {"candidate loader whose mappings cannot be read",
+       {7, "VIS.EXE", true, loader, true, {}},
+       "Cannot determine a candidate process path.",
+       1},
+      {"candidate whose image lies elsewhere, mapping a program in ROOT",
+       {7, "velkor.exe", true, In(sibling_, "velkor.exe"), false, Files{In(root_, "velkor.exe")}},
+       kRunning,
+       1},
+      {"name of a file in ROOT whose mappings cannot be read",
+       {7, "script.exe", true, In(sibling_, "script.exe"), false, {}},
+       "Cannot determine a candidate process path.",
+       1},
+      {"ordinary process: its mappings are not asked for",
+       {7, "tool.exe", true, In(sibling_, "tool.exe"), false, Files{In(root_, "tool.exe")}},
+       "",
+       0},
+      {"loader mapping from an unresolvable directory inside ROOT",
+       {7, "tool.exe", true, loader, true, Files{In(missing_in_root, "tool.exe")}},
+       kCannotOpen,
+       1},
+      {"loader mapping from an unresolvable directory elsewhere",
+       {7, "tool.exe", true, loader, true, Files{In(missing_elsewhere, "tool.exe")}},
+       "",
+       1},
+      {"candidate loader mapping from an unresolvable directory elsewhere",
+       {7, "vedit.exe", true, loader, true, Files{In(missing_elsewhere, "lib.dll")}},
+       kCannotOpen,
+       1},
+      {"loader mapping a file of a drive root",
+       {7, "tool.exe", true, loader, true, Files{drive_root + "memfd:wine (deleted)"}},
+       "",
+       1},
+  };
+  for (const auto& c : cases) {
+    FakeSnapshot snapshot({c.process});
+    EXPECT_EQ(Walk(snapshot), c.expected) << c.what;
+    EXPECT_EQ(snapshot.MapsReads(), c.maps_reads) << c.what;
+  }
+}
+
+// Each directory of mapped files is resolved once in a walk; whether its
+// failure blocks is still a question for each process.
+TEST_F(OfflineWalk, MappedDirectoriesAreJudgedForEveryProcess) {
+  const std::string loader = In(sibling_, "loader");
+  const std::string missing = base_.File("missing");
+  FakeSnapshot snapshot({
+      {5, "tool.exe", true, loader, true, std::vector<std::string>{In(missing, "a.dll")}},
+      {6, "tool.exe", true, loader, true, std::nullopt},
+      {7, "vis.exe", true, loader, true, std::vector<std::string>{In(missing, "b.dll")}},
+  });
+  EXPECT_EQ(Walk(snapshot), kCannotOpen);
+  EXPECT_EQ(snapshot.Opened(), (std::vector<std::uint32_t>{5, 6, 7}));
 }
 
 TEST_F(OfflineWalk, ImageWithoutADirectoryIsNotTakenFromTheCurrentDirectory) {
@@ -307,6 +407,37 @@ TEST_F(OfflineProcesses, ProgramInSiblingSharingRootsPrefixDoesNotBlock) {
   RunningProgram other(platform::JoinPath(ResolveRoot(base_.File("bbs2")), "idle-sibling.exe"));
   EXPECT_EQ(ErrorOf([&] { RequireOffline(root_); }), "");
   EXPECT_EQ(ErrorOf([&] { RequireOffline(ResolveRoot(base_.File("bbs2"))); }), kRunning);
+}
+
+// The dynamic linker run as a command maps the program it runs, so that the
+// process's image is the linker.
+TEST_F(OfflineProcesses, ProgramThatTheDynamicLinkerRunsBlocksOnlyFromRoot) {
+  const std::string unavailable = testing::LaunchUnavailable(Launch::kDynamicLinker);
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+  {
+    RunningProgram other(platform::JoinPath(ResolveRoot(base_.File("bbs2")), "idle-ld-sibling"),
+                         Launch::kDynamicLinker);
+    EXPECT_EQ(ErrorOf([&] { RequireOffline(root_); }), "");
+  }
+  RunningProgram tool(platform::JoinPath(platform::JoinPath(root_, "bin"), "idle-ld-bin"),
+                      Launch::kDynamicLinker);
+  EXPECT_EQ(ErrorOf([&] { RequireOffline(root_); }), kRunning);
+}
+
+// A loader that the port does not know by name is looked into for candidates
+// that run under another name than their image's: here a copy of the dynamic
+// linker, started through a link named like the file in ROOT it runs.
+TEST_F(OfflineProcesses, CandidateThatAnUnknownLoaderRunsBlocks) {
+  const std::string unavailable = testing::LaunchUnavailable(Launch::kDynamicLinker);
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+  const std::string sibling = ResolveRoot(base_.File("bbs2"));
+  const std::string runner = platform::JoinPath(sibling, "runner");
+  fs::copy_file(testing::LoaderOf(Launch::kDynamicLinker), runner);
+  fs::permissions(runner, fs::perms::owner_all, fs::perm_options::add);
+  const std::string link = platform::JoinPath(sibling, "idle-unknown");
+  fs::create_symlink(runner, link);
+  RunningProgram tool(platform::JoinPath(root_, "idle-unknown"), Launch::kDynamicLinker, link);
+  EXPECT_EQ(ErrorOf([&] { RequireOffline(root_); }), kRunning);
 }
 
 TEST_F(OfflineProcesses, OwnProcessNeverBlocks) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/process_maps.h"
 #include "platform/processes.h"
 
 namespace corvane::platform {
@@ -14,6 +15,43 @@ namespace {
 
 // The same bound as the Windows build's image-path buffer.
 constexpr std::size_t kImagePathCapacity = 32768;
+
+class Descriptor {
+ public:
+  explicit Descriptor(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+ssize_t ReadSome(int fd, char* buffer, std::size_t size) {
+  ssize_t n;
+  do {
+    n = ::read(fd, buffer, size);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+// The whole text of a /proc file, which the kernel makes as it is read;
+// none when it cannot be opened or read.
+std::optional<std::string> ReadProcText(const std::string& path) {
+  const Descriptor file(path);
+  if (file.Get() < 0) return std::nullopt;
+  std::string text;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ReadSome(file.Get(), buffer, sizeof buffer);
+    if (n < 0) return std::nullopt;
+    if (n == 0) return text;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+}
 
 class Directory {
  public:
@@ -69,15 +107,10 @@ unsigned long FlagsAfterName(std::string_view rest) {
 
 // Empty when the process has gone meanwhile.
 std::optional<ProcStat> ReadProcStat(std::uint32_t id) {
-  const std::string path = "/proc/" + std::to_string(id) + "/stat";
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  const Descriptor file("/proc/" + std::to_string(id) + "/stat");
+  if (file.Get() < 0) return std::nullopt;
   char buffer[512];
-  ssize_t n;
-  do {
-    n = ::read(fd, buffer, sizeof buffer);
-  } while (n < 0 && errno == EINTR);
-  ::close(fd);
+  const ssize_t n = ReadSome(file.Get(), buffer, sizeof buffer);
   if (n <= 0) return std::nullopt;
   // "PID (NAME) STATE ...": the name may itself hold parentheses.
   const std::string_view stat(buffer, static_cast<std::size_t>(n));
@@ -93,16 +126,58 @@ std::optional<ProcStat> ReadProcStat(std::uint32_t id) {
                   state == 'Z' || state == 'X', (flags & kKernelThreadFlag) != 0};
 }
 
+std::string_view FileNameOf(std::string_view path) { return path.substr(path.rfind('/') + 1); }
+
+// Loaders that map the program they run themselves, so that the image link
+// names the loader: wine's (wine, wine64 and their preloaders, wherever they
+// are installed) and the dynamic linker run as a command
+// (ld-linux-x86-64.so.2, ld-musl-x86_64.so.1).
+bool IsLoaderImage(std::string_view image) {
+  const std::string_view name = FileNameOf(image);
+  return name.starts_with("wine") ||
+         (name.starts_with("ld-") && name.find(".so") != std::string_view::npos);
+}
+
+// The kernel names a process after the file it was started as, cut to 15
+// bytes; another name means that the process was started through a link,
+// renamed itself, or runs something other than its image (a script, or a
+// program that a loader runs, as wine names its processes after the
+// Windows program).
+constexpr std::size_t kProcessNameCapacity = 15;
+
+bool RunsUnderImageName(std::string_view name, std::string_view image) {
+  return name == FileNameOf(image).substr(0, kProcessNameCapacity);
+}
+
 class ProcProcess : public OpenedProcess {
  public:
-  explicit ProcProcess(std::string image, bool complete)
-      : image_(std::move(image)), complete_(complete) {}
+  ProcProcess(ProcessEntry entry, std::string image, bool complete)
+      : entry_(std::move(entry)), image_(std::move(image)), complete_(complete) {}
+
   std::optional<std::string> ImagePath() override {
     if (!complete_) return std::nullopt;
     return image_;
   }
 
+  // Reading the mappings costs far more than the image link, so it is left
+  // to the few processes where they can say more.
+  std::optional<std::vector<std::string>> MappedProgramPaths(
+      const std::function<bool()>& matters) override {
+    if (!IsLoaderImage(image_) && (RunsUnderImageName(entry_.name, image_) || !matters())) {
+      return std::vector<std::string>();
+    }
+    const std::optional<std::string> listing =
+        ReadProcText("/proc/" + std::to_string(entry_.id) + "/maps");
+    if (!listing) return std::nullopt;
+    std::vector<std::string> files = MappedFilesIn(*listing);
+    // A running process maps at least its image; none left means it has
+    // ended meanwhile, and nothing can be told about it.
+    if (files.empty()) return std::nullopt;
+    return files;
+  }
+
  private:
+  ProcessEntry entry_;
   std::string image_;
   bool complete_;
 };
@@ -126,15 +201,15 @@ class ProcSnapshot : public ProcessSnapshot {
 
   // The image link is the one thing /proc guards by permission; not being
   // able to read it is not being able to open the process.
-  std::unique_ptr<OpenedProcess> Open(std::uint32_t id) override {
-    const std::string link = "/proc/" + std::to_string(id) + "/exe";
+  std::unique_ptr<OpenedProcess> Open(const ProcessEntry& entry) override {
+    const std::string link = "/proc/" + std::to_string(entry.id) + "/exe";
     std::vector<char> buffer(kImagePathCapacity);
     const ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
     if (n <= 0) return nullptr;
     const auto length = static_cast<std::size_t>(n);
     // A link that fills the whole buffer may have been cut short.
     const bool complete = length < buffer.size();
-    return std::make_unique<ProcProcess>(std::string(buffer.data(), length), complete);
+    return std::make_unique<ProcProcess>(entry, std::string(buffer.data(), length), complete);
   }
 
  private:

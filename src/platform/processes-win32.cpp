@@ -32,6 +32,13 @@ class Win32Process : public OpenedProcess {
     return path;
   }
 
+  // The image path names the program itself: wine's processes, too, show
+  // the Windows image they run.
+  std::optional<std::vector<std::string>> MappedProgramPaths(
+      const std::function<bool()>& /*matters*/) override {
+    return std::vector<std::string>();
+  }
+
  private:
   HANDLE handle_;
 };
@@ -62,8 +69,8 @@ class Win32Snapshot : public ProcessSnapshot {
     return SnapshotStep::kEntry;
   }
 
-  std::unique_ptr<OpenedProcess> Open(std::uint32_t id) override {
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+  std::unique_ptr<OpenedProcess> Open(const ProcessEntry& entry) override {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.id);
     if (process == nullptr) return nullptr;
     return std::make_unique<Win32Process>(process);
   }

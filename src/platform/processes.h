@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace corvane::platform {
 
@@ -20,6 +22,17 @@ class OpenedProcess {
   // The full path of the process's executable image in ordinary (drive-letter)
   // form; empty when the system cannot give it.
   virtual std::optional<std::string> ImagePath() = 0;
+
+  // The files mapped into the process, where they can name a program that
+  // the image path does not: a loader (wine's, or the dynamic linker run as
+  // a command) maps the program it runs itself, so that its image is the
+  // loader. They are read when the image is a known loader, and when the
+  // process runs under another name than its image's and `matters()` says it
+  // must be looked at closely (asked only then, as it may cost). Otherwise,
+  // and on a system whose image path always names the program itself, the
+  // list is empty. None when they cannot be read.
+  virtual std::optional<std::vector<std::string>> MappedProgramPaths(
+      const std::function<bool()>& matters) = 0;
 };
 
 enum class SnapshotStep {
@@ -36,9 +49,9 @@ class ProcessSnapshot {
   // Reads the first entry; false when it cannot be read.
   virtual bool First(ProcessEntry& entry) = 0;
   virtual SnapshotStep Next(ProcessEntry& entry) = 0;
-  // Opens the process with the right to query limited information only, not
-  // inheritable; null when the system refuses.
-  virtual std::unique_ptr<OpenedProcess> Open(std::uint32_t id) = 0;
+  // Opens the process of an entry with the right to query limited
+  // information only, not inheritable; null when the system refuses.
+  virtual std::unique_ptr<OpenedProcess> Open(const ProcessEntry& entry) = 0;
 };
 
 // A snapshot of all processes of the system; null when it cannot be taken.

@@ -1,3 +1,4 @@
+#include <elf.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -5,21 +6,107 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "support/command.h"
 #include "support/running_program.h"
+#include "support/source_tree.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
 namespace corvane::testing {
 
-void RunningProgram::Start(const std::string& path) {
+namespace {
+
+// The dynamic linker that a program names in its PT_INTERP header; empty
+// for a program without one.
+std::string DynamicLinkerOf(const std::string& program) {
+  const Bytes image = ReadFileBytesForTest(program);
+  Elf64_Ehdr header;
+  if (image.size() < sizeof header) return "";
+  std::memcpy(&header, image.data(), sizeof header);
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) {
+    return "";
+  }
+  for (std::size_t i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr entry;
+    const std::size_t at = header.e_phoff + i * header.e_phentsize;
+    if (at + sizeof entry > image.size()) return "";
+    std::memcpy(&entry, image.data() + at, sizeof entry);
+    if (entry.p_type != PT_INTERP || entry.p_offset + entry.p_filesz > image.size()) continue;
+    const char* text = reinterpret_cast<const char*>(image.data() + entry.p_offset);
+    return std::string(text, ::strnlen(text, entry.p_filesz));
+  }
+  return "";
+}
+
+std::string WineRun() { return SourceTreePath("scripts/wine-run"); }
+
+// The Windows build sits beside this one (build/windows next to
+// build/native), as scripts/test builds them.
+std::string WindowsIdleProgram() {
+  return std::string(CORVANE_WINDOWS_BUILD_DIR) + "/corvane_test_idle.exe";
+}
+
+bool WineRuns() {
+  static const bool runs = RunChild(WineRun(), {"--version"}).status == 0;
+  return runs;
+}
+
+}  // namespace
+
+std::string LaunchUnavailable(Launch launch) {
+  switch (launch) {
+    case Launch::kDirect:
+      return "";
+    case Launch::kDynamicLinker:
+      if (DynamicLinkerOf(IdleProgramSource(launch)).empty()) {
+        return "the idle helper names no dynamic linker";
+      }
+      return "";
+    case Launch::kWine:
+      if (!std::filesystem::exists(WindowsIdleProgram())) {
+        return "the Windows build is not here (" + WindowsIdleProgram() +
+               "); scripts/test builds it before the tests";
+      }
+      if (!WineRuns()) return "wine does not run here (" + WineRun() + " --version failed)";
+      return "";
+  }
+  return "unknown launch";
+}
+
+std::string LoaderOf(Launch launch) {
+  switch (launch) {
+    case Launch::kDirect:
+      return "";
+    case Launch::kDynamicLinker:
+      return DynamicLinkerOf(IdleProgramSource(launch));
+    case Launch::kWine:
+      return WineRun();
+  }
+  return "";
+}
+
+std::string IdleProgramSource(Launch launch) {
+  return launch == Launch::kWine ? WindowsIdleProgram() : BuiltProgramPath("corvane_test_idle");
+}
+
+void RunningProgram::Start(const std::string& path, const std::string& loader) {
   const std::string ready = control_.File("ready");
   const std::string stop = control_.File("stop");
-  std::vector<char*> argv = {const_cast<char*>(path.c_str()), const_cast<char*>(ready.c_str()),
-                             const_cast<char*>(stop.c_str()), nullptr};
+  // The program the system starts: the copy itself, or the loader that runs it.
+  const std::string& program = loader.empty() ? path : loader;
+  std::vector<char*> argv;
+  if (!loader.empty()) argv.push_back(const_cast<char*>(loader.c_str()));
+  for (const std::string* arg : {&path, &ready, &stop}) {
+    argv.push_back(const_cast<char*>(arg->c_str()));
+  }
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -29,12 +116,12 @@ void RunningProgram::Start(const std::string& path) {
   int rc = 0;
   // A copy just written may still be busy for exec for a moment.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+    rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     if (rc != ETXTBSY) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw std::runtime_error("cannot start " + path);
+  if (rc != 0) throw std::runtime_error("cannot start " + program);
   handle_ = pid;
   id_ = static_cast<std::uint32_t>(pid);
 }

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "support/command.h"
 #include "support/running_program.h"
 
 namespace corvane::testing {
@@ -16,7 +17,18 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
 
-void RunningProgram::Start(const std::string& path) {
+// This build starts Windows programs itself; under wine, their Windows image
+// paths are what its process snapshot shows, as the other tests see.
+std::string LaunchUnavailable(Launch launch) {
+  if (launch == Launch::kDirect) return "";
+  return "the Windows build runs its programs without a loader of its own";
+}
+
+std::string LoaderOf(Launch /*launch*/) { return ""; }
+
+std::string IdleProgramSource(Launch /*launch*/) { return BuiltProgramPath("corvane_test_idle"); }
+
+void RunningProgram::Start(const std::string& path, const std::string& /*loader*/) {
   std::string command_line =
       Quoted(path) + " " + Quoted(control_.File("ready")) + " " + Quoted(control_.File("stop"));
   STARTUPINFOA startup{};

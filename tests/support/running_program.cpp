@@ -5,15 +5,15 @@
 #include <stdexcept>
 #include <thread>
 
-#include "support/command.h"
-
 namespace corvane::testing {
 
 namespace fs = std::filesystem;
 
-RunningProgram::RunningProgram(const std::string& path) {
-  CopyIdleProgram(path);
-  Start(path);
+RunningProgram::RunningProgram(const std::string& path, Launch launch, const std::string& loader) {
+  const std::string unavailable = LaunchUnavailable(launch);
+  if (!unavailable.empty()) throw std::runtime_error(unavailable);
+  CopyIdleProgram(path, launch);
+  Start(path, loader.empty() ? LoaderOf(launch) : loader);
   try {
     WaitUntilReady();
   } catch (...) {
@@ -24,8 +24,8 @@ RunningProgram::RunningProgram(const std::string& path) {
 
 RunningProgram::~RunningProgram() { Stop(); }
 
-void CopyIdleProgram(const std::string& path) {
-  fs::copy_file(BuiltProgramPath("corvane_test_idle"), path, fs::copy_options::overwrite_existing);
+void CopyIdleProgram(const std::string& path, Launch launch) {
+  fs::copy_file(IdleProgramSource(launch), path, fs::copy_options::overwrite_existing);
   fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
 }
 
