@@ -1,6 +1,7 @@
 # Shared by the project's scripts: package installation and the wine server.
 
-packages=(cmake ninja-build g++ googletest g++-mingw-w64-x86-64-posix wine64 strace)
+packages=(cmake ninja-build g++ googletest g++-mingw-w64-x86-64-posix wine64 strace
+  mandoc man-db lintian zip unzip dpkg-dev)
 
 jobs() { nproc 2>/dev/null || echo 2; }
 
