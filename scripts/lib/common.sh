@@ -1,6 +1,7 @@
 # Shared by the project's scripts: package installation and the wine server.
 
-packages=(cmake ninja-build g++ googletest g++-mingw-w64-x86-64-posix wine64 strace)
+packages=(cmake ninja-build g++ googletest g++-mingw-w64-x86-64-posix wine64 strace
+  mandoc man-db lintian zip unzip dpkg-dev)
 
 jobs() { nproc 2>/dev/null || echo 2; }
 
@@ -45,6 +46,10 @@ start_wine() {
     "$top/scripts/wine-run" wineboot --init </dev/null >/dev/null 2>&1 || true
   fi
   "$(wineserver_bin)" -p </dev/null >/dev/null 2>&1 || true
+  # The first program of a new server starts wine's system services, which
+  # keep the standard streams they inherit open; start them here, on
+  # /dev/null, so that no later caller waits on its pipe for them.
+  "$top/scripts/wine-run" wineboot </dev/null >/dev/null 2>&1 || true
 }
 
 stop_wine() {
