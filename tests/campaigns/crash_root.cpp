@@ -59,6 +59,16 @@ Bytes CrashRoot::Target() const {
   return testing::ReadFileBytesForTest((fs::path(root_) / edit_.target).string());
 }
 
+TreeSnapshot CrashRoot::BesideRoot() const {
+  const fs::path root(root_);
+  TreeSnapshot beside = SnapshotTree(root.parent_path().string());
+  const std::string name = root.filename().string();
+  std::erase_if(beside, [&](const auto& entry) {
+    return entry.first == name || entry.first.starts_with(name + "/");
+  });
+  return beside;
+}
+
 std::vector<std::string> CrashRoot::Command(const Arguments& args) const {
   return target_.Command("corvane", target_.ForProgram(args));
 }
@@ -327,6 +337,7 @@ std::vector<TracedCall> CrashRoot::CountingRun(const std::string& strace, Tally&
 
 void CrashRoot::Trial(const KillPlan& plan, const std::string& label, Tally& tally) {
   Verdict verdict;
+  const TreeSnapshot beside = BesideRoot();
   const TreeSnapshot before = SnapshotTree(root_);
   const Bytes old_bytes = Target();
   const int n = next_value_++;
@@ -406,6 +417,9 @@ void CrashRoot::Trial(const KillPlan& plan, const std::string& label, Tally& tal
   }
   const std::string chosen = killed_set.empty() ? next_backup : killed_set;
   if (!chosen.empty()) Restore(chosen, verdict, tally);
+  for (const std::string& difference : TreeDifferences(beside, BesideRoot())) {
+    verdict.Problem("changed outside ROOT: " + difference);
+  }
   tally.Record(label, verdict);
 }
 

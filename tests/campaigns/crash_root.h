@@ -51,6 +51,9 @@ class CrashRoot {
 
  private:
   Bytes Target() const;
+  // The directory that holds ROOT, without ROOT: a path put together
+  // without its delimiter lands there.
+  TreeSnapshot BesideRoot() const;
   std::vector<std::string> Command(const Arguments& args) const;
   ChildResult RunKilled(const KillPlan& plan, const Arguments& args, std::string& site,
                         Verdict& verdict, Tally& tally);

@@ -15,7 +15,9 @@
 // same files: they do not share the writer lock, so besides the usual
 // outcomes a writer may also be refused by the re-checks right before its
 // replacement ("DAT identity changed before commit.", "DAT changed before
-// commit; write refused."); no update may be lost all the same.
+// commit; write refused."), and the POSIX one may find no target at all
+// while wine's ReplaceFileW has it moved aside; no update may be lost all
+// the same.
 //
 // A quarter of the rounds start both at once, a quarter start the second
 // after a random delay, and in the rest strace holds one writer back before

@@ -26,6 +26,14 @@ const char* const kChangedRefusal = "DAT changed after inspection; write refused
 const char* const kIdentityRefusal = "DAT identity changed before commit.";
 const char* const kChangedBeforeCommit = "DAT changed before commit; write refused.";
 
+// Wine's ReplaceFileW moves the target aside before it renames the
+// replacement into its place, so a POSIX writer can find no file there for
+// a moment while a Windows writer replaces it.
+bool IsTargetAbsent(const std::string& message, const std::string& target) {
+  return message.starts_with("Unable to open file \"") &&
+         message.ends_with("/" + target + "\": No such file or directory");
+}
+
 // What one of the two did, as the round's checks need it.
 struct Racer {
   const EditCase* edit = nullptr;
@@ -47,7 +55,9 @@ std::string OutcomeName(const WriteOutcome& outcome) {
              : outcome.message == kChangedRefusal      ? "refused (changed after inspection)"
              : outcome.message == kIdentityRefusal     ? "refused (identity changed before commit)"
              : outcome.message == kChangedBeforeCommit ? "refused (changed before commit)"
-                                                       : "refused (" + outcome.message + ")";
+             : outcome.message.ends_with(": No such file or directory")
+                 ? "refused (target absent while wine replaced it)"
+                 : "refused (" + outcome.message + ")";
     case WriteOutcome::kNotStarted:
       return "not started by wine";
     case WriteOutcome::kBroken:
@@ -63,11 +73,13 @@ void CheckRacer(const Racer& racer, bool shared_lock, Verdict& verdict) {
       verdict.Problem(name + ": " + racer.outcome.problem);
       break;
     case WriteOutcome::kRefused:
-      verdict.Require(racer.outcome.message == kLockRefusal ||
-                          racer.outcome.message == kChangedRefusal ||
-                          (!shared_lock && (racer.outcome.message == kIdentityRefusal ||
-                                            racer.outcome.message == kChangedBeforeCommit)),
-                      name + " was refused with \"" + racer.outcome.message + "\"");
+      verdict.Require(
+          racer.outcome.message == kLockRefusal || racer.outcome.message == kChangedRefusal ||
+              (!shared_lock && (racer.outcome.message == kIdentityRefusal ||
+                                racer.outcome.message == kChangedBeforeCommit ||
+                                (!racer.target->Windows() &&
+                                 IsTargetAbsent(racer.outcome.message, racer.edit->target)))),
+          name + " was refused with \"" + racer.outcome.message + "\"");
       break;
     case WriteOutcome::kApplied: {
       const BackupSet set = ReadBackupSet(racer.outcome.backup);
