@@ -34,7 +34,12 @@ std::string ThroughDriveZ(const std::string& path) {
   return drive == std::string::npos ? path : path.substr(drive + 14);
 }
 
-std::string FirstPath(const std::string& line, std::size_t open) {
+// openat, newfstatat, renameat2, statx ...: a directory, then a name in it.
+bool TakesDirectoryAndName(const std::string& name) {
+  return name.ends_with("at") || name.ends_with("at2") || name == "statx";
+}
+
+std::string FirstPath(const std::string& call, const std::string& line, std::size_t open) {
   const std::size_t quote = line.find('"', open);
   const std::size_t angle = line.find('<', open);
   if (angle != std::string::npos && (quote == std::string::npos || angle < quote)) {
@@ -42,8 +47,9 @@ std::string FirstPath(const std::string& line, std::size_t open) {
     if (close == std::string::npos) return "";
     const std::string directory = line.substr(angle + 1, close - angle - 1);
     // openat(AT_FDCWD</cwd>, "name", ...): the name, below that directory
-    // when it is relative, is what the call touches.
-    if (line.compare(close + 1, 3, ", \"") == 0) {
+    // when it is relative, is what the call touches. (A write's quoted
+    // argument is its data.)
+    if (TakesDirectoryAndName(call) && line.compare(close + 1, 3, ", \"") == 0) {
       const std::string name = QuotedAt(line, close + 3);
       return ThroughDriveZ(name.starts_with("/") ? name : directory + "/" + name);
     }
@@ -94,7 +100,7 @@ std::vector<TracedCall> ParseTrace(const std::string& text) {
     TracedCall call;
     call.name = name;
     call.ordinal = ++seen[name];
-    call.path = FirstPath(line, open);
+    call.path = FirstPath(name, line, open);
     call.finished = !line.ends_with("= ?");
     calls.push_back(call);
   }
