@@ -145,7 +145,12 @@ class PosixDisk : public Disk {
     return calls_.Lstat(path.c_str(), &st) == 0;
   }
 
-  bool RemoveFile(const std::string& path) override { return calls_.Unlink(path.c_str()) == 0; }
+  bool RemoveFile(const std::string& path) override {
+    if (calls_.Unlink(path.c_str()) != 0) return false;
+    // A removal is durable only once its directory is flushed: without it a
+    // power loss after a refused commit can bring its temporary file back.
+    return SyncDirectoryOf(path);
+  }
 
   bool SyncDirectory(const std::string& path) override {
     Descriptor dir(calls_, OpenRetrying(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -101,6 +101,8 @@ class Disk {
   // Anything (a file, a directory, a dangling link) exists at `path`.
   virtual bool PathExists(const std::string& path) = 0;
 
+  // Removes the file. POSIX: then flushes its directory, so that the name
+  // stays gone after a power loss; false when either fails.
   virtual bool RemoveFile(const std::string& path) = 0;
 
   // Makes the removals and new entries in the directory at `path` durable.

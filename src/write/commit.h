@@ -85,8 +85,10 @@ namespace corvane {
 //  27. The target is hashed once more and must hold the new bytes
 //      ("Post-write verification failed. Backup retained.").
 //  28. Clean-up, from step 10 on, on success and on every failure: a
-//      temporary file still known is deleted when it exists, then the guard
-//      is closed, then the lock (the lock is taken first, released last).
+//      temporary file still known is deleted when it exists (POSIX: and its
+//      directory flushed, so that a power loss cannot bring it back), then
+//      the guard is closed, then the lock (the lock is taken first, released
+//      last).
 //
 // What a failure leaves on disk
 // -----------------------------

@@ -10,7 +10,8 @@
 //  - the target holds all of the old bytes or all of the new ones, and the
 //    new ones for certain once the commit has returned;
 //  - the new bytes are never on the disk without the complete backup set of
-//    the old ones, and no temporary file outlives a commit that returned;
+//    the old ones, and no temporary file outlives a commit that has ended,
+//    whether it applied or was refused after writing its temporary file;
 //  - every complete backup set (copy, ".sha256" and ".target", both sidecars
 //    whole) verifies: the digest is that of the copy, the copy holds the
 //    bytes its commit inspected, the target sidecar names the target;
@@ -24,6 +25,7 @@
 
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -115,6 +117,10 @@ struct Scenario {
   const char* name;
   const char* target;   // relative to the root
   int earlier_commits;  // that end normally before the one that loses power
+  // The commit that loses power is refused by its second look for running
+  // programs, with its backup set and its temporary file written: what the
+  // power can meet then is the refusal's clean-up.
+  bool refused = false;
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* os) { *os << scenario.name; }
@@ -146,8 +152,16 @@ class PowerLossTest : public ::testing::TestWithParam<Scenario> {
     return template_.Config();
   }
 
-  CommitEnvironment EnvironmentOf(SimulatedFs& simulated) {
+  CommitEnvironment EnvironmentOf(SimulatedFs& simulated, bool refused) {
     auto same = [](const std::string& path) { return path; };
+    // The second look (right before the replacement) finds a program
+    // started from the root meanwhile.
+    auto looks = std::make_shared<int>(0);
+    auto offline = [refused, looks](const std::string&) {
+      if (refused && ++*looks == 2) {
+        throw ToolError("An executable from this root is running; stop it before writing.");
+      }
+    };
     // Transaction ids that count the commits: equal outcomes of two trials
     // then hold equal names.
     auto guids = [this]() -> std::optional<platform::Guid> {
@@ -155,19 +169,20 @@ class PowerLossTest : public ::testing::TestWithParam<Scenario> {
       guid.data1 = static_cast<std::uint32_t>(++commits_);
       return guid;
     };
-    return CommitEnvironment{&simulated.Disk(), same, same, [](const std::string&) {}, guids};
+    return CommitEnvironment{&simulated.Disk(), same, same, offline, guids};
   }
 
-  // Commits generation `generation` over the one before; true when the
-  // commit returned. Notes the bytes its backup copy must hold.
-  bool CommitGeneration(SimulatedFs& simulated, int generation) {
+  // Commits generation `generation` over the one before (refused as the
+  // scenario says when `refused`); true when the commit returned. Notes the
+  // bytes its backup copy must hold.
+  bool CommitGeneration(SimulatedFs& simulated, int generation, bool refused = false) {
     std::string backup_path;
     last_copy_.clear();
     const Bytes inspected = Contents(generation - 1);
     bool returned = true;
     try {
       CommitDat(backup_path, kRoot, kRoot + "/" + Target(), inspected, Contents(generation), 0,
-                EnvironmentOf(simulated));
+                EnvironmentOf(simulated, refused));
     } catch (const ToolError&) {
       returned = false;
     }
@@ -193,12 +208,14 @@ class PowerLossTest : public ::testing::TestWithParam<Scenario> {
   }
 
   int CrashingGeneration() const { return GetParam().earlier_commits + 1; }
+  bool Refused() const { return GetParam().refused; }
 
-  // The points of the commit that is to lose power.
+  // The points of the commit that is to lose power; 0 when, without a power
+  // loss, it does not end as the scenario says.
   int PointsOfTheCommit() {
     std::unique_ptr<SimulatedFs> simulated = Prepare();
     simulated->LosePowerAt(std::numeric_limits<int>::max(), {});
-    if (!CommitGeneration(*simulated, CrashingGeneration())) return 0;
+    if (CommitGeneration(*simulated, CrashingGeneration(), Refused()) == Refused()) return 0;
     return static_cast<int>(simulated->Points().size());
   }
 
@@ -212,25 +229,30 @@ class PowerLossTest : public ::testing::TestWithParam<Scenario> {
     bool returned;
     if (point > 0) {
       simulated->LosePowerAt(point, loss);
-      returned = CommitGeneration(*simulated, generation);
+      returned = CommitGeneration(*simulated, generation, Refused());
       if (simulated->PowerLost()) when = "before " + simulated->Points().back();
     } else {
-      returned = CommitGeneration(*simulated, generation);
+      returned = CommitGeneration(*simulated, generation, Refused());
       simulated->LosePowerNow(loss);
+      when = Refused() ? "after the commit was refused" : when;
     }
     simulated->Reboot();
     const std::string trial = "power lost " + when + " (" + Describe(loss) + "): ";
     auto report = [&](const std::string& what) { tally.findings.push_back(trial + what); };
-    if (point == 0 && !returned) report("the commit failed without a power loss");
+    if (point == 0 && returned == Refused()) {
+      report(Refused() ? "the commit applied, yet it should have been refused"
+                       : "the commit failed without a power loss");
+    }
 
     const Files files = simulated->FilesBelow(kRoot);
-    CheckFiles(files, returned, generation, report);
+    CheckFiles(files, returned, point == 0, generation, report);
     CheckLaterCommit(*simulated, files, generation, report);
     if (restored_.insert(files).second) CheckRestores(files, tally, report);
   }
 
+  // `ended`: the commit had returned or had been refused when the power went.
   template <typename Report>
-  void CheckFiles(const Files& files, bool returned, int generation, Report report) {
+  void CheckFiles(const Files& files, bool returned, bool ended, int generation, Report report) {
     const Bytes old_bytes = Contents(generation - 1);
     const Bytes new_bytes = Contents(generation);
     const Bytes* target = FileAt(files, Target());
@@ -240,13 +262,15 @@ class PowerLossTest : public ::testing::TestWithParam<Scenario> {
       report("the target holds neither the old nor the new bytes");
     } else if (returned && *target != new_bytes) {
       report("the commit returned, yet the target holds the old bytes");
+    } else if (Refused() && *target != old_bytes) {
+      report("the commit was refused, yet the target holds the new bytes");
     }
     if (target && *target == new_bytes && !IsCompleteSet(files, last_copy_)) {
       report("the new bytes are on the disk without the complete backup set " + last_copy_);
     }
     for (const auto& [relative, bytes] : files) {
-      if (returned && IsTemporaryName(relative)) {
-        report("the temporary file " + relative + " outlived a commit that returned");
+      if (ended && IsTemporaryName(relative)) {
+        report("the temporary file " + relative + " outlived a commit that had ended");
       }
     }
     for (const std::string& copy : BackupCopies(files)) {
@@ -275,7 +299,7 @@ class PowerLossTest : public ::testing::TestWithParam<Scenario> {
     std::string backup_path;
     try {
       CommitDat(backup_path, kRoot, kRoot + "/" + Target(), *target, later, 0,
-                EnvironmentOf(simulated));
+                EnvironmentOf(simulated, false));
     } catch (const ToolError& e) {
       report(std::string("a later commit failed: ") + e.what());
       return;
@@ -379,14 +403,16 @@ TEST_P(PowerLossTest, EveryOutcomeKeepsTheTargetWholeAndTheBackupsRestorable) {
       << tally.findings.size() << " findings in " << tally.trials << " trials:" << listed;
 }
 
-INSTANTIATE_TEST_SUITE_P(Commits, PowerLossTest,
-                         ::testing::Values(Scenario{"FirstCommitOnVelkorDat", "velkor.dat", 0},
-                                           Scenario{"ThirdCommitOnVelkorDat", "velkor.dat", 2},
-                                           Scenario{"FirstCommitInTheDataDirectory",
-                                                    "data/servers.dat", 0}),
-                         [](const ::testing::TestParamInfo<Scenario>& param_info) {
-                           return std::string(param_info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Commits, PowerLossTest,
+    ::testing::Values(Scenario{"FirstCommitOnVelkorDat", "velkor.dat", 0},
+                      Scenario{"ThirdCommitOnVelkorDat", "velkor.dat", 2},
+                      Scenario{"FirstCommitInTheDataDirectory", "data/servers.dat", 0},
+                      Scenario{"RefusedAfterItsTemporaryFile", "velkor.dat", 1, true},
+                      Scenario{"RefusedInTheDataDirectory", "data/servers.dat", 0, true}),
+    [](const ::testing::TestParamInfo<Scenario>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 }  // namespace
 }  // namespace corvane

@@ -26,8 +26,8 @@ int CampaignOptions::Number(const std::string& name) const {
   return std::atoi(values_.at(name).c_str());
 }
 
-bool HasCommand(const std::string& program, const std::string& command) {
-  const ChildResult result = RunChildProcess({program, command});
+bool HasCommand(const ProgramTarget& target, const std::string& command) {
+  const ChildResult result = RunChildProcess(target.Command("corvane", {command}));
   return result.err.find("This command is not available in this build.") == std::string::npos;
 }
 

@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#include "program_target.h"
+
 namespace corvane::campaigns {
 
 // The command line of a campaign program: "--name value" pairs, each with a
@@ -20,8 +22,8 @@ class CampaignOptions {
   std::map<std::string, std::string> values_;
 };
 
-// Whether `program` (the corvane binary) carries `command`: a build that
+// Whether the corvane program of `target` carries `command`: a build that
 // lacks one answers "This command is not available in this build.".
-bool HasCommand(const std::string& program, const std::string& command);
+bool HasCommand(const ProgramTarget& target, const std::string& command);
 
 }  // namespace corvane::campaigns

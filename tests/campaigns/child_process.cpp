@@ -10,6 +10,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -61,6 +64,30 @@ void ChildProcess::Kill() {
   if (reaped_) return;
   ::kill(-pid_, SIGKILL);
   ::kill(pid_, SIGKILL);
+}
+
+std::vector<std::string> ChildProcess::LivingGroupMembers() const {
+  std::vector<std::string> members;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream file(entry.path() / "stat");
+    std::string stat;
+    if (!std::getline(file, stat)) continue;  // it ended meanwhile
+    // "pid (comm) state ppid pgrp ...": the name may hold blanks and parentheses.
+    const std::size_t open = stat.find('(');
+    const std::size_t close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    char state = 0;
+    long parent = 0;
+    long group = 0;
+    rest >> state >> parent >> group;
+    if (group == pid_ && state != 'Z' && state != 'X') {
+      members.push_back(stat.substr(open + 1, close - open - 1));
+    }
+  }
+  return members;
 }
 
 // Waits for the end without reaping: while the process is a zombie its

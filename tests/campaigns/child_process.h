@@ -36,6 +36,10 @@ class ChildProcess {
   // Sends SIGKILL to the whole process group (a wrapper and what it started).
   void Kill();
 
+  // The processes of its group that are alive (not yet ended), each as its
+  // command name ("wine64", "corvane.exe"), from /proc.
+  std::vector<std::string> LivingGroupMembers() const;
+
   // Waits until the process ends or `limit` has passed; after the limit the
   // group is killed and the result says timed_out.
   ChildResult Finish(std::chrono::milliseconds limit);

@@ -6,7 +6,13 @@
 // blocks), and a restore of a backup set must bring its bytes back.
 //
 //   corvane-crash-campaign [--random N] [--spread N] [--exhaustive N]
-//                          [--seed N] [--program PATH] [--strace PATH]
+//                          [--seed N] [--programs DIRECTORY] [--wine WRAPPER]
+//                          [--strace PATH]
+//
+// With --wine the Windows corvane.exe in DIRECTORY runs through WRAPPER
+// (scripts/wine-run): the kills reach the wine process that runs it, and
+// the injected kills its own system calls (the file system changes that
+// wine's server makes for it are reached through the program's requests).
 
 #include <iostream>
 #include <random>
@@ -24,7 +30,7 @@ using namespace corvane::campaigns;
 namespace {
 
 struct CrashSettings {
-  std::string program;
+  ProgramTarget target;
   std::string strace;  // empty when system-call injection is unavailable
   int random = 0;
   int spread = 0;
@@ -64,7 +70,7 @@ void RunInjectionTrials(const EditCase& edit, const CrashSettings& settings, boo
     if (first_commit) {
       // Every trial of this phase meets an installation that no commit has
       // touched: no lock file, no backups directory, no managed event.
-      CrashRoot fresh(edit, settings.program, false);
+      CrashRoot fresh(edit, settings.target, false);
       fresh.Trial(plan, PointLabel(edit, phase, point), tally);
     } else {
       root.Trial(plan, PointLabel(edit, phase, point), tally);
@@ -75,10 +81,10 @@ void RunInjectionTrials(const EditCase& edit, const CrashSettings& settings, boo
 void RunEditCampaign(const EditCase& edit, const CrashSettings& settings, Tally& tally) {
   try {
     if (!settings.strace.empty()) {
-      CrashRoot probe(edit, settings.program, false);
+      CrashRoot probe(edit, settings.target, false);
       RunInjectionTrials(edit, settings, true, probe, tally);
     }
-    CrashRoot root(edit, settings.program, true);
+    CrashRoot root(edit, settings.target, true);
     if (!settings.strace.empty()) RunInjectionTrials(edit, settings, false, root, tally);
     std::mt19937_64 random(settings.seed + std::hash<std::string>{}(edit.name));
     for (int i = 0; i < settings.random; ++i) {
@@ -98,19 +104,22 @@ void RunEditCampaign(const EditCase& edit, const CrashSettings& settings, Tally&
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string programs = corvane::testing::BuiltProgramPath("");
   const CampaignOptions options(
       argc, argv,
       {{"random", "60"},
        {"spread", "12"},
        {"exhaustive", "40"},
        {"seed", "1"},
-       {"program", corvane::testing::BuiltProgramPath("corvane")},
+       {"programs", programs.substr(0, programs.size() - 1)},
+       {"wine", ""},
        {"strace", "strace"}},
       "usage: corvane-crash-campaign [--random N] [--spread N] [--exhaustive N] [--seed N] "
-      "[--program PATH] [--strace PATH]");
-  Tally tally("crash");
-  CrashSettings settings;
-  settings.program = options.Text("program");
+      "[--programs DIRECTORY] [--wine WRAPPER] [--strace PATH]");
+  const bool wine = !options.Text("wine").empty();
+  Tally tally(wine ? "crash (Windows build under wine)" : "crash");
+  CrashSettings settings{wine ? ProgramTarget::Wine(options.Text("programs"), options.Text("wine"))
+                              : ProgramTarget::Native(options.Text("programs"))};
   settings.strace = UsableStrace(options.Text("strace"), tally);
   settings.random = options.Number("random");
   settings.spread = options.Number("spread");
@@ -118,7 +127,7 @@ int main(int argc, char** argv) {
   settings.seed = static_cast<std::uint64_t>(options.Number("seed"));
 
   std::vector<EditCase> edits{SetBbsNameCase(), BanEventCase(), SetServerPortCase("TELNET")};
-  if (HasCommand(settings.program, "set-record")) {
+  if (HasCommand(settings.target, "set-record")) {
     edits.push_back(SetRecordShellCase());
   } else {
     tally.Say("set-record is not in this build; its trials are skipped");

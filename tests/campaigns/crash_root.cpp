@@ -24,6 +24,19 @@ bool IsPrefixOf(const std::string& part, const std::string& whole) {
   return whole.starts_with(part);
 }
 
+// Wine's ReplaceFileW reserves a name of the form rfNNNN.tmp in the
+// target's directory, moves the replaced file there, opens it to be deleted
+// on close, renames the replacement into its place and closes it. A kill in
+// between leaves the target absent, and the server then deletes the file set
+// aside as it closes the dead program's handles: the old bytes survive only
+// in the backup set, which is complete by then.
+bool IsWineAside(const std::string& relative, const std::string& target) {
+  const fs::path path(relative);
+  const std::string name = path.filename().string();
+  return path.parent_path() == fs::path(target).parent_path() && name.starts_with("rf") &&
+         name.ends_with(".tmp");
+}
+
 // The copy name a backup file belongs to: its own name without a sidecar suffix.
 std::string SetNameOf(std::string name) {
   for (const std::string sidecar : {".sha256", ".target"}) {
@@ -34,8 +47,9 @@ std::string SetNameOf(std::string name) {
 
 }  // namespace
 
-CrashRoot::CrashRoot(const EditCase& edit, const std::string& program, bool managed_event)
-    : edit_(edit), program_(program) {
+CrashRoot::CrashRoot(const EditCase& edit, const ProgramTarget& target, bool managed_event)
+    : edit_(edit), target_(target) {
+  target_.AdaptDataPath(install_);
   WriteCampaignDats(install_, managed_event);
   root_ = fs::canonical(install_.Root()).string();
   history_.insert(Sha256Hex(Target()));
@@ -45,19 +59,41 @@ Bytes CrashRoot::Target() const {
   return testing::ReadFileBytesForTest((fs::path(root_) / edit_.target).string());
 }
 
-std::vector<std::string> CrashRoot::Command(const Arguments& args) const {
-  std::vector<std::string> command{program_};
-  command.insert(command.end(), args.begin(), args.end());
-  return command;
+TreeSnapshot CrashRoot::BesideRoot() const {
+  const fs::path root(root_);
+  TreeSnapshot beside = SnapshotTree(root.parent_path().string());
+  const std::string name = root.filename().string();
+  std::erase_if(beside, [&](const auto& entry) {
+    return entry.first == name || entry.first.starts_with(name + "/");
+  });
+  return beside;
 }
 
-ChildResult CrashRoot::RunKilled(const KillPlan& plan, const Arguments& args, std::string& site) {
+std::vector<std::string> CrashRoot::Command(const Arguments& args) const {
+  return target_.Command("corvane", target_.ForProgram(args));
+}
+
+ChildResult CrashRoot::RunKilled(const KillPlan& plan, const Arguments& args, std::string& site,
+                                 Verdict& verdict, Tally& tally) {
   if (plan.point.name.empty()) {
     ChildProcess child(Command(args));
     std::this_thread::sleep_for(plan.delay);
+    std::string killed;
+    for (const std::string& member : child.LivingGroupMembers()) {
+      killed += (killed.empty() ? "" : " + ") + member;
+    }
     child.Kill();
+    // Every process of the run must be gone by itself, before Finish would
+    // kill the group once more.
+    std::vector<std::string> alive = child.LivingGroupMembers();
+    for (int wait = 0; wait < 200 && !alive.empty(); ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      alive = child.LivingGroupMembers();
+    }
+    for (const std::string& member : alive) verdict.Problem("survived its SIGKILL: " + member);
     ChildResult result = child.Finish(std::chrono::seconds(60));
     site = result.exited ? "none: ran to its end before the kill" : "a random moment";
+    if (!result.exited) tally.Count(edit_.name + " processes killed", killed);
     return result;
   }
   const std::string trace = scratch_.File("trace.txt");
@@ -84,6 +120,50 @@ ChildResult CrashRoot::RunKilled(const KillPlan& plan, const Arguments& args, st
   return result;
 }
 
+void CrashRoot::PutBackWineAside(const TreeSnapshot& before, const Bytes& old_bytes,
+                                 Verdict& verdict, Tally& tally) {
+  const fs::path target = fs::path(root_) / edit_.target;
+  if (fs::exists(target)) return;
+  std::vector<fs::path> aside;
+  for (const auto& entry : fs::directory_iterator(target.parent_path())) {
+    const std::string relative = fs::relative(entry.path(), root_).string();
+    if (IsWineAside(relative, edit_.target) && !before.contains(relative)) {
+      aside.push_back(entry.path());
+    }
+  }
+  bool backed_up = false;
+  for (const BackupSet& set : ListBackupSets(root_)) {
+    backed_up = backed_up || (set.Complete() && *set.copy == old_bytes);
+  }
+  verdict.Require(backed_up, "the target is gone without a complete backup set of its old bytes");
+  std::erase_if(aside, [](const fs::path& path) { return fs::file_size(path) == 0; });
+  // What an operator does, as restore refuses a missing target: the file set
+  // aside goes back under its name, or else the backup copy is copied there.
+  if (aside.size() == 1 && testing::ReadFileBytesForTest(aside.front().string()) == old_bytes) {
+    tally.Count(edit_.name + " wine's ReplaceFileW",
+                "killed inside it: target absent, old bytes in rfNNNN.tmp, renamed back");
+    fs::rename(aside.front(), target);
+  } else if (backed_up && aside.empty()) {
+    tally.Count(edit_.name + " wine's ReplaceFileW",
+                "killed inside it: target absent and deleted by the server with the killed "
+                "program's handle, old bytes only in the backup set, copied back");
+    testing::WriteFileBytes(target.string(), old_bytes);
+  } else {
+    verdict.Problem("the target is gone and neither wine's set-aside file nor a backup holds it");
+  }
+}
+
+TreeSnapshot CrashRoot::Settled(const TreeSnapshot& at_death, Tally& tally) {
+  // The server answers one request at a time: once a new program has been
+  // started and has ended, the dead one's requests are done with.
+  target_.Run(target_.Command("corvane", {"--help"}), tally);
+  TreeSnapshot settled = SnapshotTree(root_);
+  const std::vector<std::string> changes = TreeDifferences(at_death, settled);
+  tally.Count(edit_.name + " wine server after the kill",
+              changes.empty() ? "changed nothing" : "changed " + WithoutRunNames(changes.front()));
+  return settled;
+}
+
 void CrashRoot::CheckChanges(const TreeSnapshot& before, const Bytes& old_bytes,
                              const Bytes& new_bytes, bool killed, Verdict& verdict,
                              std::vector<std::string>& new_sets) {
@@ -93,8 +173,10 @@ void CrashRoot::CheckChanges(const TreeSnapshot& before, const Bytes& old_bytes,
     const std::string path = difference.substr(difference.find(' ') + 1);
     const bool added = difference.starts_with("added ");
     if (difference == "changed " + edit_.target) {
-      // Its bytes are checked apart; whoever could read it still can.
-      verdict.Require(after.at(path).mode == before.at(path).mode,
+      // Its bytes are checked apart; whoever could read it still can. On
+      // Windows that is the access list ReplaceFileW keeps, which wine does
+      // not model: under wine the target takes the temporary file's bits.
+      verdict.Require(target_.Windows() || after.at(path).mode == before.at(path).mode,
                       "the replaced target lost its permission bits");
       continue;
     }
@@ -105,6 +187,12 @@ void CrashRoot::CheckChanges(const TreeSnapshot& before, const Bytes& old_bytes,
       verdict.Require(after.at(path).kind == 'd', "backups is not a directory");
     } else if (added && path.starts_with("backups/") && path.find('/', 8) == std::string::npos) {
       sets.insert(SetNameOf(path.substr(8)));
+    } else if (added && target_.Windows() && IsWineAside(path, edit_.target)) {
+      verdict.Require(killed, "wine's set-aside file stayed after a run that was not killed");
+      // Empty while it is only the name wine reserved, before the move.
+      const Bytes aside = testing::ReadFileBytesForTest((fs::path(root_) / path).string());
+      verdict.Require(aside.empty() || aside == old_bytes,
+                      "wine's set-aside file " + path + " holds other bytes than the old ones");
     } else if (added && path.starts_with(".corvane-") && path.ends_with(".new")) {
       verdict.Require(killed,
                       "a temporary file stayed behind after a run that was not killed: " + path);
@@ -119,7 +207,8 @@ void CrashRoot::CheckChanges(const TreeSnapshot& before, const Bytes& old_bytes,
     const BackupSet set = ReadBackupSet((fs::path(root_) / "backups" / name).string());
     new_sets.push_back(set.copy_path);
     if (set.Complete()) {
-      for (const std::string& problem : CheckBackupSet(set, StemOf(edit_.target), edit_.target)) {
+      for (const std::string& problem :
+           CheckBackupSet(set, StemOf(edit_.target), target_.Relative(edit_.target))) {
         verdict.Problem(problem);
       }
       verdict.Require(history_.contains(Sha256Hex(*set.copy)),
@@ -136,7 +225,7 @@ void CrashRoot::CheckChanges(const TreeSnapshot& before, const Bytes& old_bytes,
                       "the partial digest sidecar of " + name + " is wrong");
     }
     if (set.target_sidecar) {
-      verdict.Require(IsPrefixOf(*set.target_sidecar, edit_.target + "\r\n"),
+      verdict.Require(IsPrefixOf(*set.target_sidecar, target_.Relative(edit_.target) + "\r\n"),
                       "the partial target sidecar of " + name + " is wrong");
     }
   }
@@ -144,19 +233,19 @@ void CrashRoot::CheckChanges(const TreeSnapshot& before, const Bytes& old_bytes,
 
 std::string CrashRoot::RunApplied(const Arguments& args, const Bytes& before, const Bytes& after,
                                   const std::vector<std::string>& prefix, const std::string& what,
-                                  Verdict& verdict) {
+                                  Verdict& verdict, Tally& tally) {
   const TreeSnapshot snapshot = SnapshotTree(root_);
   std::vector<std::string> command = prefix;
   const std::vector<std::string> program = Command(args);
   command.insert(command.end(), program.begin(), program.end());
   const auto start = std::chrono::steady_clock::now();
-  const ChildResult result = RunChildProcess(command, std::chrono::seconds(60));
+  const ChildResult result = target_.Run(command, tally);
   if (prefix.empty()) {
     typical_run_ = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - start);
   }
   const std::vector<std::string> lines = SplitLines(result.out);
-  const std::string backup = ValueOf(lines, "Backup");
+  const std::string backup = target_.FromProgram(ValueOf(lines, "Backup"));
   verdict.Require(result.exited && result.status == 0 && result.err.empty(),
                   what + " failed: " + DescribeEnd(result) + ", " + result.err);
   verdict.Require(!lines.empty() && lines.front() == "Action=Applied",
@@ -177,7 +266,7 @@ std::string CrashRoot::RunApplied(const Arguments& args, const Bytes& before, co
   return backup;
 }
 
-void CrashRoot::Restore(const std::string& copy_path, Verdict& verdict) {
+void CrashRoot::Restore(const std::string& copy_path, Verdict& verdict, Tally& tally) {
   const Bytes current = Target();
   const BackupSet set = ReadBackupSet(copy_path);
   if (!set.copy) {
@@ -187,7 +276,7 @@ void CrashRoot::Restore(const std::string& copy_path, Verdict& verdict) {
   const Arguments args{"restore", root_, copy_path, "--apply"};
   if (*set.copy == current) {
     const TreeSnapshot snapshot = SnapshotTree(root_);
-    const ChildResult result = RunChildProcess(Command(args));
+    const ChildResult result = target_.Run(Command(args), tally);
     verdict.Require(
         result.exited && result.status == 0 && result.out == "Action=Unchanged\r\n",
         "restore of the current bytes: " + DescribeEnd(result) + " " + result.out + result.err);
@@ -195,14 +284,14 @@ void CrashRoot::Restore(const std::string& copy_path, Verdict& verdict) {
                     "restore of the current bytes changed the installation");
     return;
   }
-  RunApplied(args, current, *set.copy, {}, "restore of " + set.name, verdict);
+  RunApplied(args, current, *set.copy, {}, "restore of " + set.name, verdict, tally);
 }
 
 void CrashRoot::RestoreIncomplete(const std::string& copy_path, Verdict& verdict, Tally& tally) {
   const BackupSet set = ReadBackupSet(copy_path);
   const Bytes current = Target();
   const TreeSnapshot snapshot = SnapshotTree(root_);
-  const ChildResult result = RunChildProcess(Command({"restore", root_, copy_path, "--apply"}));
+  const ChildResult result = target_.Run(Command({"restore", root_, copy_path, "--apply"}), tally);
   const std::string what = "restore of the incomplete set " + set.name;
   if (result.exited && result.status == 2) {
     verdict.Require(result.out.empty() && result.err.starts_with("corvane: ") &&
@@ -241,23 +330,48 @@ std::vector<TracedCall> CrashRoot::CountingRun(const std::string& strace, Tally&
   const std::string trace = scratch_.File("counting.txt");
   RunApplied(edit_.arguments(root_, scratch_.Path().string(), n), before, edit_.expected(before, n),
              {strace, "-q", "-y", "-o", trace, "-e", std::string("trace=") + kTracedSystemCalls},
-             edit_.name + " counting run", verdict);
+             edit_.name + " counting run", verdict, tally);
   tally.Record(edit_.name + " counting run", verdict);
   return ParseTrace(testing::ReadFileTextForTest(trace));
 }
 
 void CrashRoot::Trial(const KillPlan& plan, const std::string& label, Tally& tally) {
   Verdict verdict;
+  const TreeSnapshot beside = BesideRoot();
   const TreeSnapshot before = SnapshotTree(root_);
   const Bytes old_bytes = Target();
   const int n = next_value_++;
   const Bytes new_bytes = edit_.expected(old_bytes, n);
   std::string site;
   const ChildResult run =
-      RunKilled(plan, edit_.arguments(root_, scratch_.Path().string(), n), site);
-  const bool killed = !run.exited;
+      RunKilled(plan, edit_.arguments(root_, scratch_.Path().string(), n), site, verdict, tally);
+  // A run that wine did not start changed nothing, as one killed at once.
+  const bool not_started = target_.WineDidNotStart(run);
+  if (not_started) site = "none: wine did not start the program";
+  const bool killed = !run.exited || not_started;
+  if (killed && target_.Windows()) {
+    // What the kill left must hold at once, not only once wine has settled.
+    if (fs::exists(fs::path(root_) / edit_.target)) {
+      const Bytes at_death = Target();
+      verdict.Require(at_death == old_bytes || at_death == new_bytes,
+                      "right after the kill the target holds neither the old nor the new bytes");
+    }
+    Settled(SnapshotTree(root_), tally);
+    PutBackWineAside(before, old_bytes, verdict, tally);
+    if (!fs::exists(fs::path(root_) / edit_.target)) {
+      std::string left;
+      for (const std::string& change : TreeDifferences(before, SnapshotTree(root_))) {
+        left += "; " + change;
+      }
+      verdict.Problem("the target is gone after the kill" + left);
+      tally.Record(label, verdict);
+      throw std::runtime_error("the target is gone");
+    }
+  }
   verdict.Require(!run.timed_out, "the killed command did not end");
   verdict.Require(run.exited || run.signal == SIGKILL, "ended otherwise: " + DescribeEnd(run));
+  verdict.Require(!not_started || Target() == old_bytes,
+                  "wine did not start the program, yet it changed the target");
   if (!killed) {
     verdict.Require(
         run.status == 0 && run.err.empty() && run.out.starts_with("Action=Applied\r\n"),
@@ -289,19 +403,23 @@ void CrashRoot::Trial(const KillPlan& plan, const std::string& label, Tally& tal
   }
   history_.insert(Sha256Hex(now));
   tally.Count(edit_.name + " kill sites", site);
-  tally.Count(edit_.name + " outcomes", !killed    ? "ran to its end"
-                                        : replaced ? "killed after the replacement"
-                                                   : "killed before the replacement");
+  tally.Count(edit_.name + " outcomes", !killed       ? "ran to its end"
+                                        : not_started ? "not started by wine"
+                                        : replaced    ? "killed after the replacement"
+                                                      : "killed before the replacement");
 
   const int m = next_value_++;
   const std::string next_backup =
       RunApplied(edit_.arguments(root_, scratch_.Path().string(), m), now, edit_.expected(now, m),
-                 {}, "the next command", verdict);
+                 {}, "the next command", verdict, tally);
   for (const std::string& path : new_sets) {
     if (!ReadBackupSet(path).Complete()) RestoreIncomplete(path, verdict, tally);
   }
   const std::string chosen = killed_set.empty() ? next_backup : killed_set;
-  if (!chosen.empty()) Restore(chosen, verdict);
+  if (!chosen.empty()) Restore(chosen, verdict, tally);
+  for (const std::string& difference : TreeDifferences(beside, BesideRoot())) {
+    verdict.Problem("changed outside ROOT: " + difference);
+  }
   tally.Record(label, verdict);
 }
 

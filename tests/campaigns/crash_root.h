@@ -8,6 +8,7 @@
 
 #include "child_process.h"
 #include "edit_cases.h"
+#include "program_target.h"
 #include "strace_points.h"
 #include "support/installation.h"
 #include "support/temp_dir.h"
@@ -29,7 +30,7 @@ struct KillPlan {
 // history of every state its target has held.
 class CrashRoot {
  public:
-  CrashRoot(const EditCase& edit, const std::string& program, bool managed_event);
+  CrashRoot(const EditCase& edit, const ProgramTarget& target, bool managed_event);
 
   const std::string& Root() const { return root_; }
 
@@ -50,20 +51,32 @@ class CrashRoot {
 
  private:
   Bytes Target() const;
+  // The directory that holds ROOT, without ROOT: a path put together
+  // without its delimiter lands there.
+  TreeSnapshot BesideRoot() const;
   std::vector<std::string> Command(const Arguments& args) const;
-  ChildResult RunKilled(const KillPlan& plan, const Arguments& args, std::string& site);
+  ChildResult RunKilled(const KillPlan& plan, const Arguments& args, std::string& site,
+                        Verdict& verdict, Tally& tally);
+  // Under wine the server finishes requests of a killed program (a rename
+  // it had asked for) and closes its handles after its death: returns the
+  // state once it has, and notes whether anything changed meanwhile.
+  TreeSnapshot Settled(const TreeSnapshot& at_death, Tally& tally);
+  // A kill inside wine's ReplaceFileW can leave the target absent, its old
+  // bytes set aside: checks that they are whole and puts them back.
+  void PutBackWineAside(const TreeSnapshot& before, const Bytes& old_bytes, Verdict& verdict,
+                        Tally& tally);
   // Runs `args` to its end and checks an applied change from `before` to
   // `after`; returns the path of the backup copy it made.
   std::string RunApplied(const Arguments& args, const Bytes& before, const Bytes& after,
                          const std::vector<std::string>& prefix, const std::string& what,
-                         Verdict& verdict);
+                         Verdict& verdict, Tally& tally);
   void CheckChanges(const TreeSnapshot& before, const Bytes& old_bytes, const Bytes& new_bytes,
                     bool killed, Verdict& verdict, std::vector<std::string>& new_sets);
-  void Restore(const std::string& copy_path, Verdict& verdict);
+  void Restore(const std::string& copy_path, Verdict& verdict, Tally& tally);
   void RestoreIncomplete(const std::string& copy_path, Verdict& verdict, Tally& tally);
 
   EditCase edit_;
-  std::string program_;
+  ProgramTarget target_;
   testing::Installation install_;
   std::string root_;
   testing::TempDir scratch_;  // request files and traces, outside ROOT

@@ -1,5 +1,8 @@
 #include "program_target.h"
 
+#include <cstdlib>
+#include <sstream>
+
 namespace corvane::campaigns {
 
 ProgramTarget ProgramTarget::Native(const std::string& directory) {
@@ -13,6 +16,7 @@ ProgramTarget ProgramTarget::Wine(const std::string& directory, const std::strin
   target.directory_ = directory;
   target.wrapper_ = wrapper;
   target.windows_ = true;
+  ::setenv("WINEDEBUG", kWineDebug, 1);
   return target;
 }
 
@@ -32,6 +36,55 @@ std::string ProgramTarget::FromProgram(const std::string& path) const {
     if (c == '\\') c = '/';
   }
   return text;
+}
+
+bool ProgramTarget::WineDidNotStart(const ChildResult& result) const {
+  if (!windows_ || !result.exited || result.status != 1 || !result.out.empty() ||
+      result.err.empty()) {
+    return false;
+  }
+  // Wine ends its own lines with LF alone.
+  std::istringstream lines(result.err);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.starts_with("err:virtual:") && line.find(":err:virtual:") == std::string::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+ChildResult ProgramTarget::Run(const std::vector<std::string>& command, Tally& tally,
+                               std::chrono::milliseconds limit) const {
+  ChildResult result = RunChildProcess(command, limit);
+  if (WineDidNotStart(result)) {
+    tally.Count("wine", "did not start the program, run again: " +
+                            result.err.substr(0, result.err.find('\n')));
+    result = RunChildProcess(command, limit);
+  }
+  return result;
+}
+
+std::string ProgramTarget::Relative(const std::string& relative) const {
+  std::string text = relative;
+  if (windows_) {
+    for (char& c : text) {
+      if (c == '/') c = '\\';
+    }
+  }
+  return text;
+}
+
+Arguments ProgramTarget::ForProgram(const Arguments& args) const {
+  Arguments converted;
+  for (const std::string& arg : args) converted.push_back(ToProgram(arg));
+  return converted;
+}
+
+void ProgramTarget::AdaptDataPath(testing::Installation& install) const {
+  if (!windows_) return;
+  install.SetConfigField("DataPath", ToProgram(install.DataDir()));
+  install.SaveConfig();
 }
 
 std::vector<std::string> ProgramTarget::Command(const std::string& program,

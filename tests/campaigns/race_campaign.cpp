@@ -6,7 +6,18 @@
 // Refusals with the writer-lock or the changed-after-inspection message are
 // sound outcomes and are counted.
 //
-//   corvane-race-campaign [--rounds N] [--seed N] [--program PATH] [--strace PATH]
+//   corvane-race-campaign [--rounds N] [--seed N] [--programs DIRECTORY]
+//                         [--wine WRAPPER] [--posix-programs DIRECTORY] [--strace PATH]
+//
+// With --wine the Windows corvane.exe in DIRECTORY runs through WRAPPER
+// (scripts/wine-run). With --posix-programs as well, two more pairs race a
+// POSIX writer (the corvane in that directory) against a Windows one on the
+// same files: they do not share the writer lock, so besides the usual
+// outcomes a writer may also be refused by the re-checks right before its
+// replacement ("DAT identity changed before commit.", "DAT changed before
+// commit; write refused."), and the POSIX one may find no target at all
+// while wine's ReplaceFileW has it moved aside; no update may be lost all
+// the same.
 //
 // A quarter of the rounds start both at once, a quarter start the second
 // after a random delay, and in the rest strace holds one writer back before
@@ -40,12 +51,18 @@ std::string UsableStrace(const std::string& strace, Tally& tally) {
   return "";
 }
 
-void RunPair(const RacePair& pair, const std::string& program, const std::string& strace,
-             int rounds, std::uint64_t seed, Tally& tally) {
+struct Writers {
+  ProgramTarget first;
+  ProgramTarget second;
+  std::string label;  // "" for one build, " (POSIX / Windows)" for a mixed pair
+};
+
+void RunPair(const RacePair& pair, const Writers& writers, const std::string& strace, int rounds,
+             std::uint64_t seed, Tally& tally) {
   try {
-    RaceRoot root(pair, program);
-    const std::string name =
-        pair.first.name + " / " + (pair.restore_second ? "restore" : pair.second.name);
+    RaceRoot root(pair, writers.first, writers.second);
+    const std::string name = pair.first.name + " / " +
+                             (pair.restore_second ? "restore" : pair.second.name) + writers.label;
     std::mt19937_64 random(seed + std::hash<std::string>{}(name));
     std::chrono::microseconds typical{30000};
     for (int round = 0; round < rounds; ++round) {
@@ -77,15 +94,22 @@ void RunPair(const RacePair& pair, const std::string& program, const std::string
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string programs = corvane::testing::BuiltProgramPath("");
   const CampaignOptions options(
       argc, argv,
       {{"rounds", "60"},
        {"seed", "1"},
-       {"program", corvane::testing::BuiltProgramPath("corvane")},
+       {"programs", programs.substr(0, programs.size() - 1)},
+       {"wine", ""},
+       {"posix-programs", ""},
        {"strace", "strace"}},
-      "usage: corvane-race-campaign [--rounds N] [--seed N] [--program PATH] [--strace PATH]");
-  Tally tally("race");
-  const std::string program = options.Text("program");
+      "usage: corvane-race-campaign [--rounds N] [--seed N] [--programs DIRECTORY] "
+      "[--wine WRAPPER] [--posix-programs DIRECTORY] [--strace PATH]");
+  const bool wine = !options.Text("wine").empty();
+  Tally tally(wine ? "race (Windows build under wine)" : "race");
+  const ProgramTarget target =
+      wine ? ProgramTarget::Wine(options.Text("programs"), options.Text("wine"))
+           : ProgramTarget::Native(options.Text("programs"));
   const std::string strace = UsableStrace(options.Text("strace"), tally);
   std::vector<RacePair> pairs{
       {SetBbsNameCase(), SetSysopNameCase()},
@@ -94,16 +118,24 @@ int main(int argc, char** argv) {
       {SetBbsNameCase(), BanEventCase()},
       {SetSysopNameCase(), {}, true},
   };
-  if (HasCommand(program, "set-record")) {
+  if (HasCommand(target, "set-record")) {
     pairs.push_back({BanEventCase(), SetRecordShellCase()});
   } else {
     tally.Say("set-record is not in this build; ban-event races set-archive instead");
     pairs.push_back({BanEventCase(), SetArchiveDescriptionCase()});
   }
+  std::vector<std::pair<RacePair, Writers>> runs;
+  for (const RacePair& pair : pairs) runs.push_back({pair, {target, target, ""}});
+  if (wine && !options.Text("posix-programs").empty()) {
+    const ProgramTarget posix = ProgramTarget::Native(options.Text("posix-programs"));
+    runs.push_back({{SetBbsNameCase(), SetSysopNameCase()}, {posix, target, " (POSIX / Windows)"}});
+    runs.push_back(
+        {{SetConfigLocationCase(), SetBbsNameCase()}, {target, posix, " (Windows / POSIX)"}});
+  }
   std::vector<std::thread> workers;
-  for (const RacePair& pair : pairs) {
-    workers.emplace_back([&, pair] {
-      RunPair(pair, program, strace, options.Number("rounds"),
+  for (const auto& [pair, writers] : runs) {
+    workers.emplace_back([&, pair, writers] {
+      RunPair(pair, writers, strace, options.Number("rounds"),
               static_cast<std::uint64_t>(options.Number("seed")), tally);
     });
   }

@@ -20,10 +20,24 @@ namespace {
 
 const char* const kLockRefusal = "Another writer holds the root lock or the lock is unavailable.";
 const char* const kChangedRefusal = "DAT changed after inspection; write refused.";
+// The re-checks right before the replacement. Writers that share the writer
+// lock never get there with a changed file; a POSIX and a Windows writer do
+// not share it (wine keeps its share modes in its own server).
+const char* const kIdentityRefusal = "DAT identity changed before commit.";
+const char* const kChangedBeforeCommit = "DAT changed before commit; write refused.";
+
+// Wine's ReplaceFileW moves the target aside before it renames the
+// replacement into its place, so a POSIX writer can find no file there for
+// a moment while a Windows writer replaces it.
+bool IsTargetAbsent(const std::string& message, const std::string& target) {
+  return message.starts_with("Unable to open file \"") &&
+         message.ends_with("/" + target + "\": No such file or directory");
+}
 
 // What one of the two did, as the round's checks need it.
 struct Racer {
   const EditCase* edit = nullptr;
+  const ProgramTarget* target = nullptr;
   WriteOutcome outcome;
   Bytes started;  // the target's bytes when the round began
   std::optional<Bytes> backup_copy;
@@ -37,16 +51,22 @@ std::string OutcomeName(const WriteOutcome& outcome) {
     case WriteOutcome::kUnchanged:
       return "unchanged";
     case WriteOutcome::kRefused:
-      return outcome.message == kLockRefusal      ? "refused (lock)"
-             : outcome.message == kChangedRefusal ? "refused (changed after inspection)"
-                                                  : "refused (" + outcome.message + ")";
+      return outcome.message == kLockRefusal           ? "refused (lock)"
+             : outcome.message == kChangedRefusal      ? "refused (changed after inspection)"
+             : outcome.message == kIdentityRefusal     ? "refused (identity changed before commit)"
+             : outcome.message == kChangedBeforeCommit ? "refused (changed before commit)"
+             : outcome.message.ends_with(": No such file or directory")
+                 ? "refused (target absent while wine replaced it)"
+                 : "refused (" + outcome.message + ")";
+    case WriteOutcome::kNotStarted:
+      return "not started by wine";
     case WriteOutcome::kBroken:
       break;
   }
   return "broken";
 }
 
-void CheckRacer(const Racer& racer, Verdict& verdict) {
+void CheckRacer(const Racer& racer, bool shared_lock, Verdict& verdict) {
   const std::string& name = racer.edit->name;
   switch (racer.outcome.kind) {
     case WriteOutcome::kBroken:
@@ -54,18 +74,23 @@ void CheckRacer(const Racer& racer, Verdict& verdict) {
       break;
     case WriteOutcome::kRefused:
       verdict.Require(
-          racer.outcome.message == kLockRefusal || racer.outcome.message == kChangedRefusal,
+          racer.outcome.message == kLockRefusal || racer.outcome.message == kChangedRefusal ||
+              (!shared_lock && (racer.outcome.message == kIdentityRefusal ||
+                                racer.outcome.message == kChangedBeforeCommit ||
+                                (!racer.target->Windows() &&
+                                 IsTargetAbsent(racer.outcome.message, racer.edit->target)))),
           name + " was refused with \"" + racer.outcome.message + "\"");
       break;
     case WriteOutcome::kApplied: {
       const BackupSet set = ReadBackupSet(racer.outcome.backup);
-      for (const std::string& problem :
-           CheckBackupSet(set, StemOf(racer.edit->target), racer.edit->target)) {
+      for (const std::string& problem : CheckBackupSet(
+               set, StemOf(racer.edit->target), racer.target->Relative(racer.edit->target))) {
         verdict.Problem(name + ": " + problem);
       }
       break;
     }
     case WriteOutcome::kUnchanged:
+    case WriteOutcome::kNotStarted:
       break;
   }
 }
@@ -108,8 +133,11 @@ void CheckChain(const Racer& a, const Racer& b, const Bytes& final_bytes, int n,
 
 }  // namespace
 
-RaceRoot::RaceRoot(const RacePair& pair, const std::string& program)
-    : pair_(pair), program_(program) {
+RaceRoot::RaceRoot(const RacePair& pair, const ProgramTarget& first, const ProgramTarget& second)
+    : pair_(pair), targets_{first, second} {
+  // A POSIX and a Windows writer share only velkor.dat, whose own writes
+  // need no data directory.
+  first.AdaptDataPath(install_);
   WriteCampaignDats(install_, true);
   root_ = fs::canonical(install_.Root()).string();
   if (pair_.restore_second) pair_.second = RestoreCase(WriteStartingBackup());
@@ -130,12 +158,14 @@ Bytes RaceRoot::Read(const std::string& relative) const {
   return testing::ReadFileBytesForTest((fs::path(root_) / relative).string());
 }
 
-std::vector<std::string> RaceRoot::Command(const Arguments& args, bool slowed,
+std::vector<std::string> RaceRoot::Command(int racer, const Arguments& args,
                                            const RaceStart& start) const {
+  const ProgramTarget& target = targets_[racer];
   std::vector<std::string> command;
-  if (slowed && !start.strace.empty()) {
-    // A seccomp filter stops the program at flock only, so the rest of the
-    // run keeps its usual pace.
+  if (start.slowed == racer + 1 && !start.strace.empty()) {
+    // A seccomp filter stops the program at that call only, so the rest of
+    // the run keeps its usual pace.
+    const std::string call = target.Windows() ? "fsync" : "flock";
     command = {start.strace,
                "-q",
                "-f",
@@ -143,12 +173,13 @@ std::vector<std::string> RaceRoot::Command(const Arguments& args, bool slowed,
                "-o",
                "/dev/null",
                "-e",
-               "trace=flock",
+               "trace=" + call,
                "-e",
-               "inject=flock:delay_enter=" + std::to_string(start.lock_delay.count()) + "us"};
+               "inject=" + call + ":delay_enter=" + std::to_string(start.lock_delay.count()) +
+                   "us:when=1"};
   }
-  command.push_back(program_);
-  command.insert(command.end(), args.begin(), args.end());
+  const std::vector<std::string> program = target.Command("corvane", target.ForProgram(args));
+  command.insert(command.end(), program.begin(), program.end());
   return command;
 }
 
@@ -160,18 +191,24 @@ std::chrono::microseconds RaceRoot::Round(const RaceStart& start, const std::str
   Racer racers[2];
   racers[0].edit = &pair_.first;
   racers[1].edit = &pair_.second;
+  racers[0].target = &targets_[0];
+  racers[1].target = &targets_[1];
   for (Racer& racer : racers) racer.started = Read(racer.edit->target);
+  const bool shared_lock = targets_[0].Windows() == targets_[1].Windows();
 
   std::unique_ptr<ChildProcess> children[2];
   const auto began = std::chrono::steady_clock::now();
   for (int i = 0; i < 2; ++i) {
     if (i == 1) std::this_thread::sleep_for(start.offset);
     const Arguments args = racers[i].edit->arguments(root_, scratch_.Path().string(), n);
-    children[i] = std::make_unique<ChildProcess>(Command(args, start.slowed == i + 1, start));
+    children[i] = std::make_unique<ChildProcess>(Command(i, args, start));
   }
   for (int i = 0; i < 2; ++i) {
-    racers[i].outcome = ClassifyWriteRun(children[i]->Finish(std::chrono::seconds(60)));
-    CheckRacer(racers[i], verdict);
+    const ChildResult result = children[i]->Finish(std::chrono::seconds(60));
+    racers[i].outcome = ClassifyWriteRun(result);
+    if (targets_[i].WineDidNotStart(result)) racers[i].outcome.kind = WriteOutcome::kNotStarted;
+    racers[i].outcome.backup = targets_[i].FromProgram(racers[i].outcome.backup);
+    CheckRacer(racers[i], shared_lock, verdict);
     if (racers[i].Applied()) racers[i].backup_copy = ReadBackupSet(racers[i].outcome.backup).copy;
   }
   const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -196,10 +233,27 @@ std::chrono::microseconds RaceRoot::Round(const RaceStart& start, const std::str
     }
   }
 
-  // Nothing else changes: the targets, the applied backup sets, the lock file.
+  // Nothing else changes: the targets, the applied backup sets, the lock
+  // file, and the set of a writer refused by a re-check right before its
+  // replacement (its backup set is written by then): complete, and holding
+  // exactly the bytes that writer inspected.
   std::set<std::string> applied_sets;
   for (const Racer& racer : racers) {
     if (racer.Applied()) applied_sets.insert(fs::path(racer.outcome.backup).filename().string());
+  }
+  for (const BackupSet& set : ListBackupSets(root_)) {
+    if (applied_sets.contains(set.name) || before.contains("backups/" + set.name)) continue;
+    for (const Racer& racer : racers) {
+      const bool rechecked = racer.outcome.kind == WriteOutcome::kRefused &&
+                             (racer.outcome.message == kIdentityRefusal ||
+                              racer.outcome.message == kChangedBeforeCommit);
+      if (rechecked && set.Complete() && *set.copy == racer.started &&
+          CheckBackupSet(set, StemOf(racer.edit->target),
+                         racer.target->Relative(racer.edit->target))
+              .empty()) {
+        applied_sets.insert(set.name);
+      }
+    }
   }
   const TreeSnapshot after = SnapshotTree(root_);
   for (const std::string& difference : TreeDifferences(before, after)) {
@@ -219,7 +273,11 @@ std::chrono::microseconds RaceRoot::Round(const RaceStart& start, const std::str
     if (!added || !applied_sets.contains(set)) verdict.Problem("unexpected change: " + difference);
   }
 
-  tally.Count(pair_.first.name + " / " + pair_.second.name,
+  // A pair of one POSIX and one Windows writer says which is which.
+  const auto build = [&](int i) {
+    return shared_lock ? "" : targets_[i].Windows() ? " (Windows)" : " (POSIX)";
+  };
+  tally.Count(pair_.first.name + build(0) + " / " + pair_.second.name + build(1),
               OutcomeName(racers[0].outcome) + ", " + OutcomeName(racers[1].outcome));
   tally.Record(label, verdict);
   return took;

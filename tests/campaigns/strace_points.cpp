@@ -8,7 +8,7 @@ namespace corvane::campaigns {
 
 const char* const kTracedSystemCalls =
     "openat,read,pread64,write,close,fsync,fchmod,chown,chmod,rename,unlink,mkdir,flock,"
-    "newfstatat,readlink,getdents64,getrandom,exit_group";
+    "newfstatat,readlink,getdents64,getrandom,exit_group,writev,recvmsg";
 
 namespace {
 
@@ -27,20 +27,43 @@ std::string QuotedAt(const std::string& line, std::size_t quote) {
   return text;
 }
 
-std::string FirstPath(const std::string& line, std::size_t open) {
+// Wine reaches this machine's files through its drive link, a path such as
+// PREFIX/dosdevices/z:/srv/bbs: the path it leads to is the one that counts.
+std::string ThroughDriveZ(const std::string& path) {
+  const std::size_t drive = path.find("/dosdevices/z:/");
+  return drive == std::string::npos ? path : path.substr(drive + 14);
+}
+
+// openat, newfstatat, renameat2, statx ...: a directory, then a name in it.
+bool TakesDirectoryAndName(const std::string& name) {
+  return name.ends_with("at") || name.ends_with("at2") || name == "statx";
+}
+
+std::string FirstPath(const std::string& call, const std::string& line, std::size_t open) {
   const std::size_t quote = line.find('"', open);
   const std::size_t angle = line.find('<', open);
   if (angle != std::string::npos && (quote == std::string::npos || angle < quote)) {
     const std::size_t close = line.find('>', angle);
-    return close == std::string::npos ? "" : line.substr(angle + 1, close - angle - 1);
+    if (close == std::string::npos) return "";
+    const std::string directory = line.substr(angle + 1, close - angle - 1);
+    // openat(AT_FDCWD</cwd>, "name", ...): the name, below that directory
+    // when it is relative, is what the call touches. (A write's quoted
+    // argument is its data.)
+    if (TakesDirectoryAndName(call) && line.compare(close + 1, 3, ", \"") == 0) {
+      const std::string name = QuotedAt(line, close + 3);
+      return ThroughDriveZ(name.starts_with("/") ? name : directory + "/" + name);
+    }
+    return ThroughDriveZ(directory);
   }
-  return quote == std::string::npos ? "" : QuotedAt(line, quote);
+  return quote == std::string::npos ? "" : ThroughDriveZ(QuotedAt(line, quote));
 }
 
 bool IsScanClass(const std::string& kind) {
   return kind == "process table" || kind == "outside the root" ||
          kind == "other path below the root" || kind == "no path";
 }
+
+const char* const kServerRequest = "wine server request";
 
 // `count` values spread evenly over the list (all of them when it is short).
 template <typename T>
@@ -77,7 +100,7 @@ std::vector<TracedCall> ParseTrace(const std::string& text) {
     TracedCall call;
     call.name = name;
     call.ordinal = ++seen[name];
-    call.path = FirstPath(line, open);
+    call.path = FirstPath(name, line, open);
     call.finished = !line.ends_with("= ?");
     calls.push_back(call);
   }
@@ -87,6 +110,10 @@ std::vector<TracedCall> ParseTrace(const std::string& text) {
 std::string ClassifyPath(const std::string& path, const std::string& root,
                          const std::string& target) {
   if (path.empty()) return "no path";
+  // Under wine the server creates, renames and deletes files for the
+  // program, which asks over its request pipe and gets descriptors back on
+  // a socket.
+  if (path.starts_with("pipe:") || path.starts_with("socket:")) return kServerRequest;
   if (path.starts_with("/proc/")) return "process table";
   if (path == root) return "root directory";
   if (!path.starts_with(root + "/")) return "outside the root";
@@ -110,9 +137,24 @@ std::string ClassifyPath(const std::string& path, const std::string& root,
 std::vector<InjectionPoint> PlanInjectionPoints(const std::vector<TracedCall>& calls,
                                                 const std::string& root, const std::string& target,
                                                 int exhaustive, int spread) {
+  // The commit: from the first touch of the writer lock to the last call
+  // on a file below the root. Wine server requests count inside it only.
+  std::size_t commit_start = calls.size();
+  std::size_t commit_end = 0;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const std::string kind = ClassifyPath(calls[i].path, root, target);
+    if (kind == "writer lock" && commit_start == calls.size()) commit_start = i;
+    if (!IsScanClass(kind) && kind != kServerRequest) commit_end = i;
+  }
   std::map<std::string, std::vector<InjectionPoint>> by_name;
-  for (const TracedCall& call : calls) {
-    by_name[call.name].push_back({call.name, call.ordinal, ClassifyPath(call.path, root, target)});
+  std::map<std::string, std::vector<InjectionPoint>> requests_by_name;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const TracedCall& call = calls[i];
+    const InjectionPoint point{call.name, call.ordinal, ClassifyPath(call.path, root, target)};
+    by_name[call.name].push_back(point);
+    if (point.intended == kServerRequest && i >= commit_start && i <= commit_end) {
+      requests_by_name[call.name].push_back(point);
+    }
   }
   std::vector<InjectionPoint> points;
   for (const auto& [name, all] : by_name) {
@@ -122,10 +164,15 @@ std::vector<InjectionPoint> PlanInjectionPoints(const std::vector<TracedCall>& c
     }
     std::vector<InjectionPoint> installation;
     for (const InjectionPoint& point : all) {
-      if (!IsScanClass(point.intended)) installation.push_back(point);
+      if (!IsScanClass(point.intended) && point.intended != kServerRequest) {
+        installation.push_back(point);
+      }
     }
     std::set<int> taken;
     for (const InjectionPoint& point : SpreadEvenly(installation, exhaustive)) {
+      if (taken.insert(point.ordinal).second) points.push_back(point);
+    }
+    for (const InjectionPoint& point : SpreadEvenly(requests_by_name[name], exhaustive)) {
       if (taken.insert(point.ordinal).second) points.push_back(point);
     }
     for (const InjectionPoint& point : SpreadEvenly(all, spread)) {

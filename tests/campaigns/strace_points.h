@@ -20,7 +20,9 @@ struct TracedCall {
 std::vector<TracedCall> ParseTrace(const std::string& text);
 
 // What a path is to a commit on `target` (relative to `root`): "target",
-// "writer lock", "backup copy", "temporary file", "process table", ...
+// "writer lock", "backup copy", "temporary file", "process table", "wine
+// server request" (a pipe or socket), ... Paths through wine's drive Z: link
+// are given as the paths they lead to.
 std::string ClassifyPath(const std::string& path, const std::string& root,
                          const std::string& target);
 
@@ -34,9 +36,11 @@ struct InjectionPoint {
 
 // The injection points for one command, from a counting run of it: every
 // call of the system calls that the command makes up to `exhaustive` times;
-// of the frequent ones (those of the process scan) every call that touches
-// a path of the installation, up to `exhaustive` of them spread evenly, and
-// `spread` more spread evenly over the whole range.
+// of the frequent ones (those of the process scan, or of wine) every call
+// that touches a path of the installation, up to `exhaustive` of them spread
+// evenly, as many of its wine server requests made during the commit (under
+// wine the server creates, renames and removes the files), and `spread` more
+// spread evenly over the whole range.
 std::vector<InjectionPoint> PlanInjectionPoints(const std::vector<TracedCall>& calls,
                                                 const std::string& root, const std::string& target,
                                                 int exhaustive, int spread);

@@ -49,8 +49,8 @@ void RunTask(const SweepTask& task, const SweepSettings& settings, Tally& tally)
         task.subject->file + " " + task.mutation->label + ": " + command.Label();
     try {
       const TreeSnapshot before = SnapshotTree(installation->Root());
-      const ChildResult result = RunChildProcess(
-          settings.target->Command(command.program, command.ArgumentsFor(*installation)),
+      const ChildResult result = settings.target->Run(
+          settings.target->Command(command.program, command.ArgumentsFor(*installation)), tally,
           settings.timeout);
       CheckRunContract(result, command.program, verdict, tally);
       const bool changed =

@@ -62,13 +62,8 @@ void CheckApplied(const std::string& root, const TreeSnapshot& before, const Tre
   const std::string& file = replaced.front();
   const std::string& name = set_files.begin()->first;
   const BackupSet set = ReadBackupSet((fs::path(root) / "backups" / name).string());
-  std::string relative = file;
-  if (target.Windows()) {
-    for (char& c : relative) {
-      if (c == '/') c = '\\';
-    }
-  }
-  for (const std::string& problem : CheckBackupSet(set, fs::path(file).stem().string(), relative)) {
+  for (const std::string& problem :
+       CheckBackupSet(set, fs::path(file).stem().string(), target.Relative(file))) {
     verdict.Problem(problem);
   }
   verdict.Require(set.Complete() && after.at("backups/" + name).digest == before.at(file).digest,

@@ -79,11 +79,7 @@ SweepInstallation::SweepInstallation(const ProgramTarget& target,
                                      const std::vector<CatalogFile>& catalog)
     : target_(target) {
   root_ = fs::canonical(install_.Root()).string();
-  if (target.Windows()) {
-    // The Windows program needs a data directory with a drive part.
-    install_.SetConfigField("DataPath", target.ToProgram(install_.DataDir()));
-    install_.SaveConfig();
-  }
+  target.AdaptDataPath(install_);
   WriteCampaignDats(install_, true);
   for (const CatalogFile& file : catalog) {
     Bytes records(static_cast<std::size_t>(file.record_bytes) * 2, 0);

@@ -8,7 +8,8 @@ namespace corvane::campaigns {
 
 // What one run of a write command with --apply amounted to.
 struct WriteOutcome {
-  enum Kind { kApplied, kUnchanged, kRefused, kBroken };
+  // kNotStarted: wine ended the process before any of the program ran.
+  enum Kind { kApplied, kUnchanged, kRefused, kNotStarted, kBroken };
   Kind kind = kBroken;
   std::string backup;   // kApplied: the "Backup=" path
   std::string digest;   // kApplied: the digest of the last line ("...SHA256=")
