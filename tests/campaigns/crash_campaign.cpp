@@ -136,10 +136,17 @@ int main(int argc, char** argv) {
   for (const EditCase& edit : edits) {
     workers.emplace_back([&tally, &settings, edit] { RunEditCampaign(edit, settings, tally); });
   }
-  workers.emplace_back([&tally, &settings] {
-    RunPruneCrashTrials(settings.program, settings.strace, settings.exhaustive, settings.spread,
-                        settings.random, settings.seed, tally);
-  });
+  // The prune trials run the native programs only: they read the backup
+  // directory with this machine's paths.
+  if (wine) {
+    tally.Say("prune trials run against the native build only; skipped here");
+  } else {
+    const std::string corvane = options.Text("programs") + "/corvane";
+    workers.emplace_back([&tally, &settings, corvane] {
+      RunPruneCrashTrials(corvane, settings.strace, settings.exhaustive, settings.spread,
+                          settings.random, settings.seed, tally);
+    });
+  }
   for (std::thread& worker : workers) worker.join();
   return tally.Finish();
 }

@@ -139,10 +139,15 @@ int main(int argc, char** argv) {
               static_cast<std::uint64_t>(options.Number("seed")), tally);
     });
   }
-  workers.emplace_back([&] {
-    RunPruneRaceRounds(program, options.Number("rounds"),
-                       static_cast<std::uint64_t>(options.Number("seed")), tally);
-  });
+  // The prune rounds run the native programs only, as the crash trials do.
+  if (wine) {
+    tally.Say("prune rounds run against the native build only; skipped here");
+  } else {
+    workers.emplace_back([&] {
+      RunPruneRaceRounds(options.Text("programs") + "/corvane", options.Number("rounds"),
+                         static_cast<std::uint64_t>(options.Number("seed")), tally);
+    });
+  }
   for (std::thread& worker : workers) worker.join();
   return tally.Finish();
 }
