@@ -83,7 +83,10 @@ void CheckBackupsOutput(const SweepCommand& command, const std::vector<std::stri
 
 void CheckCompanionOutput(const SweepCommand& command, const ChildResult& result,
                           Verdict& verdict) {
-  if (!result.exited || (result.status != 0 && result.status != 1)) return;
+  // Other ends are the run contract's to report.
+  if (!result.exited || !(result.status == 0 || (result.status == 1 && Allows(command, 1)))) {
+    return;
+  }
   const std::vector<std::string> lines = SplitLines(result.out);
   const std::string verb = command.words.empty() ? "" : command.words.front();
   if (command.program == "corvane-layout" && verb == "--diff") {
