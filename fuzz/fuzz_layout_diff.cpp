@@ -7,6 +7,9 @@
 //  - OLD against NEW is NEW against OLD mirrored: every "added" fact is a
 //    "removed" one with the same place, every "OLD,NEW" change swaps its two
 //    values (keys compared without letter case, as names are matched);
+//  - the facts are those of a model that compares the two files' types and
+//    leaves by lower-case name (types whose paths repeat are left to the
+//    properties above);
 //  - the Summary counts exactly the fact lines of each kind, the facts come
 //    in type order, and the result says "differ" exactly when there is one;
 //  - with TYPE names the diff is refused exactly when a name is declared in
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -26,6 +30,8 @@
 
 #include "fuzz_check.h"
 #include "layout/layout_diff.h"
+#include "layout/layout_lines.h"
+#include "layout/leaf_fields.h"
 #include "layout/record_catalog.h"
 #include "platform/ascii.h"
 #include "platform/output.h"
@@ -208,6 +214,115 @@ void CheckSelf(const TRecordCatalog& catalog, const char* which) {
   CheckCounts(diff, DeclaredKeys(catalog).size());
 }
 
+// Each declared type by lower-case name; null for a name declared twice.
+std::map<std::string, const TRecordType*> TypesByKey(const TRecordCatalog& catalog) {
+  std::map<std::string, const TRecordType*> types;
+  for (const TRecordType* type : catalog.DeclaredTypes()) {
+    const auto [at, fresh] = types.emplace(AsciiLower(type->Name), type);
+    if (!fresh) at->second = nullptr;
+  }
+  return types;
+}
+
+// Each leaf by lower-case path; nullopt when a path repeats.
+std::optional<std::map<std::string, const TLeaf*>> LeavesByKey(const TRecordType& type) {
+  std::map<std::string, const TLeaf*> leaves;
+  for (const TLeaf& leaf : type.Leaves) {
+    if (!leaves.emplace(AsciiLower(leaf.Path), &leaf).second) return std::nullopt;
+  }
+  return leaves;
+}
+
+void ModelLeaves(const std::string& key, const TRecordType& before, const TRecordType& after,
+                 std::multiset<std::string>& lines, std::set<std::string>& fields_skipped) {
+  const auto old_leaves = LeavesByKey(before);
+  const auto new_leaves = LeavesByKey(after);
+  if (!old_leaves || !new_leaves) {
+    fields_skipped.insert(key);
+    return;
+  }
+  const auto fact = [&](const std::string& path, const std::string& text) {
+    lines.insert("field." + key + "." + path + "=" + text);
+  };
+  for (const auto& [path, leaf] : *old_leaves) {
+    if (!new_leaves->contains(path)) fact(path, "removed," + LeafPlaceText(*leaf));
+  }
+  for (const auto& entry : *new_leaves) {
+    const std::string& path = entry.first;
+    const TLeaf* leaf = entry.second;
+    const auto found = old_leaves->find(path);
+    if (found == old_leaves->end()) {
+      fact(path, "added," + LeafPlaceText(*leaf));
+      continue;
+    }
+    const TLeaf& o = *found->second;
+    const TLeaf& n = *leaf;
+    const auto change = [&](const char* verb, const std::string& a, const std::string& b) {
+      if (a != b) fact(path, std::string(verb) + "," + a + "," + b);
+    };
+    change("moved", std::to_string(o.Offset), std::to_string(n.Offset));
+    change("resized", std::to_string(o.Size), std::to_string(n.Size));
+    change("kind", KindName(o.Kind), KindName(n.Kind));
+    change("capacity", std::to_string(o.Capacity), std::to_string(n.Capacity));
+    change("setrange", std::to_string(o.SetLow) + "-" + std::to_string(o.SetHigh),
+           std::to_string(n.SetLow) + "-" + std::to_string(n.SetHigh));
+  }
+}
+
+// The facts of OLD against NEW by the model, keys in lower case; the types
+// it leaves out in `skipped`, those whose fields it leaves out in
+// `fields_skipped`.
+std::multiset<std::string> ModelFacts(const TRecordCatalog& before, const TRecordCatalog& after,
+                                      std::set<std::string>& skipped,
+                                      std::set<std::string>& fields_skipped) {
+  const auto old_types = TypesByKey(before);
+  const auto new_types = TypesByKey(after);
+  std::multiset<std::string> lines;
+  std::set<std::string> keys;
+  for (const auto& [key, type] : old_types) keys.insert(key);
+  for (const auto& [key, type] : new_types) keys.insert(key);
+  for (const std::string& key : keys) {
+    const auto o = old_types.find(key);
+    const auto n = new_types.find(key);
+    if ((o != old_types.end() && o->second == nullptr) ||
+        (n != new_types.end() && n->second == nullptr)) {
+      skipped.insert(key);
+    } else if (n == new_types.end()) {
+      lines.insert("type." + key + "=removed," + std::to_string(o->second->Size));
+    } else if (o == old_types.end()) {
+      lines.insert("type." + key + "=added," + std::to_string(n->second->Size));
+    } else {
+      if (o->second->Size != n->second->Size) {
+        lines.insert("type." + key + "=resized," + std::to_string(o->second->Size) + "," +
+                     std::to_string(n->second->Size));
+      }
+      ModelLeaves(key, *o->second, *n->second, lines, fields_skipped);
+    }
+  }
+  return lines;
+}
+
+void CheckModel(const TRecordCatalog& before, const TRecordCatalog& after, const Diff& forward) {
+  std::set<std::string> skipped;
+  std::set<std::string> fields_skipped;
+  const std::multiset<std::string> model = ModelFacts(before, after, skipped, fields_skipped);
+  std::multiset<std::string> printed;
+  for (const std::string& line : forward.facts) {
+    const Fact fact = ParseFact(line);
+    const bool field = fact.key.starts_with("field.");
+    if (skipped.contains(fact.type) || (field && fields_skipped.contains(fact.type))) continue;
+    printed.insert(KeyLowered(line));
+  }
+  if (printed == model) return;
+  for (const std::string& line : printed) {
+    if (!model.contains(line)) Fail("a fact the model does not find: " + Shown(line));
+  }
+  for (const std::string& line : model) {
+    if (!printed.contains(line)) Fail("a fact the diff does not print: " + Shown(line));
+  }
+  Fail("the facts differ from the model's in how often they are printed");
+}
+
 std::vector<std::string> NamesOf(std::string_view text) {
   std::vector<std::string> names;
   std::size_t start = 0;
@@ -286,6 +401,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckCounts(backward, all.size());
   Require(Lowered(forward.facts, true) == Lowered(backward.facts, false),
           "OLD against NEW is not NEW against OLD mirrored");
+  CheckModel(before, after, forward);
 
   std::vector<std::string> names;
   if (named) {

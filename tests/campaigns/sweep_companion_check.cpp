@@ -113,8 +113,9 @@ bool IsCommitFileName(const std::string& path) {
          path.ends_with(".new");
 }
 
-void CheckPruneTree(const std::vector<std::string>& differences, const ChildResult& result,
-                    const TreeSnapshot& after, Verdict& verdict) {
+// Returns how many files the prune removed.
+std::size_t CheckPruneTree(const std::vector<std::string>& differences, const ChildResult& result,
+                           const TreeSnapshot& after, Verdict& verdict) {
   const std::vector<std::string> lines = SplitLines(result.out);
   const bool applied =
       result.exited && result.status == 0 && !lines.empty() && lines.front() == "Action=Applied";
@@ -140,6 +141,7 @@ void CheckPruneTree(const std::vector<std::string>& differences, const ChildResu
   verdict.Require(removed == listed, "the prune removed " + std::to_string(removed.size()) +
                                          " files and its output lists " +
                                          std::to_string(listed.size()));
+  return removed.size();
 }
 
 }  // namespace
@@ -165,8 +167,9 @@ bool CheckSweepRun(const SweepCommand& command, const std::string& root, const T
   }
   const std::vector<std::string> differences = TreeDifferences(before, after);
   if (IsPruneApply(command)) {
-    CheckPruneTree(differences, result, after, verdict);
-    if (!differences.empty()) tally.Count("companion outcomes", "prune --apply removed files");
+    if (CheckPruneTree(differences, result, after, verdict) > 0) {
+      tally.Count("companion outcomes", "prune --apply removed files");
+    }
   } else {
     for (const std::string& change : differences) {
       verdict.Problem(command.program + " changed the installation: " + change);
