@@ -4,29 +4,24 @@
 // each leaf starts where the one before it ended, the last ends at the
 // type's size, and every leaf has the size and fields its kind allows.
 //
-// The steps are those of TRecordCatalog::LoadFromFile after its file read,
-// run on the bytes in memory, with a lower bound on leaf memory so that no
-// single input can take the run's whole time or memory.
+// The steps are those of TRecordCatalog::LoadFromFile after its file read
+// (records_text.h).
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz_check.h"
-#include "layout/parser.h"
-#include "layout/preprocess.h"
 #include "layout/record_catalog.h"
 #include "platform/ascii.h"
 #include "platform/text_file.h"
 #include "platform/tool_error.h"
+#include "records_text.h"
 
 using namespace corvane;
 using corvane::fuzz::Fail;
 
 namespace {
-
-constexpr std::uint64_t kRecordsTextLimit = 1048576;
-constexpr std::uint64_t kFuzzLeafMemory = std::uint64_t{4} << 20;
 
 std::string Where(const TRecordType& type, std::size_t leaf) {
   return "type \"" + type.Name + "\" leaf " + std::to_string(leaf) + " \"" +
@@ -157,15 +152,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       platform::DecodeTextLines(std::vector<std::uint8_t>(data, data + size));
   TRecordCatalog catalog(8);
   try {
-    if (file.joined_length > kRecordsTextLimit)
-      throw ToolError("records.112 is unexpectedly large.");
-    std::string text;
-    for (const std::string& line : file.lines) text += line + "\r\n";
-    const std::string preprocessed = Preprocess(text, {"WINDOWS"});
-    if (preprocessed.size() > text.size()) Fail("preprocessing made the text longer");
-    TParser parser(catalog, kFuzzLeafMemory);
-    parser.Tokenize(preprocessed);
-    parser.ParseUnit();
+    std::size_t text_length = 0;
+    std::size_t preprocessed_length = 0;
+    corvane::fuzz::LoadRecordsText(file, catalog, &text_length, &preprocessed_length);
+    if (preprocessed_length > text_length) Fail("preprocessing made the text longer");
   } catch (const ToolError& error) {
     if (!IsLoaderMessage(error.what(), file.lines.size())) {
       Fail("unexpected refusal \"" + corvane::fuzz::Shown(error.what()) + "\"");

@@ -270,17 +270,22 @@ class DiffPrinter {
 
 }  // namespace
 
-bool DiffRecordsFiles(const std::string& old_path, const std::string& new_path,
-                      const std::vector<std::string>& type_names, Output& out) {
-  const auto old_catalog = LoadRecords(old_path);
-  const auto new_catalog = LoadRecords(new_path);
+bool DiffRecordCatalogs(const TRecordCatalog& old_catalog, const TRecordCatalog& new_catalog,
+                        const std::string& old_path, const std::string& new_path,
+                        const std::vector<std::string>& type_names, Output& out) {
   DiffPrinter printer(out);
-  for (const TypePair& pair :
-       PairTypes(*old_catalog, *new_catalog, old_path, new_path, type_names)) {
+  for (const TypePair& pair : PairTypes(old_catalog, new_catalog, old_path, new_path, type_names)) {
     printer.Compare(pair);
   }
   printer.PrintSummary();
   return printer.Differ();
+}
+
+bool DiffRecordsFiles(const std::string& old_path, const std::string& new_path,
+                      const std::vector<std::string>& type_names, Output& out) {
+  const auto old_catalog = LoadRecords(old_path);
+  const auto new_catalog = LoadRecords(new_path);
+  return DiffRecordCatalogs(*old_catalog, *new_catalog, old_path, new_path, type_names, out);
 }
 
 }  // namespace corvane

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/record_catalog.h"
 #include "platform/output.h"
 
 namespace corvane {
@@ -31,5 +32,11 @@ namespace corvane {
 // Returns true when the types differ.
 bool DiffRecordsFiles(const std::string& old_path, const std::string& new_path,
                       const std::vector<std::string>& type_names, Output& out);
+
+// The same for two loaded catalogs; the file names only name them in the
+// refusal of an undeclared type.
+bool DiffRecordCatalogs(const TRecordCatalog& old_catalog, const TRecordCatalog& new_catalog,
+                        const std::string& old_path, const std::string& new_path,
+                        const std::vector<std::string>& type_names, Output& out);
 
 }  // namespace corvane

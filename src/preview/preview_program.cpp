@@ -47,8 +47,13 @@ void RunPreview(const Arguments& args, Output& out) {
     return;
   }
   AcceptPreviewArguments(args);
+  // The plan's lines come before the change, and a value of the change can
+  // still fail to format (a damaged string length); held until the change
+  // is complete, a refusal prints nothing on standard output.
+  StringOutput held;
   ChangePreview preview;
-  RunCommand(args, out, &preview);
+  RunCommand(args, held, &preview);
+  out.Write(held.Text());
 }
 
 }  // namespace

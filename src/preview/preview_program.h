@@ -26,6 +26,10 @@ namespace corvane {
 //   anything else                          "Use corvane-preview WRITE-COMMAND ROOT ...; see
 //   --help."
 //
+// The output is written once the whole change is known, so a refusal prints
+// nothing on standard output, also one that only the change meets (a value
+// that `list` cannot format, such as a string length above its capacity).
+//
 // No arguments, or --help, -h, /h (any case) or /? first, print the usage
 // text. Returns the exit status: 0, or 2 after printing
 // "corvane-preview: MESSAGE" on `err`.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/leaf_fields.h"
 #include "layout/leaf_value.h"
 #include "layout/load_catalog.h"
 #include "layout/record_command_test_helpers.h"
@@ -421,6 +422,32 @@ TEST(PreviewCommand, RefusalsAreCorvanesAndTouchNothing) {
     EXPECT_EQ(preview.status, 2);
     EXPECT_EQ(preview.out, corvane.out);
     EXPECT_EQ(preview.err, "corvane-preview: " + corvane.err.substr(9));
+    testing::ExpectSameTree(tree, SnapshotTree(r));
+  }
+}
+
+// A damaged value that the plan never formats but the change must: the
+// refusal is list's message alone, with nothing of the plan before it.
+TEST(PreviewCommand, AValueThatCannotBeFormattedIsRefusedWithoutThePlansLines) {
+  PreviewRoot root;
+  const std::string r = root.Root();
+  Bytes config = root.Install().ReadFile("velkor.dat");
+  config[static_cast<std::size_t>(RequireLeaf(root.TypeOf("velkor.dat"), "BBSName").Offset)] = 255;
+  root.Install().WriteFile("velkor.dat", config);
+  const CommandResult list = testing::RunInProcess({"list", r, "velkor.dat"});
+  ASSERT_EQ(list.status, 2);
+  const std::vector<Arguments> cases = {
+      {"set", r, "BBSName", "Harbour"},
+      {"set-record", r, "velkor.dat", root.Request("name.ini", "[Fields]\r\nBBSName=Harbour\r\n")},
+  };
+  for (const Arguments& args : cases) {
+    SCOPED_TRACE(args[0]);
+    ASSERT_EQ(testing::RunInProcess(args).status, 0);  // the plan itself goes through
+    const testing::Tree tree = SnapshotTree(r);
+    const CommandResult preview = RunPreview(args);
+    EXPECT_EQ(preview.status, 2);
+    EXPECT_EQ(preview.out, "");
+    EXPECT_EQ(preview.err, "corvane-preview: " + list.err.substr(9));
     testing::ExpectSameTree(tree, SnapshotTree(r));
   }
 }

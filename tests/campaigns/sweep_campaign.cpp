@@ -5,7 +5,9 @@
 // must end by itself with status 0 and nothing on standard error, or with
 // status 2 and exactly one "corvane: " line; a run that applies nothing must
 // leave the whole installation tree as it was, and an applied run must leave
-// exactly its replaced file and its complete backup set.
+// exactly its replaced file and its complete backup set. The companion
+// programs go through the same files under their own rules
+// (sweep_companion_check.h).
 //
 //   corvane-sweep-campaign [--every N] [--jobs N] [--seed N] [--timeout SECONDS]
 //                          [--programs DIRECTORY] [--wine WRAPPER]
@@ -20,7 +22,7 @@
 #include "campaign_options.h"
 #include "child_process.h"
 #include "support/command.h"
-#include "sweep_check.h"
+#include "sweep_companion_check.h"
 #include "sweep_subjects.h"
 
 using namespace corvane::campaigns;
@@ -52,10 +54,8 @@ void RunTask(const SweepTask& task, const SweepSettings& settings, Tally& tally)
       const ChildResult result = settings.target->Run(
           settings.target->Command(command.program, command.ArgumentsFor(*installation)), tally,
           settings.timeout);
-      CheckRunContract(result, command.program, verdict, tally);
-      const bool changed =
-          CheckTreeAfterRun(installation->Root(), before, SnapshotTree(installation->Root()),
-                            result, *settings.target, verdict, tally);
+      const bool changed = CheckSweepRun(command, installation->Root(), before, result,
+                                         *settings.target, verdict, tally);
       if (changed) {
         // The next command meets the damaged installation again, not this
         // command's result.

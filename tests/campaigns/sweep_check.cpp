@@ -95,7 +95,7 @@ void CheckRunContract(const ChildResult& result, const std::string& program, Ver
     // The layout tool prints nothing for a file that declares no types.
     verdict.Require(!result.out.empty() || program != "corvane", "success without any output");
     const std::vector<std::string> lines = SplitLines(result.out);
-    if (!lines.empty() && lines.front() == "Action=Plan") {
+    if (program == "corvane" && !lines.empty() && lines.front() == "Action=Plan") {
       verdict.Require(lines.back() == "RequiresStopped=true",
                       "a plan that does not end with RequiresStopped=true");
     }

@@ -144,6 +144,8 @@ void SweepInstallation::WriteRequests(const std::vector<CatalogFile>& catalog) c
     text += "[Options]\r\nCreate=true\r\n";
     request("set-record-" + file.name + ".ini", text);
   }
+  // The intact records file that --diff compares a damaged one with.
+  testing::WriteFileBytes(requests_.File("records.112"), install_.ReadFile("docs/records.112"));
 }
 
 void SweepInstallation::Apply(const Mutation& mutation, const std::string& relative) const {

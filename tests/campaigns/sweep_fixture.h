@@ -39,7 +39,8 @@ std::vector<CatalogFile> ProbeCatalog(const ProgramTarget& target,
 // The installation that every sweep trial starts from: the campaign DAT
 // files, two records in each other catalogued file, a backup set of
 // velkor.dat and one of event.dat, and a valid request for every command
-// that takes one. Requests live outside ROOT, in a directory of their own.
+// that takes one. Requests live outside ROOT, in a directory of their own,
+// with an intact copy of records.112 ("requests/records.112").
 //
 // Files are named by a relative path: below ROOT ("velkor.dat",
 // "data/event.dat", "backups/..."), or "requests/NAME" for a request.

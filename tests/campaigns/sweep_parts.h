@@ -33,4 +33,8 @@ Subject CatalogSubject(const SweepInstallation& baseline, const CatalogFile& fil
                        Mutator& mutator);
 Subject PersonalSubject(Mutator& mutator);
 
+// The companion programs' commands added to the subjects whose files they
+// read.
+void AddCompanionCommands(std::vector<Subject>& subjects);
+
 }  // namespace corvane::campaigns::sweep_parts

@@ -238,6 +238,7 @@ std::vector<Subject> SweepSubjects(const SweepInstallation& baseline,
       subjects.push_back(BackupSubject("backups/" + copy + suffix, baseline, copy, mutator));
     }
   }
+  AddCompanionCommands(subjects);
   return subjects;
 }
 

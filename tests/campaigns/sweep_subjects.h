@@ -13,8 +13,9 @@ namespace corvane::campaigns {
 // that the installation fills in for the program: "ROOT" for the root,
 // "@NAME" for the request file NAME, "%PATH" for a file below ROOT.
 struct SweepCommand {
-  std::string program = "corvane";  // or "corvane-layout"
+  std::string program = "corvane";  // or "corvane-layout", "corvane-preview", "corvane-backups"
   std::vector<std::string> words;
+  std::vector<int> statuses{0, 2};  // the exit statuses a run may end with
 
   std::string Label() const;
   Arguments ArgumentsFor(const SweepInstallation& installation) const;

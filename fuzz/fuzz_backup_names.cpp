@@ -1,0 +1,156 @@
+// The name classifier of corvane-backups (backups/backup_names.h), on file
+// names built from the input: any bytes, or a commit's name shape with its
+// parts chosen and perturbed by the input. For every name:
+//
+//  - ParseSetFileName, IsTemporaryFileName and IsTransactionIdText agree
+//    exactly with regular-expression models of the names a commit gives;
+//  - a name it accepts round-trips: the copy name plus the role's suffix is
+//    the name itself, the copy name is accepted as the copy of the same set,
+//    and each sidecar name of that copy as the same set's sidecar;
+//  - nothing is thrown.
+
+#include <regex>
+#include <string>
+#include <string_view>
+
+#include "backups/backup_names.h"
+#include "fuzz_check.h"
+
+using namespace corvane;
+using corvane::fuzz::Fail;
+using corvane::fuzz::InputReader;
+using corvane::fuzz::Require;
+using corvane::fuzz::Shown;
+
+namespace {
+
+// libstdc++'s regex recurses per character, so the models see names up to
+// this length only; longer ones are held to the round trip alone.
+constexpr std::size_t kModelLength = 600;
+
+const std::string kId = "[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}";
+
+const std::regex& IdModel() {
+  static const std::regex model(kId);
+  return model;
+}
+const std::regex& CopyModel() {
+  static const std::regex model("corvane-[\\s\\S]*-" + kId + "\\.dat");
+  return model;
+}
+const std::regex& TemporaryModel() {
+  static const std::regex model("\\.corvane-" + kId + "\\.new");
+  return model;
+}
+
+bool Matches(const std::string& text, const std::regex& model) {
+  return std::regex_match(text, model);
+}
+
+const char* SuffixOf(SetFileRole role) {
+  switch (role) {
+    case SetFileRole::kCopy:
+      return "";
+    case SetFileRole::kDigest:
+      return ".sha256";
+    case SetFileRole::kTarget:
+      return ".target";
+  }
+  Fail("unknown role");
+}
+
+std::optional<SetFileName> ModelSetFileName(const std::string& name) {
+  for (SetFileRole role : {SetFileRole::kDigest, SetFileRole::kTarget}) {
+    const std::string suffix = SuffixOf(role);
+    if (name.ends_with(suffix)) {
+      const std::string copy = name.substr(0, name.size() - suffix.size());
+      if (Matches(copy, CopyModel())) return SetFileName{copy, role};
+    }
+  }
+  if (Matches(name, CopyModel())) return SetFileName{name, SetFileRole::kCopy};
+  return std::nullopt;
+}
+
+void CheckSame(const std::optional<SetFileName>& got, const std::optional<SetFileName>& want,
+               const std::string& name, const char* what) {
+  Require(got.has_value() == want.has_value(),
+          std::string(what) + (got ? " accepts " : " refuses ") + Shown(name));
+  if (!got) return;
+  Require(got->copy_name == want->copy_name && got->role == want->role,
+          std::string(what) + " gives copy " + Shown(got->copy_name) + " for " + Shown(name));
+}
+
+void CheckName(const std::string& name) {
+  const std::optional<SetFileName> parsed = ParseSetFileName(name);
+  if (name.size() <= kModelLength) {
+    CheckSame(parsed, ModelSetFileName(name), name, "ParseSetFileName");
+    Require(IsTemporaryFileName(name) == Matches(name, TemporaryModel()),
+            "IsTemporaryFileName disagrees on " + Shown(name));
+    Require(IsTransactionIdText(name) == Matches(name, IdModel()),
+            "IsTransactionIdText disagrees on " + Shown(name));
+  }
+  if (!parsed) return;
+  Require(parsed->copy_name + SuffixOf(parsed->role) == name,
+          "the copy name and role do not give back " + Shown(name));
+  for (SetFileRole role : {SetFileRole::kCopy, SetFileRole::kDigest, SetFileRole::kTarget}) {
+    const std::string sibling = parsed->copy_name + SuffixOf(role);
+    CheckSame(ParseSetFileName(sibling), SetFileName{parsed->copy_name, role}, sibling,
+              "a file of an accepted set");
+  }
+  Require(!IsTemporaryFileName(name), "a set's file taken for a temporary file: " + Shown(name));
+}
+
+// A TransactionId, from the input's hex choices; an occasional byte of the
+// input itself in its place.
+std::string MakeId(InputReader& input) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string id;
+  for (int i = 0; i < 36; ++i) {
+    const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+    const std::uint8_t choice = input.Byte();
+    if (choice >= 0xF0) {
+      id += static_cast<char>(input.Byte());
+    } else {
+      id += hyphen ? '-' : kHex[choice & 15];
+    }
+  }
+  return id;
+}
+
+std::string Piece(InputReader& input, std::size_t most) {
+  const auto length = static_cast<std::size_t>(input.InRange(0, static_cast<std::int64_t>(most)));
+  std::string piece;
+  for (std::size_t i = 0; i < length; ++i) piece += static_cast<char>(input.Byte());
+  return piece;
+}
+
+// The shapes a commit's names take, with their parts chosen by the input.
+std::string ShapedName(InputReader& input) {
+  static const char* const kPrefixes[] = {"corvane-", ".corvane-", "CORVANE-", "corvane", ""};
+  static const char* const kSuffixes[] = {
+      ".dat", ".dat.sha256", ".dat.target",        ".new",
+      ".DAT", ".dat.SHA256", ".dat.sha256.target", ".dat.target.sha256"};
+  std::string name = kPrefixes[input.InRange(0, 4)];
+  if (input.Byte() & 1) name += Piece(input, 20) + "-";
+  name += MakeId(input);
+  name += kSuffixes[input.InRange(0, 7)];
+  name += Piece(input, 3);
+  return name;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  InputReader input(data, size);
+  try {
+    if (input.Byte() < 64) {
+      const std::string_view rest = input.Rest();
+      CheckName(std::string(rest));
+    } else {
+      CheckName(ShapedName(input));
+    }
+  } catch (const std::exception& error) {
+    Fail(std::string("the classifier threw: ") + error.what());
+  }
+  return 0;
+}

@@ -1,0 +1,181 @@
+#include "sweep_companion_check.h"
+
+#include <algorithm>
+#include <set>
+
+#include "output_lines.h"
+#include "sweep_check.h"
+
+namespace corvane::campaigns {
+
+namespace {
+
+bool Allows(const SweepCommand& command, int status) {
+  return std::find(command.statuses.begin(), command.statuses.end(), status) !=
+         command.statuses.end();
+}
+
+bool IsPruneApply(const SweepCommand& command) {
+  return command.program == "corvane-backups" && command.words.size() == 4 &&
+         command.words[1] == "prune" && command.words[3] == "--apply";
+}
+
+bool AnyLineStartsWith(const std::vector<std::string>& lines, const std::string& prefix) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& line) { return line.starts_with(prefix); });
+}
+
+void CheckDiffOutput(const std::vector<std::string>& lines, int status, Verdict& verdict) {
+  verdict.Require(!lines.empty() && lines.back().starts_with("Summary="),
+                  "a diff that does not end with its Summary line");
+  std::size_t facts = 0;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    const bool fact = lines[i].starts_with("Type.") || lines[i].starts_with("Field.");
+    verdict.Require(fact, "a diff line that is no fact: " + lines[i].substr(0, 200));
+    facts += fact ? 1 : 0;
+  }
+  verdict.Require((facts > 0) == (status == 1), "a diff with " + std::to_string(facts) +
+                                                    " facts ended with status " +
+                                                    std::to_string(status));
+}
+
+void CheckQualifyOutput(const std::vector<std::string>& lines, int status, Verdict& verdict) {
+  const std::string verdict_text = ValueOf(lines, "Verdict");
+  const bool one_profile =
+      !verdict_text.empty() && verdict_text != "none" && !verdict_text.starts_with("ambiguous");
+  verdict.Require(AnyLineStartsWith(lines, "Verdict="), "a qualification without its Verdict");
+  verdict.Require(one_profile == (status == 0),
+                  "Verdict=" + verdict_text + " with status " + std::to_string(status));
+}
+
+void CheckPreviewOutput(const std::vector<std::string>& lines, Verdict& verdict) {
+  const std::string action = lines.empty() ? "" : lines.front();
+  verdict.Require(action == "Action=Plan" || action == "Action=Unchanged",
+                  "a preview that begins with " + action.substr(0, 200));
+  verdict.Require(!lines.empty() && lines.back().starts_with("ChangedFields="),
+                  "a preview that does not end with ChangedFields");
+  if (action == "Action=Plan") {
+    verdict.Require(AnyLineStartsWith(lines, "RequiresStopped=true"),
+                    "a preview of a plan without RequiresStopped=true");
+  } else if (action == "Action=Unchanged") {
+    verdict.Require(lines.back() == "ChangedFields=0", "an unchanged preview that changes fields");
+  }
+}
+
+void CheckBackupsOutput(const SweepCommand& command, const std::vector<std::string>& lines,
+                        Verdict& verdict) {
+  if (command.words.size() == 1) {
+    verdict.Require(lines.size() >= 3 && lines[lines.size() - 3].starts_with("Sets=") &&
+                        lines[lines.size() - 2].starts_with("Verified=") &&
+                        lines.back().starts_with("Bytes="),
+                    "an inventory that does not end with its totals");
+    return;
+  }
+  const bool apply = IsPruneApply(command);
+  const std::string action = apply ? "Action=Applied" : "Action=Plan";
+  const std::string bytes = apply ? "RemovedBytes=" : "RemoveBytes=";
+  const bool unchanged = lines.size() == 1 && lines.front() == "Action=Unchanged";
+  const bool listed =
+      lines.size() >= 3 && lines.front() == action && lines.back().starts_with(bytes);
+  verdict.Require(unchanged || listed, "a prune whose output is neither " + action +
+                                           " with its list nor Action=Unchanged");
+}
+
+void CheckCompanionOutput(const SweepCommand& command, const ChildResult& result,
+                          Verdict& verdict) {
+  // Other ends are the run contract's to report.
+  if (!result.exited || !(result.status == 0 || (result.status == 1 && Allows(command, 1)))) {
+    return;
+  }
+  const std::vector<std::string> lines = SplitLines(result.out);
+  const std::string verb = command.words.empty() ? "" : command.words.front();
+  if (command.program == "corvane-layout" && verb == "--diff") {
+    CheckDiffOutput(lines, result.status, verdict);
+  } else if (command.program == "corvane-layout" && verb == "--qualify") {
+    CheckQualifyOutput(lines, result.status, verdict);
+  } else if (command.program == "corvane-preview") {
+    CheckPreviewOutput(lines, verdict);
+  } else if (command.program == "corvane-backups") {
+    CheckBackupsOutput(command, lines, verdict);
+  }
+}
+
+// A file a prune may remove: a backup set's by the commit's naming, or a
+// commit's temporary file in the root.
+bool IsCommitFileName(const std::string& path) {
+  if (path.starts_with("backups/")) {
+    const std::string name = path.substr(8);
+    return name.find('/') == std::string::npos && name.starts_with("corvane-") &&
+           (name.ends_with(".dat") || name.ends_with(".dat.sha256") ||
+            name.ends_with(".dat.target"));
+  }
+  return path.find('/') == std::string::npos && path.starts_with(".corvane-") &&
+         path.ends_with(".new");
+}
+
+// Returns how many files the prune removed.
+std::size_t CheckPruneTree(const std::vector<std::string>& differences, const ChildResult& result,
+                           const TreeSnapshot& after, Verdict& verdict) {
+  const std::vector<std::string> lines = SplitLines(result.out);
+  const bool applied =
+      result.exited && result.status == 0 && !lines.empty() && lines.front() == "Action=Applied";
+  std::set<std::string> listed;
+  for (std::size_t i = 1; applied && i + 1 < lines.size(); ++i) {
+    std::string path = lines[i].substr(lines[i].find('=') + 1);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    listed.insert(path);
+  }
+  std::set<std::string> removed;
+  for (const std::string& difference : differences) {
+    const std::string path = difference.substr(difference.find(' ') + 1);
+    if (difference == "added .corvane.lock") {
+      verdict.Require(after.at(path).kind == 'f' && after.at(path).size == 0,
+                      "the prune left a writer-lock file that is not empty");
+    } else if (difference.starts_with("removed ") && IsCommitFileName(path)) {
+      removed.insert(path);
+    } else {
+      verdict.Problem("the prune made a change other than a removal of a commit's file: " +
+                      difference);
+    }
+  }
+  verdict.Require(removed == listed, "the prune removed " + std::to_string(removed.size()) +
+                                         " files and its output lists " +
+                                         std::to_string(listed.size()));
+  return removed.size();
+}
+
+}  // namespace
+
+bool CheckSweepRun(const SweepCommand& command, const std::string& root, const TreeSnapshot& before,
+                   const ChildResult& result, const ProgramTarget& target, Verdict& verdict,
+                   Tally& tally) {
+  const bool difference = result.exited && !result.timed_out && result.status == 1;
+  if (difference && Allows(command, 1)) {
+    // Status 1 is a finding, not a failure: the contract of a success holds.
+    ChildResult as_success = result;
+    as_success.status = 0;
+    CheckRunContract(as_success, command.program, verdict, tally);
+    tally.Count("companion outcomes", command.program + " " + command.words.front() + " status 1");
+  } else {
+    CheckRunContract(result, command.program, verdict, tally);
+  }
+  if (command.program != "corvane") CheckCompanionOutput(command, result, verdict);
+
+  const TreeSnapshot after = SnapshotTree(root);
+  if (command.program == "corvane") {
+    return CheckTreeAfterRun(root, before, after, result, target, verdict, tally);
+  }
+  const std::vector<std::string> differences = TreeDifferences(before, after);
+  if (IsPruneApply(command)) {
+    if (CheckPruneTree(differences, result, after, verdict) > 0) {
+      tally.Count("companion outcomes", "prune --apply removed files");
+    }
+  } else {
+    for (const std::string& change : differences) {
+      verdict.Problem(command.program + " changed the installation: " + change);
+    }
+  }
+  return !differences.empty();
+}
+
+}  // namespace corvane::campaigns
