@@ -63,13 +63,8 @@ inline std::string TestId(int n) {
 
 inline CommandResult RunBackupsInProcess(
     const Arguments& args, const BackupsEnvironment& environment = SystemBackupsEnvironment()) {
-  StringOutput out;
-  StringOutput err;
-  CommandResult result;
-  result.status = RunBackupsTool(args, out, err, environment);
-  result.out = out.Text();
-  result.err = err.Text();
-  return result;
+  return RunEntry(
+      [&](Output& out, Output& err) { return RunBackupsTool(args, out, err, environment); });
 }
 
 inline std::string BackupsErrorLine(const std::string& message) {

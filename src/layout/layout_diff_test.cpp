@@ -25,13 +25,8 @@ std::string Reference(const std::string& release) {
 testing::CommandResult RunDiff(const Arguments& operands) {
   Arguments args{"--diff"};
   args.insert(args.end(), operands.begin(), operands.end());
-  StringOutput out;
-  StringOutput err;
-  testing::CommandResult result;
-  result.status = RunLayoutTool(args, {}, out, err);
-  result.out = out.Text();
-  result.err = err.Text();
-  return result;
+  return testing::RunEntry(
+      [&](Output& out, Output& err) { return RunLayoutTool(args, {}, out, err); });
 }
 
 bool HasLine(const testing::CommandResult& result, const std::string& line) {

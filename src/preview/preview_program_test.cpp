@@ -32,13 +32,8 @@ using testing::SnapshotTree;
 using testing::SplitLines;
 
 CommandResult RunPreview(const Arguments& args) {
-  StringOutput out;
-  StringOutput err;
-  CommandResult result;
-  result.status = RunPreviewProgram(args, out, err);
-  result.out = out.Text();
-  result.err = err.Text();
-  return result;
+  return testing::RunEntry(
+      [&](Output& out, Output& err) { return RunPreviewProgram(args, out, err); });
 }
 
 // An A49 installation with a record in every file the write commands change:

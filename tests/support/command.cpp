@@ -4,14 +4,18 @@
 
 namespace corvane::testing {
 
-CommandResult RunInProcess(const Arguments& args) {
+CommandResult RunEntry(const std::function<int(Output& out, Output& err)>& entry) {
   StringOutput out;
   StringOutput err;
   CommandResult result;
-  result.status = RunProgram(args, out, err);
+  result.status = entry(out, err);
   result.out = out.Text();
   result.err = err.Text();
   return result;
+}
+
+CommandResult RunInProcess(const Arguments& args) {
+  return RunEntry([&](Output& out, Output& err) { return RunProgram(args, out, err); });
 }
 
 std::string ErrorLine(const std::string& message) { return "corvane: " + message + "\r\n"; }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/arguments.h"
+#include "platform/output.h"
 
 namespace corvane::testing {
 
@@ -12,6 +14,9 @@ struct CommandResult {
   std::string out;
   std::string err;
 };
+
+// Runs a program's in-process entry with two collecting sinks.
+CommandResult RunEntry(const std::function<int(Output& out, Output& err)>& entry);
 
 // Runs the whole program in this process through its in-process entry.
 CommandResult RunInProcess(const Arguments& args);
