@@ -1,6 +1,7 @@
 #include "write/commit.h"
 
 #include <optional>
+#include <span>
 
 #include "hash/sha256.h"
 #include "install/offline.h"
@@ -17,8 +18,18 @@ namespace {
 constexpr platform::ReadLimit kHashedInputLimit{67108864,
                                                 "Profile input exceeds the 64 MiB limit."};
 
+// The digest of the file now on disk, taken as its pieces pass: no copy of
+// the file is kept.
+std::string DigestOnDisk(platform::Disk& disk, const std::string& path,
+                         std::optional<platform::ReadLimit> limit) {
+  Sha256Stream stream;
+  disk.ReadWholeFileInPieces(
+      path, limit, [&stream](std::span<const std::uint8_t> piece) { stream.Update(piece); });
+  return stream.FinalHex();
+}
+
 std::string HashThrough(platform::Disk& disk, const std::string& path) {
-  return Sha256Hex(disk.ReadWholeFile(path, kHashedInputLimit));
+  return DigestOnDisk(disk, path, kHashedInputLimit);
 }
 
 // Deletes the temporary file unless it has become the target. Declared after
@@ -60,14 +71,16 @@ std::string BackupSidecar(const std::string& digest, const std::string& backup_p
 
 }  // namespace
 
+HashedBytes::HashedBytes(const Bytes& data) : bytes(data), digest(Sha256Hex(data)) {}
+
 CommitEnvironment SystemCommitEnvironment() {
   return CommitEnvironment{&platform::SystemDisk(), ExpandPath, ResolveRoot, RequireOffline,
                            platform::CreateGuid};
 }
 
 std::string CommitDat(std::string& backup_path, const std::string& root, const std::string& target,
-                      const Bytes& inspected, const Bytes& new_bytes, std::int32_t record_size,
-                      const CommitEnvironment& environment) {
+                      const HashedBytes& inspected, const HashedBytes& new_bytes,
+                      std::int32_t record_size, const CommitEnvironment& environment) {
   platform::Disk& disk = *environment.disk;
   const std::string prefix = platform::JoinPath(root, "");  // R
 
@@ -78,7 +91,7 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
     throw ToolError("DAT target must remain inside the root.");
   }
   const std::string name = FileNameOf(working);
-  CheckTargetRules(name, inspected.size(), new_bytes.size(), record_size);
+  CheckTargetRules(name, inspected.bytes.size(), new_bytes.bytes.size(), record_size);
 
   // Step 7.
   if (disk.HasReparseAttribute(working)) throw ToolError("DAT must not be a reparse point.");
@@ -103,8 +116,8 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
     throw ToolError("Cannot establish regular DAT identity.");
   }
   const platform::FileIdentity identity = guard_facts->identity;
-  const std::string inspected_digest = Sha256Hex(inspected);
-  if (Sha256Hex(disk.ReadWholeFile(working, std::nullopt)) != inspected_digest) {
+  const std::string& inspected_digest = inspected.digest;
+  if (DigestOnDisk(disk, working, std::nullopt) != inspected_digest) {
     throw ToolError("DAT changed after inspection; write refused.");
   }
 
@@ -120,14 +133,14 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
   // Steps 16 to 21: the backup set, then the new bytes beside the target.
   const std::string id = TransactionId(environment.create_guid);
   backup_path = platform::JoinPath(backups, "corvane-" + StemOf(name) + "-" + id + ".dat");
-  disk.WriteProtectedNewFile(backup_path, inspected);
+  disk.WriteProtectedNewFile(backup_path, inspected.bytes);
   disk.WriteProtectedNewFile(backup_path + ".sha256",
                              BytesOf(BackupSidecar(inspected_digest, backup_path)));
   disk.WriteProtectedNewFile(backup_path + ".target",
                              BytesOf(working.substr(prefix.size()) + "\r\n"));
   const std::string temporary_path = prefix + ".corvane-" + id + ".new";
   temporary.Track(temporary_path);
-  disk.WriteProtectedNewFile(temporary_path, new_bytes);
+  disk.WriteProtectedNewFile(temporary_path, new_bytes.bytes);
 
   // Steps 22 to 24: everything proven again right before the replacement.
   environment.require_offline(root);
@@ -144,24 +157,46 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
     throw ToolError("Atomic DAT replacement failed. Backup retained.");
   }
   temporary.Forget();
-  if (HashThrough(disk, working) != Sha256Hex(new_bytes)) {
+  if (HashThrough(disk, working) != new_bytes.digest) {
     throw ToolError("Post-write verification failed. Backup retained.");
   }
   return backup_path;
 }
 
+std::string CommitDat(std::string& backup_path, const std::string& root, const std::string& target,
+                      const Bytes& inspected, const Bytes& new_bytes, std::int32_t record_size,
+                      const CommitEnvironment& environment) {
+  return CommitDat(backup_path, root, target, HashedBytes(inspected), HashedBytes(new_bytes),
+                   record_size, environment);
+}
+
+std::string WriteDat(std::string& backup_path, const std::string& root, const std::string& target,
+                     const HashedBytes& inspected, const HashedBytes& new_bytes,
+                     const CommitEnvironment& environment) {
+  return CommitDat(backup_path, root, target, inspected, new_bytes, 0, environment);
+}
+
 std::string WriteDat(std::string& backup_path, const std::string& root, const std::string& target,
                      const Bytes& inspected, const Bytes& new_bytes,
                      const CommitEnvironment& environment) {
-  return CommitDat(backup_path, root, target, inspected, new_bytes, 0, environment);
+  return WriteDat(backup_path, root, target, HashedBytes(inspected), HashedBytes(new_bytes),
+                  environment);
+}
+
+std::string WriteDatRecords(std::string& backup_path, const std::string& root,
+                            const std::string& target, const HashedBytes& inspected,
+                            const HashedBytes& new_bytes, std::int32_t record_size,
+                            const CommitEnvironment& environment) {
+  CheckRecordBound(new_bytes.bytes.size(), record_size);
+  return CommitDat(backup_path, root, target, inspected, new_bytes, record_size, environment);
 }
 
 std::string WriteDatRecords(std::string& backup_path, const std::string& root,
                             const std::string& target, const Bytes& inspected,
                             const Bytes& new_bytes, std::int32_t record_size,
                             const CommitEnvironment& environment) {
-  CheckRecordBound(new_bytes.size(), record_size);
-  return CommitDat(backup_path, root, target, inspected, new_bytes, record_size, environment);
+  return WriteDatRecords(backup_path, root, target, HashedBytes(inspected), HashedBytes(new_bytes),
+                         record_size, environment);
 }
 
 }  // namespace corvane

@@ -115,6 +115,17 @@ namespace corvane {
 // message. A refusal from step 17 on has already set the backup path; the
 // plan/apply report prints no "Backup=" line for it all the same.
 
+// Reads and digests
+// -----------------
+//
+// The caller has read the target once and compared the digests of the
+// inspected and the new bytes (ReportDatWrite); it hands both digests in
+// (HashedBytes), so no image in memory is hashed a second time. The commit
+// reads the target three times more (steps 13, 24 and 27), each through one
+// small buffer that is hashed as it fills, never as a copy of the file: a
+// commit of a file of N bytes holds the two images and a 64 KiB buffer, and
+// takes five digests of N bytes in all.
+
 // What the commit needs from the world besides its arguments: the disk and
 // the installation gates. SystemCommitEnvironment() is the real one; tests
 // substitute a disk wrapper or a gate to fail a chosen step.
@@ -128,6 +139,17 @@ struct CommitEnvironment {
 
 CommitEnvironment SystemCommitEnvironment();
 
+// Bytes with their digest text (Sha256Hex of exactly these bytes), for a
+// caller that has taken the digest already: the commit then takes it no
+// second time. Holds a reference; the bytes must outlive it.
+struct HashedBytes {
+  explicit HashedBytes(const Bytes& data);  // takes the digest
+  HashedBytes(const Bytes& data, std::string digest_text)
+      : bytes(data), digest(std::move(digest_text)) {}
+  const Bytes& bytes;
+  std::string digest;
+};
+
 // Replaces `target` under `root` (as ResolveRoot returned it) with
 // `new_bytes`, in the sequence above. `inspected` are the bytes the caller
 // read from the target and based its change on. `record_size` is 0 for the
@@ -135,11 +157,18 @@ CommitEnvironment SystemCommitEnvironment();
 // Sets `backup_path` as soon as its name is known and returns it on success.
 // Every refusal raises ToolError.
 std::string CommitDat(std::string& backup_path, const std::string& root, const std::string& target,
+                      const HashedBytes& inspected, const HashedBytes& new_bytes,
+                      std::int32_t record_size,
+                      const CommitEnvironment& environment = SystemCommitEnvironment());
+std::string CommitDat(std::string& backup_path, const std::string& root, const std::string& target,
                       const Bytes& inspected, const Bytes& new_bytes, std::int32_t record_size,
                       const CommitEnvironment& environment = SystemCommitEnvironment());
 
 // The write entry point for velkor.dat, servers.dat, event.dat and
 // archive.dat: CommitDat with record size 0.
+std::string WriteDat(std::string& backup_path, const std::string& root, const std::string& target,
+                     const HashedBytes& inspected, const HashedBytes& new_bytes,
+                     const CommitEnvironment& environment = SystemCommitEnvironment());
 std::string WriteDat(std::string& backup_path, const std::string& root, const std::string& target,
                      const Bytes& inspected, const Bytes& new_bytes,
                      const CommitEnvironment& environment = SystemCommitEnvironment());
@@ -149,6 +178,10 @@ std::string WriteDat(std::string& backup_path, const std::string& root, const st
 // that are not whole records or exceed 16 MiB ("DAT data must contain
 // complete bounded records."), then runs CommitDat, which then accepts any
 // file inside the root and lets its size change.
+std::string WriteDatRecords(std::string& backup_path, const std::string& root,
+                            const std::string& target, const HashedBytes& inspected,
+                            const HashedBytes& new_bytes, std::int32_t record_size,
+                            const CommitEnvironment& environment = SystemCommitEnvironment());
 std::string WriteDatRecords(std::string& backup_path, const std::string& root,
                             const std::string& target, const Bytes& inspected,
                             const Bytes& new_bytes, std::int32_t record_size,

@@ -1,7 +1,5 @@
 #include "write/report.h"
 
-#include "hash/sha256.h"
-
 namespace corvane {
 
 namespace {
@@ -14,22 +12,26 @@ void PrintLines(Output& out, const std::vector<ReportLine>& lines) {
   for (const ReportLine& line : lines) PrintLine(out, line.key, line.value);
 }
 
-std::string Commit(const DatWrite& write, const CommitEnvironment& environment) {
+// The digests compared above go into the commit, which takes no second one
+// of the bytes in memory.
+std::string Commit(const DatWrite& write, const HashedBytes& current, const HashedBytes& updated,
+                   const CommitEnvironment& environment) {
   std::string backup_path;
   if (write.record_size == 0) {
-    return WriteDat(backup_path, write.root, write.target, write.current, write.updated,
-                    environment);
+    return WriteDat(backup_path, write.root, write.target, current, updated, environment);
   }
-  return WriteDatRecords(backup_path, write.root, write.target, write.current, write.updated,
-                         write.record_size, environment);
+  return WriteDatRecords(backup_path, write.root, write.target, current, updated, write.record_size,
+                         environment);
 }
 
 }  // namespace
 
 WriteOutcome ReportDatWrite(Output& out, const WriteReport& report, const DatWrite& write,
                             bool apply, const CommitEnvironment& environment) {
-  const std::string new_digest = Sha256Hex(write.updated);
-  if (new_digest == Sha256Hex(write.current)) {
+  const HashedBytes updated(write.updated);
+  const HashedBytes current(write.current);
+  const std::string& new_digest = updated.digest;
+  if (new_digest == current.digest) {
     PrintLine(out, "Action", "Unchanged");
     PrintLines(out, report.unchanged_lines);
     return WriteOutcome::kUnchanged;
@@ -42,7 +44,7 @@ WriteOutcome ReportDatWrite(Output& out, const WriteReport& report, const DatWri
     return WriteOutcome::kPlanned;
   }
   // Nothing of the applied report is printed before the commit has succeeded.
-  const std::string backup_path = Commit(write, environment);
+  const std::string backup_path = Commit(write, current, updated, environment);
   PrintLine(out, "Action", "Applied");
   PrintLine(out, "Operation", report.operation);
   PrintLines(out, report.applied_lines);
