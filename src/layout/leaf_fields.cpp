@@ -9,22 +9,26 @@ namespace {
 
 std::string_view CutBeforeIndex(std::string_view part) { return part.substr(0, part.find('[')); }
 
-bool EndsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         EqualsIgnoreAsciiCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+std::string_view BaseNameOf(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  return CutBeforeIndex(dot == std::string_view::npos ? path : path.substr(dot + 1));
 }
 
 }  // namespace
 
-std::string LeafBaseName(std::string_view path) {
-  const std::size_t dot = path.rfind('.');
-  const std::string_view last = dot == std::string_view::npos ? path : path.substr(dot + 1);
-  return std::string(CutBeforeIndex(last));
-}
+std::string LeafBaseName(std::string_view path) { return std::string(BaseNameOf(path)); }
 
+// Asked of every leaf a schema prints, so without a copy of the name.
 bool IsCredentialField(std::string_view path) {
-  const std::string base = AsciiLower(LeafBaseName(path));
-  return base == "password" || base == "cryptkey" || (base.size() > 4 && EndsWith(base, "pass")) ||
-         (base.size() > 2 && EndsWith(base, "pw"));
+  const std::string_view base = BaseNameOf(path);
+  return EqualsIgnoreAsciiCase(base, "password") || EqualsIgnoreAsciiCase(base, "cryptkey") ||
+         (base.size() > 4 && EndsWithIgnoringCase(base, "pass")) ||
+         (base.size() > 2 && EndsWithIgnoringCase(base, "pw"));
 }
 
 bool IsReservedField(std::string_view path) {
