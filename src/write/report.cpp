@@ -12,8 +12,8 @@ void PrintLines(Output& out, const std::vector<ReportLine>& lines) {
   for (const ReportLine& line : lines) PrintLine(out, line.key, line.value);
 }
 
-// The digests compared above go into the commit, which takes no second one
-// of the bytes in memory.
+// The digests go into the commit, which takes no second one of the bytes in
+// memory.
 std::string Commit(const DatWrite& write, const HashedBytes& current, const HashedBytes& updated,
                    const CommitEnvironment& environment) {
   std::string backup_path;
@@ -28,10 +28,8 @@ std::string Commit(const DatWrite& write, const HashedBytes& current, const Hash
 
 WriteOutcome ReportDatWrite(Output& out, const WriteReport& report, const DatWrite& write,
                             bool apply, const CommitEnvironment& environment) {
-  const HashedBytes updated(write.updated);
-  const HashedBytes current(write.current);
-  const std::string& new_digest = updated.digest;
-  if (new_digest == current.digest) {
+  // Equal bytes are equal digests; the digests are taken only for a commit.
+  if (write.updated == write.current) {
     PrintLine(out, "Action", "Unchanged");
     PrintLines(out, report.unchanged_lines);
     return WriteOutcome::kUnchanged;
@@ -44,12 +42,14 @@ WriteOutcome ReportDatWrite(Output& out, const WriteReport& report, const DatWri
     return WriteOutcome::kPlanned;
   }
   // Nothing of the applied report is printed before the commit has succeeded.
+  const HashedBytes current(write.current);
+  const HashedBytes updated(write.updated);
   const std::string backup_path = Commit(write, current, updated, environment);
   PrintLine(out, "Action", "Applied");
   PrintLine(out, "Operation", report.operation);
   PrintLines(out, report.applied_lines);
   PrintLine(out, "Backup", backup_path);
-  PrintLine(out, report.digest_key, new_digest);
+  PrintLine(out, report.digest_key, updated.digest);
   return WriteOutcome::kApplied;
 }
 
