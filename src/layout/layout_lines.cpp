@@ -22,7 +22,12 @@ void AppendNumber(std::string& line, std::int32_t value) {
 // of the layout tool's time.
 std::string SchemaFieldLine(const TLeaf& leaf) {
   std::string line;
-  line.reserve(leaf.Path.size() + 40);
+  AppendSchemaFieldLine(line, leaf);
+  return line;
+}
+
+void AppendSchemaFieldLine(std::string& line, const TLeaf& leaf) {
+  line.reserve(line.size() + leaf.Path.size() + 40);
   line += "Field.";
   line += leaf.Path;
   line += '=';
@@ -42,13 +47,17 @@ std::string SchemaFieldLine(const TLeaf& leaf) {
     AppendNumber(line, leaf.SetHigh);
   }
   if (IsCredentialField(leaf.Path)) line += ",secret";
-  return line;
 }
 
 void PrintTypeLayout(Output& out, const std::string& type_name, const TRecordType& type) {
   out.Line("Type=" + type_name);
   out.Line("RecordBytes=" + std::to_string(type.Size));
-  for (const TLeaf& leaf : type.Leaves) out.Line(SchemaFieldLine(leaf));
+  std::string line;  // one buffer for every line
+  for (const TLeaf& leaf : type.Leaves) {
+    line.clear();
+    AppendSchemaFieldLine(line, leaf);
+    out.Line(line);
+  }
 }
 
 }  // namespace corvane

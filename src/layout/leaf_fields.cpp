@@ -26,6 +26,10 @@ std::string LeafBaseName(std::string_view path) { return std::string(BaseNameOf(
 // Asked of every leaf a schema prints, so without a copy of the name.
 bool IsCredentialField(std::string_view path) {
   const std::string_view base = BaseNameOf(path);
+  // Every credential name ends in d, y, s or w: most names are settled by
+  // their last letter alone.
+  const char last = base.empty() ? '\0' : AsciiLower(base.back());
+  if (last != 'd' && last != 'y' && last != 's' && last != 'w') return false;
   return EqualsIgnoreAsciiCase(base, "password") || EqualsIgnoreAsciiCase(base, "cryptkey") ||
          (base.size() > 4 && EndsWithIgnoringCase(base, "pass")) ||
          (base.size() > 2 && EndsWithIgnoringCase(base, "pw"));
