@@ -9,10 +9,13 @@ namespace corvane {
 
 namespace {
 
+// The digits go straight into the line.
 void AppendNumber(std::string& line, std::int32_t value) {
-  char digits[12];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  line.append(digits, result.ptr);
+  const std::size_t at = line.size();
+  line.resize(at + 11);  // "-2147483648"
+  char* const begin = line.data();
+  line.resize(
+      static_cast<std::size_t>(std::to_chars(begin + at, begin + at + 11, value).ptr - begin));
 }
 
 }  // namespace
@@ -52,11 +55,12 @@ void AppendSchemaFieldLine(std::string& line, const TLeaf& leaf) {
 void PrintTypeLayout(Output& out, const std::string& type_name, const TRecordType& type) {
   out.Line("Type=" + type_name);
   out.Line("RecordBytes=" + std::to_string(type.Size));
-  std::string line;  // one buffer for every line
+  std::string line;  // one buffer for every line, written with its CR LF at once
   for (const TLeaf& leaf : type.Leaves) {
     line.clear();
     AppendSchemaFieldLine(line, leaf);
-    out.Line(line);
+    line += "\r\n";
+    out.Write(line);
   }
 }
 

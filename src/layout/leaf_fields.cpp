@@ -9,9 +9,16 @@ namespace {
 
 std::string_view CutBeforeIndex(std::string_view part) { return part.substr(0, part.find('[')); }
 
-bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() &&
-         EqualsIgnoreAsciiCase(text.substr(text.size() - suffix.size()), suffix);
+// Whether `text` ends with `lower` (lowercase ASCII), ASCII case ignored;
+// inline, as the schema asks it of every leaf it prints.
+bool EndsWithLower(std::string_view text, std::string_view lower) {
+  if (text.size() < lower.size()) return false;
+  const std::size_t at = text.size() - lower.size();
+  for (std::size_t i = 0; i < lower.size(); ++i) {
+    const char c = text[at + i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lower[i]) return false;
+  }
+  return true;
 }
 
 std::string_view BaseNameOf(std::string_view path) {
@@ -26,13 +33,11 @@ std::string LeafBaseName(std::string_view path) { return std::string(BaseNameOf(
 // Asked of every leaf a schema prints, so without a copy of the name.
 bool IsCredentialField(std::string_view path) {
   const std::string_view base = BaseNameOf(path);
-  // Every credential name ends in d, y, s or w: most names are settled by
-  // their last letter alone.
-  const char last = base.empty() ? '\0' : AsciiLower(base.back());
-  if (last != 'd' && last != 'y' && last != 's' && last != 'w') return false;
-  return EqualsIgnoreAsciiCase(base, "password") || EqualsIgnoreAsciiCase(base, "cryptkey") ||
-         (base.size() > 4 && EndsWithIgnoringCase(base, "pass")) ||
-         (base.size() > 2 && EndsWithIgnoringCase(base, "pw"));
+  if (base.size() == 8 && (EndsWithLower(base, "password") || EndsWithLower(base, "cryptkey"))) {
+    return true;
+  }
+  return (base.size() > 4 && EndsWithLower(base, "pass")) ||
+         (base.size() > 2 && EndsWithLower(base, "pw"));
 }
 
 bool IsReservedField(std::string_view path) {
