@@ -118,9 +118,10 @@ namespace corvane {
 // Reads and digests
 // -----------------
 //
-// The caller has read the target once and compared the digests of the
-// inspected and the new bytes (ReportDatWrite); it hands both digests in
-// (HashedBytes), so no image in memory is hashed a second time. The commit
+// The caller has read the target once; ReportDatWrite tells a change by
+// comparing the bytes, then takes the digests of the inspected and the new
+// bytes once and hands both in (HashedBytes), so no image in memory is hashed
+// a second time (the new digest is also the last line it prints). The commit
 // reads the target three times more (steps 13, 24 and 27), each through one
 // small buffer that is hashed as it fills, never as a copy of the file: a
 // commit of a file of N bytes holds the two images and a 64 KiB buffer, and
