@@ -1,5 +1,7 @@
 #include "write/commit.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <span>
 
@@ -18,18 +20,33 @@ namespace {
 constexpr platform::ReadLimit kHashedInputLimit{67108864,
                                                 "Profile input exceeds the 64 MiB limit."};
 
-// The digest of the file now on disk, taken as its pieces pass: no copy of
-// the file is kept.
-std::string DigestOnDisk(platform::Disk& disk, const std::string& path,
-                         std::optional<platform::ReadLimit> limit) {
+// The digest of the file now on disk when it holds exactly `expected`;
+// nullopt when it holds other bytes. Equal bytes have equal digests, so this
+// is the digest of `expected` without hashing it a second time.
+std::optional<std::string> DigestIfHolding(platform::Disk& disk, const std::string& path,
+                                           const Bytes& expected) {
   Sha256Stream stream;
-  disk.ReadWholeFileInPieces(
-      path, limit, [&stream](std::span<const std::uint8_t> piece) { stream.Update(piece); });
+  std::size_t at = 0;
+  bool same = true;
+  disk.ReadWholeFileInPieces(path, std::nullopt, [&](std::span<const std::uint8_t> piece) {
+    same =
+        same && piece.size() <= expected.size() - at &&
+        std::equal(piece.begin(), piece.end(), expected.begin() + static_cast<std::ptrdiff_t>(at));
+    at += piece.size();
+    if (same) stream.Update(piece);
+  });
+  if (!same || at != expected.size()) return std::nullopt;
   return stream.FinalHex();
 }
 
+// The digest of the file now on disk, taken as its pieces pass: no copy of
+// the file is kept.
 std::string HashThrough(platform::Disk& disk, const std::string& path) {
-  return DigestOnDisk(disk, path, kHashedInputLimit);
+  Sha256Stream stream;
+  disk.ReadWholeFileInPieces(
+      path, kHashedInputLimit,
+      [&stream](std::span<const std::uint8_t> piece) { stream.Update(piece); });
+  return stream.FinalHex();
 }
 
 // Deletes the temporary file unless it has become the target. Declared after
@@ -79,7 +96,7 @@ CommitEnvironment SystemCommitEnvironment() {
 }
 
 std::string CommitDat(std::string& backup_path, const std::string& root, const std::string& target,
-                      const HashedBytes& inspected, const HashedBytes& new_bytes,
+                      const Bytes& inspected, const HashedBytes& new_bytes,
                       std::int32_t record_size, const CommitEnvironment& environment) {
   platform::Disk& disk = *environment.disk;
   const std::string prefix = platform::JoinPath(root, "");  // R
@@ -91,7 +108,7 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
     throw ToolError("DAT target must remain inside the root.");
   }
   const std::string name = FileNameOf(working);
-  CheckTargetRules(name, inspected.bytes.size(), new_bytes.bytes.size(), record_size);
+  CheckTargetRules(name, inspected.size(), new_bytes.bytes.size(), record_size);
 
   // Step 7.
   if (disk.HasReparseAttribute(working)) throw ToolError("DAT must not be a reparse point.");
@@ -116,10 +133,9 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
     throw ToolError("Cannot establish regular DAT identity.");
   }
   const platform::FileIdentity identity = guard_facts->identity;
-  const std::string& inspected_digest = inspected.digest;
-  if (DigestOnDisk(disk, working, std::nullopt) != inspected_digest) {
-    throw ToolError("DAT changed after inspection; write refused.");
-  }
+  const std::optional<std::string> reread_digest = DigestIfHolding(disk, working, inspected);
+  if (!reread_digest) throw ToolError("DAT changed after inspection; write refused.");
+  const std::string& inspected_digest = *reread_digest;
 
   // Steps 14 and 15.
   const std::string backups = prefix + "backups";
@@ -133,7 +149,7 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
   // Steps 16 to 21: the backup set, then the new bytes beside the target.
   const std::string id = TransactionId(environment.create_guid);
   backup_path = platform::JoinPath(backups, "corvane-" + StemOf(name) + "-" + id + ".dat");
-  disk.WriteProtectedNewFile(backup_path, inspected.bytes);
+  disk.WriteProtectedNewFile(backup_path, inspected);
   disk.WriteProtectedNewFile(backup_path + ".sha256",
                              BytesOf(BackupSidecar(inspected_digest, backup_path)));
   disk.WriteProtectedNewFile(backup_path + ".target",
@@ -166,12 +182,12 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
 std::string CommitDat(std::string& backup_path, const std::string& root, const std::string& target,
                       const Bytes& inspected, const Bytes& new_bytes, std::int32_t record_size,
                       const CommitEnvironment& environment) {
-  return CommitDat(backup_path, root, target, HashedBytes(inspected), HashedBytes(new_bytes),
-                   record_size, environment);
+  return CommitDat(backup_path, root, target, inspected, HashedBytes(new_bytes), record_size,
+                   environment);
 }
 
 std::string WriteDat(std::string& backup_path, const std::string& root, const std::string& target,
-                     const HashedBytes& inspected, const HashedBytes& new_bytes,
+                     const Bytes& inspected, const HashedBytes& new_bytes,
                      const CommitEnvironment& environment) {
   return CommitDat(backup_path, root, target, inspected, new_bytes, 0, environment);
 }
@@ -179,12 +195,11 @@ std::string WriteDat(std::string& backup_path, const std::string& root, const st
 std::string WriteDat(std::string& backup_path, const std::string& root, const std::string& target,
                      const Bytes& inspected, const Bytes& new_bytes,
                      const CommitEnvironment& environment) {
-  return WriteDat(backup_path, root, target, HashedBytes(inspected), HashedBytes(new_bytes),
-                  environment);
+  return WriteDat(backup_path, root, target, inspected, HashedBytes(new_bytes), environment);
 }
 
 std::string WriteDatRecords(std::string& backup_path, const std::string& root,
-                            const std::string& target, const HashedBytes& inspected,
+                            const std::string& target, const Bytes& inspected,
                             const HashedBytes& new_bytes, std::int32_t record_size,
                             const CommitEnvironment& environment) {
   CheckRecordBound(new_bytes.bytes.size(), record_size);
@@ -195,8 +210,8 @@ std::string WriteDatRecords(std::string& backup_path, const std::string& root,
                             const std::string& target, const Bytes& inspected,
                             const Bytes& new_bytes, std::int32_t record_size,
                             const CommitEnvironment& environment) {
-  return WriteDatRecords(backup_path, root, target, HashedBytes(inspected), HashedBytes(new_bytes),
-                         record_size, environment);
+  return WriteDatRecords(backup_path, root, target, inspected, HashedBytes(new_bytes), record_size,
+                         environment);
 }
 
 }  // namespace corvane

@@ -119,13 +119,15 @@ namespace corvane {
 // -----------------
 //
 // The caller has read the target once; ReportDatWrite tells a change by
-// comparing the bytes, then takes the digests of the inspected and the new
-// bytes once and hands both in (HashedBytes), so no image in memory is hashed
-// a second time (the new digest is also the last line it prints). The commit
-// reads the target three times more (steps 13, 24 and 27), each through one
-// small buffer that is hashed as it fills, never as a copy of the file: a
-// commit of a file of N bytes holds the two images and a 64 KiB buffer, and
-// takes five digests of N bytes in all.
+// comparing the bytes, then takes the digest of the new bytes once and hands
+// it in (HashedBytes); it is also the last line the report prints. The
+// commit reads the target three times more (steps 13, 24 and 27), each
+// through one small buffer that is hashed as it fills, never as a copy of
+// the file. The reread of step 13 is also compared with the inspected bytes
+// piece by piece: when they are equal its digest is theirs, which the backup
+// sidecar and step 24 use, so the inspected bytes in memory are never hashed.
+// A commit of a file of N bytes holds the two images and a 64 KiB buffer and
+// takes four digests of N bytes in all.
 
 // What the commit needs from the world besides its arguments: the disk and
 // the installation gates. SystemCommitEnvironment() is the real one; tests
@@ -141,8 +143,8 @@ struct CommitEnvironment {
 CommitEnvironment SystemCommitEnvironment();
 
 // Bytes with their digest text (Sha256Hex of exactly these bytes), for a
-// caller that has taken the digest already: the commit then takes it no
-// second time. Holds a reference; the bytes must outlive it.
+// caller that has taken the digest of the new bytes already: the commit then
+// takes it no second time. Holds a reference; the bytes must outlive it.
 struct HashedBytes {
   explicit HashedBytes(const Bytes& data);  // takes the digest
   HashedBytes(const Bytes& data, std::string digest_text)
@@ -158,7 +160,7 @@ struct HashedBytes {
 // Sets `backup_path` as soon as its name is known and returns it on success.
 // Every refusal raises ToolError.
 std::string CommitDat(std::string& backup_path, const std::string& root, const std::string& target,
-                      const HashedBytes& inspected, const HashedBytes& new_bytes,
+                      const Bytes& inspected, const HashedBytes& new_bytes,
                       std::int32_t record_size,
                       const CommitEnvironment& environment = SystemCommitEnvironment());
 std::string CommitDat(std::string& backup_path, const std::string& root, const std::string& target,
@@ -168,7 +170,7 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
 // The write entry point for velkor.dat, servers.dat, event.dat and
 // archive.dat: CommitDat with record size 0.
 std::string WriteDat(std::string& backup_path, const std::string& root, const std::string& target,
-                     const HashedBytes& inspected, const HashedBytes& new_bytes,
+                     const Bytes& inspected, const HashedBytes& new_bytes,
                      const CommitEnvironment& environment = SystemCommitEnvironment());
 std::string WriteDat(std::string& backup_path, const std::string& root, const std::string& target,
                      const Bytes& inspected, const Bytes& new_bytes,
@@ -180,7 +182,7 @@ std::string WriteDat(std::string& backup_path, const std::string& root, const st
 // complete bounded records."), then runs CommitDat, which then accepts any
 // file inside the root and lets its size change.
 std::string WriteDatRecords(std::string& backup_path, const std::string& root,
-                            const std::string& target, const HashedBytes& inspected,
+                            const std::string& target, const Bytes& inspected,
                             const HashedBytes& new_bytes, std::int32_t record_size,
                             const CommitEnvironment& environment = SystemCommitEnvironment());
 std::string WriteDatRecords(std::string& backup_path, const std::string& root,

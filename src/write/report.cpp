@@ -12,23 +12,22 @@ void PrintLines(Output& out, const std::vector<ReportLine>& lines) {
   for (const ReportLine& line : lines) PrintLine(out, line.key, line.value);
 }
 
-// The digests go into the commit, which takes no second one of the bytes in
-// memory.
-std::string Commit(const DatWrite& write, const HashedBytes& current, const HashedBytes& updated,
+// The digest of the new bytes goes into the commit, which takes no second one.
+std::string Commit(const DatWrite& write, const HashedBytes& updated,
                    const CommitEnvironment& environment) {
   std::string backup_path;
   if (write.record_size == 0) {
-    return WriteDat(backup_path, write.root, write.target, current, updated, environment);
+    return WriteDat(backup_path, write.root, write.target, write.current, updated, environment);
   }
-  return WriteDatRecords(backup_path, write.root, write.target, current, updated, write.record_size,
-                         environment);
+  return WriteDatRecords(backup_path, write.root, write.target, write.current, updated,
+                         write.record_size, environment);
 }
 
 }  // namespace
 
 WriteOutcome ReportDatWrite(Output& out, const WriteReport& report, const DatWrite& write,
                             bool apply, const CommitEnvironment& environment) {
-  // Equal bytes are equal digests; the digests are taken only for a commit.
+  // Equal bytes are equal digests; a digest is taken only for a commit.
   if (write.updated == write.current) {
     PrintLine(out, "Action", "Unchanged");
     PrintLines(out, report.unchanged_lines);
@@ -42,9 +41,8 @@ WriteOutcome ReportDatWrite(Output& out, const WriteReport& report, const DatWri
     return WriteOutcome::kPlanned;
   }
   // Nothing of the applied report is printed before the commit has succeeded.
-  const HashedBytes current(write.current);
   const HashedBytes updated(write.updated);
-  const std::string backup_path = Commit(write, current, updated, environment);
+  const std::string backup_path = Commit(write, updated, environment);
   PrintLine(out, "Action", "Applied");
   PrintLine(out, "Operation", report.operation);
   PrintLines(out, report.applied_lines);
