@@ -56,12 +56,12 @@ void PrintTypeLayout(Output& out, const std::string& type_name, const TRecordTyp
   out.Line("Type=" + type_name);
   out.Line("RecordBytes=" + std::to_string(type.Size));
   std::string line;  // one buffer for every line, written with its CR LF at once
-  for (const TLeaf& leaf : type.Leaves) {
+  type.ForEachLeaf([&](const TLeaf& leaf) {
     line.clear();
     AppendSchemaFieldLine(line, leaf);
     line += "\r\n";
     out.Write(line);
-  }
+  });
 }
 
 }  // namespace corvane

@@ -32,13 +32,16 @@ std::unique_ptr<TRecordCatalog> LoadRecordCatalog(const std::string& root) {
 }
 
 TResolvedDat ResolveDat(const std::string& root, const std::string& name,
-                        const TRecordCatalog& catalog, const Bytes& config) {
+                        const TRecordCatalog& catalog, const Bytes& config, TypeLeaves leaves) {
   const std::optional<TDataFile> row = FindDataFile(name);
   if (!row) throw ToolError("Unknown Velkor DAT file; see --help.");
   if (row->PersonalData) {
     throw ToolError(std::string(row->FileName) + " holds personal data and is not accessible.");
   }
-  const TRecordType* type = catalog.FindType(row->RecordTypeName);
+  // The catalog keeps the object alive either way.
+  const TRecordType* type = leaves == TypeLeaves::kMade
+                                ? catalog.FindType(row->RecordTypeName)
+                                : catalog.ShareType(row->RecordTypeName).get();
   if (type == nullptr || !type->Storable || type->Size < 1) {
     throw ToolError(std::string("records.112 has no storable ") + row->RecordTypeName + ".");
   }

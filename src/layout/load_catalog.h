@@ -20,7 +20,8 @@ std::unique_ptr<TRecordCatalog> LoadRecordCatalog(const std::string& root);
 std::string ResolveDataDirectory(const Bytes& config);
 
 // A DAT name of the command line bound to its catalog row, its path and the
-// layout of one record. `Type` is the catalog's own object.
+// layout of one record. `Type` is the catalog's own object, with its leaves
+// made unless it was resolved with TypeLeaves::kAsDeclared.
 struct TResolvedDat {
   TDataFile Row;
   std::string Path;
@@ -31,7 +32,12 @@ struct TResolvedDat {
 // type that is absent, not storable or empty, and a data directory that is
 // not absolute. velkor.dat lies in ROOT; every other file in the data
 // directory that the DataPath field of `config` names.
+// Whether the resolved type's leaves are made (FindType) or left as the
+// parser recorded them, for a reader that only walks them (ForEachLeaf).
+enum class TypeLeaves { kMade, kAsDeclared };
+
 TResolvedDat ResolveDat(const std::string& root, const std::string& name,
-                        const TRecordCatalog& catalog, const Bytes& config);
+                        const TRecordCatalog& catalog, const Bytes& config,
+                        TypeLeaves leaves = TypeLeaves::kMade);
 
 }  // namespace corvane

@@ -86,6 +86,26 @@ TEST(RecordParts, OnlyTheTypeLookedUpIsFlattened) {
   }
 }
 
+// The walk of a type hands over the leaves the catalog would make, in the
+// same order, and makes none.
+TEST(RecordParts, AWalkSeesTheLeavesWithoutMakingThem) {
+  const auto catalog = ParseRecordsText(kNested);
+  const std::shared_ptr<const TRecordType> config = catalog->ShareType("TConfig");
+  std::vector<std::string> walked;
+  config->ForEachLeaf([&](const TLeaf& leaf) {
+    TRecordType one("", leaf.Size, leaf.Kind);
+    one.Leaves.front() = leaf;
+    walked.push_back(DescribeLeaves(one).front());
+  });
+  EXPECT_TRUE(config->Leaves.empty());
+  EXPECT_FALSE(config->Parts.empty());
+  EXPECT_EQ(walked, DescribeLeaves(*catalog->FindType("TConfig")));
+  // A made type is walked through its leaves.
+  std::size_t count = 0;
+  catalog->FindType("TConfig")->ForEachLeaf([&](const TLeaf&) { ++count; });
+  EXPECT_EQ(count, walked.size());
+}
+
 // A later declaration of a name replaces the type in the catalog; the types
 // built on the earlier one keep its layout.
 TEST(RecordParts, ATypeBuiltOnAReplacedOneKeepsItsLeaves) {

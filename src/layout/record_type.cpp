@@ -61,37 +61,47 @@ std::uint64_t DecimalCharacters(std::int64_t low, std::int64_t high) {
   return characters;
 }
 
-void EmitLeaves(const TRecordType& type, std::string& path, std::int32_t offset, TLeafArray& out);
+void EmitLeaves(const TRecordType& type, TLeaf& scratch, std::int32_t offset,
+                const LeafVisitor& visit);
 
-// Appends the leaves of one part of a type under `path`, moved by `offset`;
-// `path` is back as it was afterwards.
-void EmitPart(const TLeafSource& part, std::string& path, std::int32_t offset, TLeafArray& out) {
+// Hands over the leaves of one part of a type under the path in
+// `scratch.Path`, moved by `offset`; the path is back as it was afterwards.
+void EmitPart(const TLeafSource& part, TLeaf& scratch, std::int32_t offset,
+              const LeafVisitor& visit) {
+  std::string& path = scratch.Path;
   const std::size_t keep = path.size();
   if (!part.Indexed) {
     JoinPath(path, part.Name);
-    EmitLeaves(*part.Type, path, offset + part.Offset, out);
+    EmitLeaves(*part.Type, scratch, offset + part.Offset, visit);
     path.resize(keep);
     return;
   }
   std::int32_t at = offset + part.Offset;
   for (std::int64_t i = part.Low; i <= part.High; ++i, at += part.Type->Size) {
     JoinPath(path, IndexText(i).View());
-    EmitLeaves(*part.Type, path, at, out);
+    EmitLeaves(*part.Type, scratch, at, visit);
     path.resize(keep);
   }
 }
 
-// Appends the leaves of `type`, made or not, under `path`, moved by
-// `offset`; `path` is back as it was afterwards.
-void EmitLeaves(const TRecordType& type, std::string& path, std::int32_t offset, TLeafArray& out) {
+// Hands over the leaves of `type`, made or not, in the one object `scratch`,
+// whose path is the buffer every path is built in.
+void EmitLeaves(const TRecordType& type, TLeaf& scratch, std::int32_t offset,
+                const LeafVisitor& visit) {
+  std::string& path = scratch.Path;
   const std::size_t keep = path.size();
   for (const TLeaf& leaf : type.Leaves) {
     JoinPath(path, leaf.Path);
-    out.push_back(TLeaf{path, leaf.Offset + offset, leaf.Size, leaf.Kind, leaf.Capacity,
-                        leaf.SetLow, leaf.SetHigh});
+    scratch.Offset = leaf.Offset + offset;
+    scratch.Size = leaf.Size;
+    scratch.Kind = leaf.Kind;
+    scratch.Capacity = leaf.Capacity;
+    scratch.SetLow = leaf.SetLow;
+    scratch.SetHigh = leaf.SetHigh;
+    visit(scratch);
     path.resize(keep);
   }
-  for (const TLeafSource& part : type.Parts) EmitPart(part, path, offset, out);
+  for (const TLeafSource& part : type.Parts) EmitPart(part, scratch, offset, visit);
 }
 
 }  // namespace
@@ -144,8 +154,15 @@ void TRecordType::Flatten() {
   const std::vector<TLeafSource> parts = std::move(Parts);
   Parts.clear();
   parts_ = PathCounts();
-  std::string path;
-  for (const TLeafSource& part : parts) EmitPart(part, path, 0, Leaves);
+  TLeaf scratch;
+  const LeafVisitor keep = [this](const TLeaf& leaf) { Leaves.push_back(leaf); };
+  for (const TLeafSource& part : parts) EmitPart(part, scratch, 0, keep);
+}
+
+void TRecordType::ForEachLeaf(const LeafVisitor& visit) const {
+  for (const TLeaf& leaf : Leaves) visit(leaf);
+  TLeaf scratch;
+  for (const TLeafSource& part : Parts) EmitPart(part, scratch, 0, visit);
 }
 
 std::uint64_t TRecordType::LeafCount() const { return Counts().leaves; }

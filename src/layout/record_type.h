@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,9 @@ struct TLeaf {
 using TLeafArray = std::vector<TLeaf>;
 
 class TRecordType;
+
+// Receives one leaf; the object is valid only during the call.
+using LeafVisitor = std::function<void(const TLeaf&)>;
 
 // A member of a type whose leaves are not made yet: the leaves of `Type`
 // under the path `Name`, moved by `Offset`; or, for an array, those of
@@ -81,6 +85,10 @@ class TRecordType {
   // Makes the leaves of Parts, appended to Leaves in order, and forgets the
   // parts; nothing when there are none.
   void Flatten();
+
+  // Every leaf in order, made or not, without making the ones not made: for
+  // a reader that looks at each leaf once, as the schema printer does.
+  void ForEachLeaf(const LeafVisitor& visit) const;
 
   // The number of leaves and the characters of all their paths, made or not.
   std::uint64_t LeafCount() const;
