@@ -143,12 +143,10 @@ struct CommitEnvironment {
 CommitEnvironment SystemCommitEnvironment();
 
 // Bytes with their digest text (Sha256Hex of exactly these bytes), for a
-// caller that has taken the digest of the new bytes already: the commit then
-// takes it no second time. Holds a reference; the bytes must outlive it.
+// caller that needs the digest of the new bytes itself: the commit then takes
+// it no second time. Holds a reference; the bytes must outlive it.
 struct HashedBytes {
   explicit HashedBytes(const Bytes& data);  // takes the digest
-  HashedBytes(const Bytes& data, std::string digest_text)
-      : bytes(data), digest(std::move(digest_text)) {}
   const Bytes& bytes;
   std::string digest;
 };
