@@ -24,11 +24,12 @@ constexpr platform::ReadLimit kHashedInputLimit{67108864,
 // nullopt when it holds other bytes. Equal bytes have equal digests, so this
 // is the digest of `expected` without hashing it a second time.
 std::optional<std::string> DigestIfHolding(platform::Disk& disk, const std::string& path,
-                                           const Bytes& expected) {
+                                           const Bytes& expected,
+                                           std::optional<platform::ReadLimit> limit) {
   Sha256Stream stream;
   std::size_t at = 0;
   bool same = true;
-  disk.ReadWholeFileInPieces(path, std::nullopt, [&](std::span<const std::uint8_t> piece) {
+  disk.ReadWholeFileInPieces(path, limit, [&](std::span<const std::uint8_t> piece) {
     same =
         same && piece.size() <= expected.size() - at &&
         std::equal(piece.begin(), piece.end(), expected.begin() + static_cast<std::ptrdiff_t>(at));
@@ -88,16 +89,14 @@ std::string BackupSidecar(const std::string& digest, const std::string& backup_p
 
 }  // namespace
 
-HashedBytes::HashedBytes(const Bytes& data) : bytes(data), digest(Sha256Hex(data)) {}
-
 CommitEnvironment SystemCommitEnvironment() {
   return CommitEnvironment{&platform::SystemDisk(), ExpandPath, ResolveRoot, RequireOffline,
                            platform::CreateGuid};
 }
 
 std::string CommitDat(std::string& backup_path, const std::string& root, const std::string& target,
-                      const Bytes& inspected, const HashedBytes& new_bytes,
-                      std::int32_t record_size, const CommitEnvironment& environment) {
+                      const Bytes& inspected, const Bytes& new_bytes, std::int32_t record_size,
+                      const CommitEnvironment& environment, std::string* verified_digest) {
   platform::Disk& disk = *environment.disk;
   const std::string prefix = platform::JoinPath(root, "");  // R
 
@@ -108,7 +107,7 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
     throw ToolError("DAT target must remain inside the root.");
   }
   const std::string name = FileNameOf(working);
-  CheckTargetRules(name, inspected.size(), new_bytes.bytes.size(), record_size);
+  CheckTargetRules(name, inspected.size(), new_bytes.size(), record_size);
 
   // Step 7.
   if (disk.HasReparseAttribute(working)) throw ToolError("DAT must not be a reparse point.");
@@ -133,7 +132,8 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
     throw ToolError("Cannot establish regular DAT identity.");
   }
   const platform::FileIdentity identity = guard_facts->identity;
-  const std::optional<std::string> reread_digest = DigestIfHolding(disk, working, inspected);
+  const std::optional<std::string> reread_digest =
+      DigestIfHolding(disk, working, inspected, std::nullopt);
   if (!reread_digest) throw ToolError("DAT changed after inspection; write refused.");
   const std::string& inspected_digest = *reread_digest;
 
@@ -156,7 +156,7 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
                              BytesOf(working.substr(prefix.size()) + "\r\n"));
   const std::string temporary_path = prefix + ".corvane-" + id + ".new";
   temporary.Track(temporary_path);
-  disk.WriteProtectedNewFile(temporary_path, new_bytes.bytes);
+  disk.WriteProtectedNewFile(temporary_path, new_bytes);
 
   // Steps 22 to 24: everything proven again right before the replacement.
   environment.require_offline(root);
@@ -173,45 +173,27 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
     throw ToolError("Atomic DAT replacement failed. Backup retained.");
   }
   temporary.Forget();
-  if (HashThrough(disk, working) != new_bytes.digest) {
-    throw ToolError("Post-write verification failed. Backup retained.");
-  }
+  const std::optional<std::string> written_digest =
+      DigestIfHolding(disk, working, new_bytes, kHashedInputLimit);
+  if (!written_digest) throw ToolError("Post-write verification failed. Backup retained.");
+  if (verified_digest != nullptr) *verified_digest = *written_digest;
   return backup_path;
-}
-
-std::string CommitDat(std::string& backup_path, const std::string& root, const std::string& target,
-                      const Bytes& inspected, const Bytes& new_bytes, std::int32_t record_size,
-                      const CommitEnvironment& environment) {
-  return CommitDat(backup_path, root, target, inspected, HashedBytes(new_bytes), record_size,
-                   environment);
-}
-
-std::string WriteDat(std::string& backup_path, const std::string& root, const std::string& target,
-                     const Bytes& inspected, const HashedBytes& new_bytes,
-                     const CommitEnvironment& environment) {
-  return CommitDat(backup_path, root, target, inspected, new_bytes, 0, environment);
 }
 
 std::string WriteDat(std::string& backup_path, const std::string& root, const std::string& target,
                      const Bytes& inspected, const Bytes& new_bytes,
-                     const CommitEnvironment& environment) {
-  return WriteDat(backup_path, root, target, inspected, HashedBytes(new_bytes), environment);
-}
-
-std::string WriteDatRecords(std::string& backup_path, const std::string& root,
-                            const std::string& target, const Bytes& inspected,
-                            const HashedBytes& new_bytes, std::int32_t record_size,
-                            const CommitEnvironment& environment) {
-  CheckRecordBound(new_bytes.bytes.size(), record_size);
-  return CommitDat(backup_path, root, target, inspected, new_bytes, record_size, environment);
+                     const CommitEnvironment& environment, std::string* verified_digest) {
+  return CommitDat(backup_path, root, target, inspected, new_bytes, 0, environment,
+                   verified_digest);
 }
 
 std::string WriteDatRecords(std::string& backup_path, const std::string& root,
                             const std::string& target, const Bytes& inspected,
                             const Bytes& new_bytes, std::int32_t record_size,
-                            const CommitEnvironment& environment) {
-  return WriteDatRecords(backup_path, root, target, inspected, HashedBytes(new_bytes), record_size,
-                         environment);
+                            const CommitEnvironment& environment, std::string* verified_digest) {
+  CheckRecordBound(new_bytes.size(), record_size);
+  return CommitDat(backup_path, root, target, inspected, new_bytes, record_size, environment,
+                   verified_digest);
 }
 
 }  // namespace corvane

@@ -12,22 +12,24 @@ void PrintLines(Output& out, const std::vector<ReportLine>& lines) {
   for (const ReportLine& line : lines) PrintLine(out, line.key, line.value);
 }
 
-// The digest of the new bytes goes into the commit, which takes no second one.
-std::string Commit(const DatWrite& write, const HashedBytes& updated,
+// Sets `digest` to that of the new bytes, which the commit's verification
+// takes from the disk.
+std::string Commit(const DatWrite& write, std::string& digest,
                    const CommitEnvironment& environment) {
   std::string backup_path;
   if (write.record_size == 0) {
-    return WriteDat(backup_path, write.root, write.target, write.current, updated, environment);
+    return WriteDat(backup_path, write.root, write.target, write.current, write.updated,
+                    environment, &digest);
   }
-  return WriteDatRecords(backup_path, write.root, write.target, write.current, updated,
-                         write.record_size, environment);
+  return WriteDatRecords(backup_path, write.root, write.target, write.current, write.updated,
+                         write.record_size, environment, &digest);
 }
 
 }  // namespace
 
 WriteOutcome ReportDatWrite(Output& out, const WriteReport& report, const DatWrite& write,
                             bool apply, const CommitEnvironment& environment) {
-  // Equal bytes are equal digests; a digest is taken only for a commit.
+  // Equal bytes are equal digests.
   if (write.updated == write.current) {
     PrintLine(out, "Action", "Unchanged");
     PrintLines(out, report.unchanged_lines);
@@ -41,13 +43,13 @@ WriteOutcome ReportDatWrite(Output& out, const WriteReport& report, const DatWri
     return WriteOutcome::kPlanned;
   }
   // Nothing of the applied report is printed before the commit has succeeded.
-  const HashedBytes updated(write.updated);
-  const std::string backup_path = Commit(write, updated, environment);
+  std::string new_digest;
+  const std::string backup_path = Commit(write, new_digest, environment);
   PrintLine(out, "Action", "Applied");
   PrintLine(out, "Operation", report.operation);
   PrintLines(out, report.applied_lines);
   PrintLine(out, "Backup", backup_path);
-  PrintLine(out, report.digest_key, updated.digest);
+  PrintLine(out, report.digest_key, new_digest);
   return WriteOutcome::kApplied;
 }
 
