@@ -10,14 +10,18 @@
 //
 // Each run is fork, exec and wait4, so the time includes the start of the
 // process and the resident set is what the kernel reports for the child
-// (ru_maxrss, its own peak or that of a descendant it waited for). A
+// (ru_maxrss, its own peak or that of a descendant it waited for), and so
+// are its minor page faults (ru_minflt: each a fresh page the kernel had to
+// map, and clear when it was new memory; their cost depends on the machine,
+// a virtual one pays several times more per fault). A
 // command's prepare text runs through /bin/sh before each of its runs,
 // warm-up runs included, and is not timed. A run that ends with a status
 // other than 0 stops the measurement and shows its standard error: a refusal
 // is never timed as if it were a result.
 //
 // Output, one line per command in the order given:
-//   median_ms=M min_ms=A max_ms=B max_rss_kib=R runs=N
+//   median_ms=M min_ms=A max_ms=B max_rss_kib=R minflt=F runs=N
+// where F is the median count of minor page faults of a run.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -51,6 +55,7 @@ struct Options {
 struct Sample {
   double milliseconds;
   long max_rss_kib;
+  long minor_faults;
 };
 
 [[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
@@ -187,7 +192,7 @@ Sample RunOnce(const std::vector<std::string>& command, const std::string& stdou
                                         : "signal " + std::to_string(WTERMSIG(status));
     Fail(command[0] + " ended with " + how + "; its standard error:\n" + errors.Text());
   }
-  return {stop - start, usage.ru_maxrss};
+  return {stop - start, usage.ru_maxrss, usage.ru_minflt};
 }
 
 Sample RunCommand(const Command& command, const ErrorCapture& errors) {
@@ -197,10 +202,13 @@ Sample RunCommand(const Command& command, const ErrorCapture& errors) {
   return RunOnce(command.words, command.stdout_path, errors);
 }
 
-double Median(std::vector<double> values) {
+template <typename T>
+double Median(std::vector<T> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return n % 2 == 1
+             ? static_cast<double>(values[n / 2])
+             : (static_cast<double>(values[n / 2 - 1]) + static_cast<double>(values[n / 2])) / 2;
 }
 
 void Measure(const Options& options) {
@@ -211,17 +219,19 @@ void Measure(const Options& options) {
   }
   std::vector<std::vector<double>> times(count);
   std::vector<long> max_rss(count, 0);
+  std::vector<std::vector<long>> faults(count);
   for (int i = 0; i < options.runs; ++i) {
     for (std::size_t c = 0; c < count; ++c) {
       const Sample sample = RunCommand(options.commands[c], errors);
       times[c].push_back(sample.milliseconds);
       max_rss[c] = std::max(max_rss[c], sample.max_rss_kib);
+      faults[c].push_back(sample.minor_faults);
     }
   }
   for (std::size_t c = 0; c < count; ++c) {
     const auto [fastest, slowest] = std::minmax_element(times[c].begin(), times[c].end());
-    std::printf("median_ms=%.3f min_ms=%.3f max_ms=%.3f max_rss_kib=%ld runs=%d\n",
-                Median(times[c]), *fastest, *slowest, max_rss[c], options.runs);
+    std::printf("median_ms=%.3f min_ms=%.3f max_ms=%.3f max_rss_kib=%ld minflt=%.0f runs=%d\n",
+                Median(times[c]), *fastest, *slowest, max_rss[c], Median(faults[c]), options.runs);
   }
 }
 

@@ -1,7 +1,5 @@
 #include "hash/hash_file.h"
 
-#include <algorithm>
-#include <memory>
 #include <span>
 
 #include "hash/sha256.h"
@@ -22,15 +20,8 @@ std::string HashFile(const std::string& path) {
   // The whole content is read once, in pieces through one buffer that stays
   // in the processor's cache: a fresh 64 MiB copy would cost more in page
   // faults than the hashing itself.
-  constexpr std::size_t kPiece = 1 << 16;
-  std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kPiece]);
   Sha256Stream stream;
-  for (std::uint64_t left = size; left > 0;) {
-    const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, kPiece));
-    file.ReadInto(buffer.get(), piece);
-    stream.Update(std::span<const std::uint8_t>(buffer.get(), piece));
-    left -= piece;
-  }
+  file.ReadPieces(size, [&stream](std::span<const std::uint8_t> piece) { stream.Update(piece); });
   return stream.FinalHex();
 }
 

@@ -9,10 +9,13 @@ namespace corvane {
 
 namespace {
 
+// The digits go straight into the line.
 void AppendNumber(std::string& line, std::int32_t value) {
-  char digits[12];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  line.append(digits, result.ptr);
+  const std::size_t at = line.size();
+  line.resize(at + 11);  // "-2147483648"
+  char* const begin = line.data();
+  line.resize(
+      static_cast<std::size_t>(std::to_chars(begin + at, begin + at + 11, value).ptr - begin));
 }
 
 }  // namespace
@@ -47,18 +50,28 @@ std::string LeafPlaceText(const TLeaf& leaf) {
 // of the layout tool's time.
 std::string SchemaFieldLine(const TLeaf& leaf) {
   std::string line;
-  line.reserve(leaf.Path.size() + 40);
+  AppendSchemaFieldLine(line, leaf);
+  return line;
+}
+
+void AppendSchemaFieldLine(std::string& line, const TLeaf& leaf) {
+  line.reserve(line.size() + leaf.Path.size() + 40);
   line += "Field.";
   line += leaf.Path;
   line += '=';
   AppendLeafPlace(line, leaf);
-  return line;
 }
 
 void PrintTypeLayout(Output& out, const std::string& type_name, const TRecordType& type) {
   out.Line("Type=" + type_name);
   out.Line("RecordBytes=" + std::to_string(type.Size));
-  for (const TLeaf& leaf : type.Leaves) out.Line(SchemaFieldLine(leaf));
+  std::string line;  // one buffer for every line, written with its CR LF at once
+  type.ForEachLeaf([&](const TLeaf& leaf) {
+    line.clear();
+    AppendSchemaFieldLine(line, leaf);
+    line += "\r\n";
+    out.Write(line);
+  });
 }
 
 }  // namespace corvane

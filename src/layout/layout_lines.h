@@ -16,6 +16,9 @@ std::string LeafPlaceText(const TLeaf& leaf);
 // "Field." + Path + "=" + the leaf's place.
 std::string SchemaFieldLine(const TLeaf& leaf);
 
+// The same text appended to `line`, for a printer that reuses one buffer.
+void AppendSchemaFieldLine(std::string& line, const TLeaf& leaf);
+
 // "Type=" + type_name, "RecordBytes=" + Size, then one field line per leaf.
 void PrintTypeLayout(Output& out, const std::string& type_name, const TRecordType& type);
 

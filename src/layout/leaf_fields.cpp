@@ -9,22 +9,35 @@ namespace {
 
 std::string_view CutBeforeIndex(std::string_view part) { return part.substr(0, part.find('[')); }
 
-bool EndsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+// Whether `text` ends with `lower` (lowercase ASCII), ASCII case ignored;
+// inline, as the schema asks it of every leaf it prints.
+bool EndsWithLower(std::string_view text, std::string_view lower) {
+  if (text.size() < lower.size()) return false;
+  const std::size_t at = text.size() - lower.size();
+  for (std::size_t i = 0; i < lower.size(); ++i) {
+    const char c = text[at + i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lower[i]) return false;
+  }
+  return true;
+}
+
+std::string_view BaseNameOf(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  return CutBeforeIndex(dot == std::string_view::npos ? path : path.substr(dot + 1));
 }
 
 }  // namespace
 
-std::string LeafBaseName(std::string_view path) {
-  const std::size_t dot = path.rfind('.');
-  const std::string_view last = dot == std::string_view::npos ? path : path.substr(dot + 1);
-  return std::string(CutBeforeIndex(last));
-}
+std::string LeafBaseName(std::string_view path) { return std::string(BaseNameOf(path)); }
 
+// Asked of every leaf a schema prints, so without a copy of the name.
 bool IsCredentialField(std::string_view path) {
-  const std::string base = AsciiLower(LeafBaseName(path));
-  return base == "password" || base == "cryptkey" || (base.size() > 4 && EndsWith(base, "pass")) ||
-         (base.size() > 2 && EndsWith(base, "pw"));
+  const std::string_view base = BaseNameOf(path);
+  if (base.size() == 8 && (EndsWithLower(base, "password") || EndsWithLower(base, "cryptkey"))) {
+    return true;
+  }
+  return (base.size() > 4 && EndsWithLower(base, "pass")) ||
+         (base.size() > 2 && EndsWithLower(base, "pw"));
 }
 
 bool IsReservedField(std::string_view path) {

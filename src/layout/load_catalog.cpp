@@ -39,8 +39,12 @@ TDataFile RequireDataFile(const std::string& name) {
   return *row;
 }
 
-const TRecordType& RecordTypeOf(const TRecordCatalog& catalog, const TDataFile& row) {
-  const TRecordType* type = catalog.FindType(row.RecordTypeName);
+const TRecordType& RecordTypeOf(const TRecordCatalog& catalog, const TDataFile& row,
+                                TypeLeaves leaves) {
+  // The catalog keeps the object alive either way.
+  const TRecordType* type = leaves == TypeLeaves::kMade
+                                ? catalog.FindType(row.RecordTypeName)
+                                : catalog.ShareType(row.RecordTypeName).get();
   if (type == nullptr || !type->Storable || type->Size < 1) {
     throw ToolError(std::string("records.112 has no storable ") + row.RecordTypeName + ".");
   }
@@ -48,9 +52,9 @@ const TRecordType& RecordTypeOf(const TRecordCatalog& catalog, const TDataFile& 
 }
 
 TResolvedDat ResolveDat(const std::string& root, const std::string& name,
-                        const TRecordCatalog& catalog, const Bytes& config) {
+                        const TRecordCatalog& catalog, const Bytes& config, TypeLeaves leaves) {
   const TDataFile row = RequireDataFile(name);
-  const TRecordType& type = RecordTypeOf(catalog, row);
+  const TRecordType& type = RecordTypeOf(catalog, row, leaves);
   const std::string directory = row.MainConfig ? root : ResolveDataDirectory(config);
   return TResolvedDat{row, platform::JoinPath(directory, row.FileName), &type};
 }

@@ -20,7 +20,8 @@ std::unique_ptr<TRecordCatalog> LoadRecordCatalog(const std::string& root);
 std::string ResolveDataDirectory(const Bytes& config);
 
 // A DAT name of the command line bound to its catalog row, its path and the
-// layout of one record. `Type` is the catalog's own object.
+// layout of one record. `Type` is the catalog's own object, with its leaves
+// made unless it was resolved with TypeLeaves::kAsDeclared.
 struct TResolvedDat {
   TDataFile Row;
   std::string Path;
@@ -31,15 +32,22 @@ struct TResolvedDat {
 // personal data.
 TDataFile RequireDataFile(const std::string& name);
 
+// Whether a resolved type's leaves are made (FindType) or left as the
+// parser recorded them, for a reader that only walks them (ForEachLeaf).
+enum class TypeLeaves { kMade, kAsDeclared };
+
 // The layout of one record of `row`'s file, refusing a record type that is
 // absent, not storable or empty.
-const TRecordType& RecordTypeOf(const TRecordCatalog& catalog, const TDataFile& row);
+const TRecordType& RecordTypeOf(const TRecordCatalog& catalog, const TDataFile& row,
+                                TypeLeaves leaves = TypeLeaves::kMade);
 
 // Refuses, in this order, an unknown name, a file of personal data, a record
 // type that is absent, not storable or empty, and a data directory that is
 // not absolute. velkor.dat lies in ROOT; every other file in the data
 // directory that the DataPath field of `config` names.
+
 TResolvedDat ResolveDat(const std::string& root, const std::string& name,
-                        const TRecordCatalog& catalog, const Bytes& config);
+                        const TRecordCatalog& catalog, const Bytes& config,
+                        TypeLeaves leaves = TypeLeaves::kMade);
 
 }  // namespace corvane

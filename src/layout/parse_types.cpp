@@ -10,8 +10,6 @@ namespace {
 
 constexpr std::int64_t kArrayBoundLimit = 1000000;
 
-std::string IndexText(std::int64_t index) { return "[" + std::to_string(index) + "]"; }
-
 }  // namespace
 
 TParser::TNestingGuard::TNestingGuard(TParser& parser) : parser_(parser) {
@@ -22,44 +20,44 @@ TParser::TNestingGuard::TNestingGuard(TParser& parser) : parser_(parser) {
   ++parser_.depth_;
 }
 
-std::unique_ptr<TRecordType> TParser::ParseType() {
+TTypeUse TParser::ParseType() {
   TNestingGuard guard(*this);
   if (Matches(Peek(0), "Packed")) Advance();
   return ParseTypeBody();
 }
 
-std::unique_ptr<TRecordType> TParser::ParseTypeBody() {
+TTypeUse TParser::ParseTypeBody() {
   const TToken& next = Peek(0);
-  if (Matches(next, "Record")) return ParseRecord();
+  if (Matches(next, "Record")) return TTypeUse(ParseRecord());
   if (Matches(next, "Array")) return ParseArray();
-  if (Matches(next, "Set")) return ParseSet();
+  if (Matches(next, "Set")) return TTypeUse(ParseSet());
   if (Matches(next, "^")) {
     Advance();
     ExpectIdentifier();  // not looked up: a pointer may name a type declared later
-    return std::make_unique<TRecordType>("", Catalog.PointerSize(), lkPointer);
+    return TTypeUse(std::make_unique<TRecordType>("", Catalog.PointerSize(), lkPointer));
   }
-  if (Matches(next, "String")) return ParseString();
+  if (Matches(next, "String")) return TTypeUse(ParseString());
   if (Matches(next, "(")) ParseError("enumerated types are not supported");
   if (next.Kind == tokNumber || Matches(next, "-")) {
     const std::int64_t low = ParseExpression();
-    return ParseSubrange(low);
+    return TTypeUse(ParseSubrange(low));
   }
   return ParseNamedType();
 }
 
-std::unique_ptr<TRecordType> TParser::ParseNamedType() {
+TTypeUse TParser::ParseNamedType() {
   std::string name = ExpectIdentifier();
   if (Matches(Peek(0), ".") && Peek(1).Kind == tokIdentifier) {
     Advance();
     name += "." + Advance().Text;
   }
   if (const auto low = Catalog.GetConst(name); low && Matches(Peek(0), "..")) {
-    return ParseSubrange(*low);
+    return TTypeUse(ParseSubrange(*low));
   }
-  const TRecordType* found = Catalog.FindType(name);
+  std::shared_ptr<const TRecordType> found = Catalog.ShareType(name);
   if (found == nullptr) ParseError("unknown type " + name);
   RequireLeafMemory(LeafMemory(*found));
-  return found->Clone();
+  return TTypeUse(std::move(found));
 }
 
 std::unique_ptr<TRecordType> TParser::ParseString() {
@@ -111,18 +109,19 @@ std::unique_ptr<TRecordType> TParser::ParseRecord() {
       names.push_back(ExpectIdentifier());
     }
     Expect(":");
-    const std::unique_ptr<TRecordType> member = ParseType();
+    TTypeUse member = ParseType();
     // The whole field list is measured before the first of its copies.
     const std::uint64_t member_bytes = LeafMemory(*member);
     std::int64_t list_size = 0;
     for (const std::string& name : names) {
       list_size += member->Size;
       RequireTypeSize(record->Size + list_size);
-      record_bytes += member_bytes + member->Leaves.size() * (name.size() + 1);
+      record_bytes += member_bytes + member->LeafCount() * (name.size() + 1);
       RequireLeafMemory(record_bytes);
     }
+    const std::shared_ptr<const TRecordType> shared = member.Share();
     for (const std::string& name : names) {
-      AppendLeaves(*record, *member, name, record->Size);
+      record->AddPart(TLeafSource{name, shared, record->Size});
       record->Size += member->Size;
     }
     record->Storable = record->Storable && member->Storable;
@@ -136,7 +135,7 @@ std::unique_ptr<TRecordType> TParser::ParseRecord() {
   return record;
 }
 
-std::unique_ptr<TRecordType> TParser::ParseArray() {
+TTypeUse TParser::ParseArray() {
   Expect("Array");
   Expect("[");
   struct Dimension {
@@ -160,26 +159,19 @@ std::unique_ptr<TRecordType> TParser::ParseArray() {
   }
   Expect("]");
   Expect("of");
-  std::unique_ptr<TRecordType> element = ParseType();
+  TTypeUse element = ParseType();
   // The last dimension varies fastest: it is applied first, and each array
   // becomes the element of the next outer dimension.
   for (auto d = dimensions.rbegin(); d != dimensions.rend(); ++d) {
     const std::int64_t count = d->high - d->low + 1;
     RequireTypeSize(count * element->Size);
     const std::uint64_t prefix = std::max(IndexText(d->low).size(), IndexText(d->high).size()) + 1;
-    const std::uint64_t leaves = element->Leaves.size();
+    const std::uint64_t leaves = element->LeafCount();
     RequireLeafMemory(static_cast<std::uint64_t>(count) * (LeafMemory(*element) + leaves * prefix));
     std::unique_ptr<TRecordType> array = TRecordType::Empty(element->Storable);
-    array->Leaves.reserve(static_cast<std::size_t>(count) * leaves);
-    if (leaves == 0) {
-      array->Size = static_cast<std::int32_t>(count * element->Size);
-    } else {
-      for (std::int64_t i = d->low; i <= d->high; ++i) {
-        AppendLeaves(*array, *element, IndexText(i), array->Size);
-        array->Size += element->Size;
-      }
-    }
-    element = std::move(array);
+    array->Size = static_cast<std::int32_t>(count * element->Size);
+    if (leaves > 0) array->AddPart(TLeafSource{"", element.Share(), 0, true, d->low, d->high});
+    element = TTypeUse(std::move(array));
   }
   return element;
 }

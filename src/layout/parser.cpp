@@ -90,9 +90,9 @@ void TParser::ParseTypeSection() {
   while (Peek(0).Kind == tokIdentifier && Matches(Peek(1), "=")) {
     const std::string name = Advance().Text;
     Advance();
-    std::unique_ptr<TRecordType> type = ParseType();
+    std::unique_ptr<TRecordType> type = ParseType().Release();
     Expect(";");
-    if (const TRecordType* replaced = Catalog.FindType(name)) {
+    if (const std::shared_ptr<const TRecordType> replaced = Catalog.ShareType(name)) {
       registered_leaf_bytes_ -= std::min(registered_leaf_bytes_, LeafMemory(*replaced));
     }
     registered_leaf_bytes_ += LeafMemory(*type);
@@ -103,9 +103,7 @@ void TParser::ParseTypeSection() {
 std::uint64_t LeafMemory(const TLeaf& leaf) { return sizeof(TLeaf) + leaf.Path.size(); }
 
 std::uint64_t LeafMemory(const TRecordType& type) {
-  std::uint64_t bytes = 0;
-  for (const TLeaf& leaf : type.Leaves) bytes += LeafMemory(leaf);
-  return bytes;
+  return type.LeafCount() * sizeof(TLeaf) + type.PathCharacters();
 }
 
 void TParser::RequireTypeSize(std::int64_t size) const {

@@ -25,6 +25,34 @@ struct TToken {
   std::int32_t Line = 1;       // 1-based line of its first character
 };
 
+// A parsed type: one the parser built, or a declared type of the catalog
+// that a declaration names, shared where it stands instead of copied.
+class TTypeUse {
+ public:
+  explicit TTypeUse(std::unique_ptr<TRecordType> built)
+      : owned_(std::move(built)), type_(owned_.get()) {}
+  explicit TTypeUse(std::shared_ptr<const TRecordType> declared)
+      : shared_(std::move(declared)), type_(shared_.get()) {}
+
+  const TRecordType& operator*() const { return *type_; }
+  const TRecordType* operator->() const { return type_; }
+
+  // The type as a part of other types, which keep it alive.
+  std::shared_ptr<const TRecordType> Share() {
+    if (owned_) shared_ = std::move(owned_);
+    return shared_;
+  }
+
+  // The type as an object of its own: the built one, or a copy of a shared
+  // one.
+  std::unique_ptr<TRecordType> Release() { return owned_ ? std::move(owned_) : type_->Clone(); }
+
+ private:
+  std::unique_ptr<TRecordType> owned_;
+  std::shared_ptr<const TRecordType> shared_;
+  const TRecordType* type_;
+};
+
 // Parses the preprocessed text of records.112 into a catalog: integer
 // constants and types with their sizes, flattened leaves and storability.
 class TParser {
@@ -61,12 +89,12 @@ class TParser {
 
   void ParseConstSection();
   void ParseTypeSection();
-  std::unique_ptr<TRecordType> ParseType();
-  std::unique_ptr<TRecordType> ParseTypeBody();
-  std::unique_ptr<TRecordType> ParseNamedType();
+  TTypeUse ParseType();
+  TTypeUse ParseTypeBody();
+  TTypeUse ParseNamedType();
   std::unique_ptr<TRecordType> ParseString();
   std::unique_ptr<TRecordType> ParseRecord();
-  std::unique_ptr<TRecordType> ParseArray();
+  TTypeUse ParseArray();
   std::unique_ptr<TRecordType> ParseSet();
   std::unique_ptr<TRecordType> ParseSubrange(std::int64_t low);
   std::int64_t ParseExpression();

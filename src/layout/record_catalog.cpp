@@ -41,7 +41,7 @@ void TRecordCatalog::Register(const std::string& name, std::unique_ptr<TRecordTy
     types_.erase(found->second);
     type_index_.erase(found);
   }
-  types_.push_back(TypeEntry{std::move(type), built_in});
+  types_.push_back(TypeEntry{std::shared_ptr<TRecordType>(std::move(type)), built_in});
   type_index_.emplace(key, std::prev(types_.end()));
 }
 
@@ -51,19 +51,31 @@ void TRecordCatalog::AddType(const std::string& name, std::unique_ptr<TRecordTyp
 
 const TRecordType* TRecordCatalog::FindType(std::string_view name) const {
   auto found = type_index_.find(AsciiLower(name));
-  return found == type_index_.end() ? nullptr : found->second->type.get();
+  if (found == type_index_.end()) return nullptr;
+  found->second->type->Flatten();
+  return found->second->type.get();
+}
+
+std::shared_ptr<const TRecordType> TRecordCatalog::ShareType(std::string_view name) const {
+  auto found = type_index_.find(AsciiLower(name));
+  return found == type_index_.end() ? nullptr : found->second->type;
 }
 
 std::vector<const TRecordType*> TRecordCatalog::Types() const {
   std::vector<const TRecordType*> all;
-  for (const TypeEntry& entry : types_) all.push_back(entry.type.get());
+  for (const TypeEntry& entry : types_) {
+    entry.type->Flatten();
+    all.push_back(entry.type.get());
+  }
   return all;
 }
 
 std::vector<const TRecordType*> TRecordCatalog::DeclaredTypes() const {
   std::vector<const TRecordType*> declared;
   for (const TypeEntry& entry : types_) {
-    if (!entry.built_in) declared.push_back(entry.type.get());
+    if (entry.built_in) continue;
+    entry.type->Flatten();
+    declared.push_back(entry.type.get());
   }
   return declared;
 }

@@ -32,11 +32,17 @@ class TRecordCatalog {
   // later declaration replaces an earlier one.
   void AddType(const std::string& name, std::unique_ptr<TRecordType> type);
 
-  // The registered object itself, or null; callers that build on it clone it.
+  // The registered object itself with its leaves made (Flatten), or null;
+  // callers that build on it clone it.
   const TRecordType* FindType(std::string_view name) const;
 
+  // The registered object as it stands, leaves made or not, shared by the
+  // types built on it, which it outlives even when a later declaration
+  // replaces it; null when there is none. For the parser.
+  std::shared_ptr<const TRecordType> ShareType(std::string_view name) const;
+
   // Every registered type in insertion order, and those a file declared
-  // (every type but the untouched built-ins).
+  // (every type but the untouched built-ins), with their leaves made.
   std::vector<const TRecordType*> Types() const;
   std::vector<const TRecordType*> DeclaredTypes() const;
 
@@ -51,7 +57,7 @@ class TRecordCatalog {
 
  private:
   struct TypeEntry {
-    std::unique_ptr<TRecordType> type;
+    std::shared_ptr<TRecordType> type;
     bool built_in;
   };
   void Register(const std::string& name, std::unique_ptr<TRecordType> type, bool built_in);

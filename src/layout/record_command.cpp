@@ -107,7 +107,10 @@ void RunRecordCommand(const Arguments& args, Output& out, WritePreview* preview)
   if (command == RecordCommand::kSetRecord) QualifyNativeBinary(root, Profile(index).Name);
   const Bytes config = LoadConfigImage(root, index);
   const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(root);
-  const TResolvedDat dat = ResolveDat(root, args[2], *catalog, config);
+  // The schema only walks the leaves; the other commands look them up.
+  const TResolvedDat dat =
+      ResolveDat(root, args[2], *catalog, config,
+                 command == RecordCommand::kSchema ? TypeLeaves::kAsDeclared : TypeLeaves::kMade);
 
   if (command == RecordCommand::kSchema) {
     // The layout alone: the file itself is never read.

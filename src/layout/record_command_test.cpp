@@ -14,15 +14,15 @@
 namespace corvane {
 namespace {
 
+using testing::ExpectOutputAndUntouched;
+using testing::ExpectRefusedAndUntouched;
 using testing::Installation;
 using testing::InstallationOptions;
 using testing::Lines;
 using testing::PutString;
-using testing::ExpectOutputAndUntouched;
-using testing::ExpectRefusedAndUntouched;
+using testing::SplitLines;
 using testing::records::Protocols;
 using testing::records::RecordFiles;
-using testing::SplitLines;
 
 constexpr std::size_t kProtocol = 187;
 

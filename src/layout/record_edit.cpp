@@ -123,10 +123,15 @@ RecordEdit EditRecords(const TDataFile& row, const TRecordType& type, const Byte
     throw ToolError("No record matches; set Create=true to append one.");
   }
 
-  RecordEdit edit{image, selection.index, selection.count == 0};
+  RecordEdit edit{Bytes(), selection.index, selection.count == 0};
+  // The one copy of the image, made with room for an appended record, so
+  // that appending does not copy it again.
+  const std::size_t appended = edit.appended ? static_cast<std::size_t>(type.Size) : 0;
+  edit.updated.reserve(image.size() + appended);
+  edit.updated.assign(image.begin(), image.end());
   if (edit.appended) {
     edit.index = static_cast<std::int64_t>(image.size()) / type.Size;
-    edit.updated.resize(image.size() + static_cast<std::size_t>(type.Size), 0);
+    edit.updated.resize(image.size() + appended, 0);
     // The new record satisfies the Match section.
     for (const EntryList::Entry entry : match) {
       ParseLeafValue(edit.updated, RecordBase(type, edit.index),

@@ -10,16 +10,16 @@
 namespace corvane {
 namespace {
 
+using testing::AppliedWrite;
+using testing::ExpectApplied;
+using testing::ExpectOutputAndUntouched;
+using testing::ExpectRefusedAndUntouched;
 using testing::Installation;
 using testing::InstallationOptions;
 using testing::Lines;
 using testing::PutString;
 using testing::PutUnsigned;
-using testing::AppliedWrite;
 using testing::records::Events;
-using testing::ExpectApplied;
-using testing::ExpectOutputAndUntouched;
-using testing::ExpectRefusedAndUntouched;
 using testing::records::Protocols;
 using testing::records::RecordFiles;
 

@@ -9,7 +9,8 @@ std::int32_t RecordSizeOf(const std::string& root, const std::string& file_name)
   // The catalog goes away with this scope, on every path out.
   const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(root);
   const Bytes config = LoadConfigImage(root, DetectProfile(root));
-  return ResolveDat(root, file_name, *catalog, config).Type->Size;
+  // Only the size is needed, which is known without the leaves.
+  return ResolveDat(root, file_name, *catalog, config, TypeLeaves::kAsDeclared).Type->Size;
 }
 
 }  // namespace corvane

@@ -12,13 +12,13 @@
 namespace corvane {
 namespace {
 
-using testing::ErrorOf;
-using testing::Lines;
-using testing::PutString;
 using testing::AppliedWrite;
+using testing::ErrorOf;
 using testing::ExpectApplied;
 using testing::ExpectOutputAndUntouched;
 using testing::ExpectRefusedAndUntouched;
+using testing::Lines;
+using testing::PutString;
 using testing::records::Protocols;
 using testing::records::RecordFiles;
 using testing::records::SecurityLevels;

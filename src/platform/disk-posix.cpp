@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "platform/disk.h"
 #include "platform/files.h"
@@ -109,16 +110,16 @@ class PosixDisk : public Disk {
   }
 
   Bytes ReadWholeFile(const std::string& path, std::optional<ReadLimit> limit) override {
-    // O_NONBLOCK keeps a FIFO from stalling the open; only regular files are read.
-    Descriptor file(calls_,
-                    OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!file.valid()) FailOpen(path, errno);
-    struct stat st;
-    if (calls_.Fstat(file.fd(), &st) != 0) FailOpen(path, errno);
-    if (!S_ISREG(st.st_mode)) FailOpen(path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
-    if (limit && size > limit->bytes) throw ToolError(limit->message);
-    return ReadExactly(file.fd(), size);
+    Bytes bytes;
+    ReadOpenFile(path, limit,
+                 [&](int fd, std::uint64_t size) { bytes = ReadImage(size, ExactReadOf(fd)); });
+    return bytes;
+  }
+
+  void ReadWholeFileInPieces(const std::string& path, std::optional<ReadLimit> limit,
+                             const PieceSink& take) override {
+    ReadOpenFile(path, limit,
+                 [&](int fd, std::uint64_t size) { ReadInPieces(size, ExactReadOf(fd), take); });
   }
 
   bool IsExistingDirectory(const std::string& path) override {
@@ -188,19 +189,36 @@ class PosixDisk : public Disk {
     return true;
   }
 
-  // Exactly `size` bytes from the start; a file that yields fewer is a
-  // "Stream read error".
-  Bytes ReadExactly(int fd, std::uint64_t size) {
-    Bytes bytes(static_cast<std::size_t>(size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n =
-          calls_.ReadAt(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw ToolError("Stream read error");
-      done += static_cast<std::size_t>(n);
-    }
-    return bytes;
+  // Opens the regular file at `path` and hands its descriptor and size to
+  // `read`; a file above `limit` is refused before a byte of it is read.
+  void ReadOpenFile(const std::string& path, std::optional<ReadLimit> limit,
+                    const std::function<void(int fd, std::uint64_t size)>& read) {
+    // O_NONBLOCK keeps a FIFO from stalling the open; only regular files are read.
+    Descriptor file(calls_,
+                    OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file.valid()) FailOpen(path, errno);
+    struct stat st;
+    if (calls_.Fstat(file.fd(), &st) != 0) FailOpen(path, errno);
+    if (!S_ISREG(st.st_mode)) FailOpen(path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    if (limit && size > limit->bytes) throw ToolError(limit->message);
+    read(file.fd(), size);
+  }
+
+  // Consecutive reads from the start of `fd`: each yields exactly the count
+  // asked for, or the file is shorter than it was and that is a "Stream read
+  // error".
+  ExactRead ExactReadOf(int fd) {
+    return [this, fd, at = off_t{0}](std::uint8_t* data, std::size_t size) mutable {
+      std::size_t done = 0;
+      while (done < size) {
+        ssize_t n = calls_.ReadAt(fd, data + done, size - done, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw ToolError("Stream read error");
+        done += static_cast<std::size_t>(n);
+        at += n;
+      }
+    };
   }
 
   // The replacement takes over who may use the replaced file, as a

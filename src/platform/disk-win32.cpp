@@ -62,6 +62,13 @@ class SecurityDescriptor {
   PSECURITY_DESCRIPTOR descriptor_ = nullptr;
 };
 
+// The size of the open file, refused with the limit's message above it.
+std::uint64_t BoundedSize(const InputFile& file, std::optional<ReadLimit> limit) {
+  const std::uint64_t size = file.Size();
+  if (limit && size > limit->bytes) throw ToolError(limit->message);
+  return size;
+}
+
 class Win32Disk : public Disk {
  public:
   bool HasReparseAttribute(const std::string& path) override {
@@ -115,9 +122,13 @@ class Win32Disk : public Disk {
 
   Bytes ReadWholeFile(const std::string& path, std::optional<ReadLimit> limit) override {
     InputFile file(path, Sharing::kReadersAndWriters);
-    const std::uint64_t size = file.Size();
-    if (limit && size > limit->bytes) throw ToolError(limit->message);
-    return file.ReadAll(size);
+    return file.ReadAll(BoundedSize(file, limit));
+  }
+
+  void ReadWholeFileInPieces(const std::string& path, std::optional<ReadLimit> limit,
+                             const PieceSink& take) override {
+    InputFile file(path, Sharing::kReadersAndWriters);
+    file.ReadPieces(BoundedSize(file, limit), take);
   }
 
   bool IsExistingDirectory(const std::string& path) override {

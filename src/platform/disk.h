@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/bytes.h"
+#include "platform/file_pieces.h"
 
 namespace corvane::platform {
 
@@ -82,6 +83,16 @@ class Disk {
   // platform's open-failure message, "Stream read error" for a short read, and
   // limit->message for a file above limit->bytes.
   virtual Bytes ReadWholeFile(const std::string& path, std::optional<ReadLimit> limit) = 0;
+
+  // ReadWholeFile for a caller that only looks at the bytes as they pass
+  // (the commit's digests of the file on disk): the same opens, bound and
+  // failures, but through one small buffer in place of a copy of the file.
+  // The default hands over ReadWholeFile's result as one piece, so a wrapper
+  // that overrides ReadWholeFile alone still sees and can fail every read.
+  virtual void ReadWholeFileInPieces(const std::string& path, std::optional<ReadLimit> limit,
+                                     const PieceSink& take) {
+    take(ReadWholeFile(path, limit));
+  }
 
   // A directory (or a link leading to one) exists at `path`.
   virtual bool IsExistingDirectory(const std::string& path) = 0;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <span>
+
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
 #include "support/temp_dir.h"
@@ -87,6 +90,43 @@ TEST_F(DiskTest, AReadLimitRefusesALargerFileOnly) {
   } catch (const ToolError& e) {
     EXPECT_STREQ(e.what(), "too large");
   }
+}
+
+// The commit's rereads of the target: the same bytes, bound and failures as
+// the whole read, through a small buffer.
+TEST_F(DiskTest, APieceByPieceReadYieldsWhatTheWholeReadDoes) {
+  Bytes content(200000);
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<std::uint8_t>(i % 253);
+  testing::WriteFileBytes(file_, content);
+  auto pieces_of = [this](std::optional<ReadLimit> limit) {
+    Bytes received;
+    disk_.ReadWholeFileInPieces(file_, limit, [&](std::span<const std::uint8_t> piece) {
+      EXPECT_LE(piece.size(), 65536u);
+      received.insert(received.end(), piece.begin(), piece.end());
+    });
+    return received;
+  };
+  EXPECT_EQ(pieces_of(std::nullopt), content);
+  EXPECT_EQ(pieces_of(ReadLimit{200000, "too large"}), content);
+  EXPECT_EQ(disk_.ReadWholeFile(file_, std::nullopt), content);
+
+  auto message_of = [](const std::function<void()>& read) -> std::string {
+    try {
+      read();
+    } catch (const ToolError& e) {
+      return e.what();
+    }
+    return "no refusal";
+  };
+  EXPECT_EQ(message_of([&] { pieces_of(ReadLimit{199999, "too large"}); }), "too large");
+  const std::string missing = dir_.File("missing.dat");
+  const std::string whole_refusal = message_of([&] { disk_.ReadWholeFile(missing, std::nullopt); });
+  EXPECT_NE(whole_refusal, "no refusal");
+  EXPECT_EQ(message_of([&] {
+              disk_.ReadWholeFileInPieces(missing, std::nullopt,
+                                          [](std::span<const std::uint8_t>) {});
+            }),
+            whole_refusal);
 }
 
 TEST(PathPrefix, ComparesAsThePlatformsFileNamesCompare) {

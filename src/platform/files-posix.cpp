@@ -47,12 +47,6 @@ std::uint64_t InputFile::Size() const {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-Bytes InputFile::ReadAll(std::uint64_t size) {
-  Bytes bytes(static_cast<std::size_t>(size));
-  ReadInto(bytes.data(), bytes.size());
-  return bytes;
-}
-
 void InputFile::ReadInto(std::uint8_t* data, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/bytes.h"
+#include "platform/file_pieces.h"
 
 namespace corvane::platform {
 
@@ -29,6 +30,10 @@ class InputFile {
   // Reads exactly `size` bytes from the start of a freshly opened file; a
   // file that yields fewer fails with "Stream read error".
   Bytes ReadAll(std::uint64_t size);
+
+  // Reads the next `size` bytes through one small buffer, handing them to
+  // `take` piece by piece (ReadInPieces); fails as ReadAll does.
+  void ReadPieces(std::uint64_t size, const PieceSink& take);
 
   // Reads exactly the next `size` bytes into memory the caller owns; fails
   // as ReadAll does.

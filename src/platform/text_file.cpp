@@ -90,7 +90,21 @@ TextLines DecodeTextLines(const std::vector<std::uint8_t>& bytes) {
     line.clear();
     open_line = false;
   };
+  // Bytes that decode to themselves: plain bytes, and ASCII in UTF-8.
+  auto plain = [&](std::uint8_t b) {
+    return b != '\r' && b != '\n' && (encoding == Encoding::kBytes || b < 0x80);
+  };
   while (i < bytes.size()) {
+    // A run of such bytes up to the next line end goes into the line whole.
+    if (!pending_cr && (encoding == Encoding::kBytes || encoding == Encoding::kUtf8) &&
+        plain(bytes[i])) {
+      std::size_t end = i + 1;
+      while (end < bytes.size() && plain(bytes[end])) ++end;
+      line.append(reinterpret_cast<const char*>(bytes.data() + i), end - i);
+      open_line = true;
+      i = end;
+      continue;
+    }
     std::uint32_t cp;
     switch (encoding) {
       case Encoding::kBytes:

@@ -1,6 +1,9 @@
 #include "write/commit.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
+#include <span>
 
 #include "hash/sha256.h"
 #include "install/offline.h"
@@ -18,8 +21,34 @@ namespace {
 constexpr platform::ReadLimit kHashedInputLimit{67108864,
                                                 "Profile input exceeds the 64 MiB limit."};
 
+// The digest of the file now on disk when it holds exactly `expected`;
+// nullopt when it holds other bytes. Equal bytes have equal digests, so this
+// is the digest of `expected` without hashing it a second time.
+std::optional<std::string> DigestIfHolding(platform::Disk& disk, const std::string& path,
+                                           const Bytes& expected,
+                                           std::optional<platform::ReadLimit> limit) {
+  Sha256Stream stream;
+  std::size_t at = 0;
+  bool same = true;
+  disk.ReadWholeFileInPieces(path, limit, [&](std::span<const std::uint8_t> piece) {
+    same =
+        same && piece.size() <= expected.size() - at &&
+        std::equal(piece.begin(), piece.end(), expected.begin() + static_cast<std::ptrdiff_t>(at));
+    at += piece.size();
+    if (same) stream.Update(piece);
+  });
+  if (!same || at != expected.size()) return std::nullopt;
+  return stream.FinalHex();
+}
+
+// The digest of the file now on disk, taken as its pieces pass: no copy of
+// the file is kept.
 std::string HashThrough(platform::Disk& disk, const std::string& path) {
-  return Sha256Hex(disk.ReadWholeFile(path, kHashedInputLimit));
+  Sha256Stream stream;
+  disk.ReadWholeFileInPieces(
+      path, kHashedInputLimit,
+      [&stream](std::span<const std::uint8_t> piece) { stream.Update(piece); });
+  return stream.FinalHex();
 }
 
 // Deletes the temporary file unless it has become the target. Declared after
@@ -68,7 +97,7 @@ CommitEnvironment SystemCommitEnvironment() {
 
 std::string CommitDat(std::string& backup_path, const std::string& root, const std::string& target,
                       const Bytes& inspected, const Bytes& new_bytes, std::int32_t record_size,
-                      const CommitEnvironment& environment) {
+                      const CommitEnvironment& environment, std::string* verified_digest) {
   platform::Disk& disk = *environment.disk;
   const std::string prefix = platform::JoinPath(root, "");  // R
 
@@ -99,10 +128,10 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
     throw ToolError("Cannot establish regular DAT identity.");
   }
   const platform::FileIdentity identity = guard_facts->identity;
-  const std::string inspected_digest = Sha256Hex(inspected);
-  if (Sha256Hex(disk.ReadWholeFile(working, std::nullopt)) != inspected_digest) {
-    throw ToolError("DAT changed after inspection; write refused.");
-  }
+  const std::optional<std::string> reread_digest =
+      DigestIfHolding(disk, working, inspected, std::nullopt);
+  if (!reread_digest) throw ToolError("DAT changed after inspection; write refused.");
+  const std::string& inspected_digest = *reread_digest;
 
   // Steps 14 and 15.
   const std::string backups = prefix + "backups";
@@ -140,24 +169,27 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
     throw ToolError("Atomic DAT replacement failed. Backup retained.");
   }
   temporary.Forget();
-  if (HashThrough(disk, working) != Sha256Hex(new_bytes)) {
-    throw ToolError("Post-write verification failed. Backup retained.");
-  }
+  const std::optional<std::string> written_digest =
+      DigestIfHolding(disk, working, new_bytes, kHashedInputLimit);
+  if (!written_digest) throw ToolError("Post-write verification failed. Backup retained.");
+  if (verified_digest != nullptr) *verified_digest = *written_digest;
   return backup_path;
 }
 
 std::string WriteDat(std::string& backup_path, const std::string& root, const std::string& target,
                      const Bytes& inspected, const Bytes& new_bytes,
-                     const CommitEnvironment& environment) {
-  return CommitDat(backup_path, root, target, inspected, new_bytes, 0, environment);
+                     const CommitEnvironment& environment, std::string* verified_digest) {
+  return CommitDat(backup_path, root, target, inspected, new_bytes, 0, environment,
+                   verified_digest);
 }
 
 std::string WriteDatRecords(std::string& backup_path, const std::string& root,
                             const std::string& target, const Bytes& inspected,
                             const Bytes& new_bytes, std::int32_t record_size,
-                            const CommitEnvironment& environment) {
+                            const CommitEnvironment& environment, std::string* verified_digest) {
   CheckRecordBound(new_bytes.size(), record_size);
-  return CommitDat(backup_path, root, target, inspected, new_bytes, record_size, environment);
+  return CommitDat(backup_path, root, target, inspected, new_bytes, record_size, environment,
+                   verified_digest);
 }
 
 }  // namespace corvane

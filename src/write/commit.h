@@ -119,6 +119,20 @@ namespace corvane {
 // message. A refusal from step 17 on has already set the backup path; the
 // plan/apply report prints no "Backup=" line for it all the same.
 
+// Reads and digests
+// -----------------
+//
+// The caller has read the target once, and ReportDatWrite tells a change by
+// comparing the bytes; no image in memory is hashed. The commit reads the
+// target three times more (steps 13, 24 and 27), each through one small
+// buffer that is hashed as it fills, never as a copy of the file. The rereads
+// of steps 13 and 27 are also compared piece by piece with the inspected and
+// with the new bytes: when they are equal, the reread's digest is theirs. So
+// step 13 gives the digest of the inspected bytes (for the backup sidecar and
+// step 24) and step 27 that of the new bytes (for the report's last line). A
+// commit of a file of N bytes holds the two images and a 64 KiB buffer and
+// takes three digests of N bytes in all.
+
 // What the commit needs from the world besides its arguments: the disk and
 // the installation gates. SystemCommitEnvironment() is the real one; tests
 // substitute a disk wrapper or a gate to fail a chosen step.
@@ -136,17 +150,21 @@ CommitEnvironment SystemCommitEnvironment();
 // `new_bytes`, in the sequence above. `inspected` are the bytes the caller
 // read from the target and based its change on. `record_size` is 0 for the
 // four fixed DAT files, the record size of the file's record type otherwise.
-// Sets `backup_path` as soon as its name is known and returns it on success.
-// Every refusal raises ToolError.
+// Sets `backup_path` as soon as its name is known and returns it on success;
+// `verified_digest`, when given, receives the digest of the new bytes as the
+// verification (step 27) took it from the disk. Every refusal raises
+// ToolError.
 std::string CommitDat(std::string& backup_path, const std::string& root, const std::string& target,
                       const Bytes& inspected, const Bytes& new_bytes, std::int32_t record_size,
-                      const CommitEnvironment& environment = SystemCommitEnvironment());
+                      const CommitEnvironment& environment = SystemCommitEnvironment(),
+                      std::string* verified_digest = nullptr);
 
 // The write entry point for velkor.dat, servers.dat, event.dat and
 // archive.dat: CommitDat with record size 0.
 std::string WriteDat(std::string& backup_path, const std::string& root, const std::string& target,
                      const Bytes& inspected, const Bytes& new_bytes,
-                     const CommitEnvironment& environment = SystemCommitEnvironment());
+                     const CommitEnvironment& environment = SystemCommitEnvironment(),
+                     std::string* verified_digest = nullptr);
 
 // The write entry point for any catalogued DAT file, given the record size
 // of its layout: refuses a size below 1 ("Unknown record size.") and new bytes
@@ -156,6 +174,7 @@ std::string WriteDat(std::string& backup_path, const std::string& root, const st
 std::string WriteDatRecords(std::string& backup_path, const std::string& root,
                             const std::string& target, const Bytes& inspected,
                             const Bytes& new_bytes, std::int32_t record_size,
-                            const CommitEnvironment& environment = SystemCommitEnvironment());
+                            const CommitEnvironment& environment = SystemCommitEnvironment(),
+                            std::string* verified_digest = nullptr);
 
 }  // namespace corvane

@@ -319,6 +319,49 @@ TEST_F(CommitTest, AChangeAfterTheInspectionIsRefusedBeforeAnyBackup) {
   EXPECT_TRUE(TemporaryFiles().empty());
 }
 
+// The inspection reread compares a large file piece by piece: a change in
+// any piece, or a file now shorter or longer, refuses the write.
+TEST_F(CommitTest, AChangeAnywhereInALargeFileIsRefusedBeforeAnyBackup) {
+  Bytes inspected(200000);
+  for (std::size_t i = 0; i < inspected.size(); ++i) {
+    inspected[i] = static_cast<std::uint8_t>(i % 251);
+  }
+  Bytes changed = inspected;
+  changed[150000] ^= 1;
+  Bytes longer = inspected;
+  longer.push_back(0);
+  const Bytes shorter(inspected.begin(), inspected.end() - 1);
+  for (const Bytes* now : std::initializer_list<const Bytes*>{&changed, &longer, &shorter}) {
+    SCOPED_TRACE(now->size());
+    testing::WriteFileBytes(target_, inspected);
+    FaultDisk disk;
+    bool written = false;
+    disk.Before(DiskCall::kOpenGuard, 1, [&] {
+      fs::resize_file(target_, now->size());
+      written = testing::OverwriteInPlace(target_, *now);
+    });
+    std::string backup;
+    EXPECT_EQ(ErrorOf([&] {
+                CommitDat(backup, root_, target_, inspected, Filled(200000, 'b'), 0,
+                          testing::EnvironmentWith(disk));
+              }),
+              "DAT changed after inspection; write refused.");
+    EXPECT_TRUE(written);
+    EXPECT_EQ(testing::ReadFileBytesForTest(target_), *now);
+    EXPECT_TRUE(NamesIn(Backups()).empty());
+    EXPECT_TRUE(TemporaryFiles().empty());
+  }
+  // Unchanged, the same file commits, and its backup sidecar holds the
+  // digest of the inspected bytes.
+  testing::WriteFileBytes(target_, inspected);
+  old_bytes_ = inspected;
+  new_bytes_ = Filled(200000, 'b');
+  Commit();
+  for (const auto& [path, bytes] : ExpectedBackupSet("velkor.dat")) {
+    EXPECT_EQ(testing::ReadFileBytesForTest(path), bytes) << path;
+  }
+}
+
 TEST_F(CommitTest, AFileSwappedInJustBeforeTheReplacementIsRefused) {
   // Another program puts a new file with the very same bytes in the place of
   // the target, after the backup set is written: only the identity tells.

@@ -1,7 +1,5 @@
 #include "write/report.h"
 
-#include "hash/sha256.h"
-
 namespace corvane {
 
 namespace {
@@ -14,22 +12,25 @@ void PrintLines(Output& out, const std::vector<ReportLine>& lines) {
   for (const ReportLine& line : lines) PrintLine(out, line.key, line.value);
 }
 
-std::string Commit(const DatWrite& write, const CommitEnvironment& environment) {
+// Sets `digest` to that of the new bytes, which the commit's verification
+// takes from the disk.
+std::string Commit(const DatWrite& write, std::string& digest,
+                   const CommitEnvironment& environment) {
   std::string backup_path;
   if (write.record_size == 0) {
     return WriteDat(backup_path, write.root, write.target, write.current, write.updated,
-                    environment);
+                    environment, &digest);
   }
   return WriteDatRecords(backup_path, write.root, write.target, write.current, write.updated,
-                         write.record_size, environment);
+                         write.record_size, environment, &digest);
 }
 
 }  // namespace
 
 WriteOutcome ReportDatWrite(Output& out, const WriteReport& report, const DatWrite& write,
                             bool apply, const CommitEnvironment& environment) {
-  const std::string new_digest = Sha256Hex(write.updated);
-  if (new_digest == Sha256Hex(write.current)) {
+  // Equal bytes are equal digests.
+  if (write.updated == write.current) {
     PrintLine(out, "Action", "Unchanged");
     PrintLines(out, report.unchanged_lines);
     return WriteOutcome::kUnchanged;
@@ -42,7 +43,8 @@ WriteOutcome ReportDatWrite(Output& out, const WriteReport& report, const DatWri
     return WriteOutcome::kPlanned;
   }
   // Nothing of the applied report is printed before the commit has succeeded.
-  const std::string backup_path = Commit(write, environment);
+  std::string new_digest;
+  const std::string backup_path = Commit(write, new_digest, environment);
   out.BeginAppliedReport();
   PrintLine(out, "Action", "Applied");
   PrintLine(out, "Operation", report.operation);

@@ -60,6 +60,13 @@ Bytes FaultDisk::ReadWholeFile(const std::string& path, std::optional<platform::
   return real_.ReadWholeFile(path, limit);
 }
 
+void FaultDisk::ReadWholeFileInPieces(const std::string& path,
+                                      std::optional<platform::ReadLimit> limit,
+                                      const platform::PieceSink& take) {
+  if (Enter(DiskCall::kReadWholeFile)) throw ToolError("Stream read error");
+  real_.ReadWholeFileInPieces(path, limit, take);
+}
+
 bool FaultDisk::IsExistingDirectory(const std::string& path) {
   if (Enter(DiskCall::kIsExistingDirectory)) return false;
   return real_.IsExistingDirectory(path);

@@ -52,6 +52,9 @@ class FaultDisk : public platform::Disk {
   std::optional<platform::OpenFileFacts> QueryOpenFile(const platform::DiskHandle& handle) override;
   void WriteProtectedNewFile(const std::string& path, const Bytes& data) override;
   Bytes ReadWholeFile(const std::string& path, std::optional<platform::ReadLimit> limit) override;
+  // Counted and failed as kReadWholeFile: the same reread, in pieces.
+  void ReadWholeFileInPieces(const std::string& path, std::optional<platform::ReadLimit> limit,
+                             const platform::PieceSink& take) override;
   bool IsExistingDirectory(const std::string& path) override;
   bool MakeDirectory(const std::string& path) override;
   bool ReplaceTarget(const std::string& replaced, const std::string& replacement) override;
