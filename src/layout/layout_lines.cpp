@@ -9,13 +9,12 @@ namespace corvane {
 
 namespace {
 
-// The digits go straight into the line.
+// The digits are made on the stack and appended: resizing the line first
+// would clear the bytes only to overwrite them.
 void AppendNumber(std::string& line, std::int32_t value) {
-  const std::size_t at = line.size();
-  line.resize(at + 11);  // "-2147483648"
-  char* const begin = line.data();
-  line.resize(
-      static_cast<std::size_t>(std::to_chars(begin + at, begin + at + 11, value).ptr - begin));
+  char digits[11];  // "-2147483648"
+  const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  line.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 }  // namespace
@@ -25,7 +24,7 @@ void AppendLeafPlace(std::string& line, const TLeaf& leaf) {
   line += ',';
   AppendNumber(line, leaf.Size);
   line += ',';
-  line += KindName(leaf.Kind);
+  line += KindWord(leaf.Kind);
   if (leaf.Kind == lkString) {
     line += ',';
     AppendNumber(line, leaf.Capacity);
