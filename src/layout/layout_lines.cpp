@@ -64,13 +64,20 @@ void AppendSchemaFieldLine(std::string& line, const TLeaf& leaf) {
 void PrintTypeLayout(Output& out, const std::string& type_name, const TRecordType& type) {
   out.Line("Type=" + type_name);
   out.Line("RecordBytes=" + std::to_string(type.Size));
-  std::string line;  // one buffer for every line, written with its CR LF at once
+  // The lines are gathered in blocks, each written at once: a write per line
+  // cost the schema of a large record a twentieth of its time.
+  constexpr std::size_t kBlock = 1 << 12;
+  std::string block;
+  block.reserve(kBlock + 256);
   type.ForEachLeaf([&](const TLeaf& leaf) {
-    line.clear();
-    AppendSchemaFieldLine(line, leaf);
-    line += "\r\n";
-    out.Write(line);
+    AppendSchemaFieldLine(block, leaf);
+    block += "\r\n";
+    if (block.size() >= kBlock) {
+      out.Write(block);
+      block.clear();
+    }
   });
+  if (!block.empty()) out.Write(block);
 }
 
 }  // namespace corvane
