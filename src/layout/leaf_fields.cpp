@@ -21,9 +21,16 @@ bool EndsWithLower(std::string_view text, std::string_view lower) {
   return true;
 }
 
+// The last part of the path without its index, found in one backward scan:
+// the schema asks it of every leaf it prints.
 std::string_view BaseNameOf(std::string_view path) {
-  const std::size_t dot = path.rfind('.');
-  return CutBeforeIndex(dot == std::string_view::npos ? path : path.substr(dot + 1));
+  std::size_t end = path.size();
+  std::size_t at = path.size();
+  while (at > 0 && path[at - 1] != '.') {
+    --at;
+    if (path[at] == '[') end = at;
+  }
+  return path.substr(at, end - at);
 }
 
 }  // namespace
@@ -54,7 +61,7 @@ bool IsReservedField(std::string_view path) {
   }
 }
 
-std::string KindName(std::int32_t kind) {
+std::string_view KindWord(std::int32_t kind) {
   switch (kind) {
     case lkUnsigned:
       return "unsigned";
@@ -72,6 +79,8 @@ std::string KindName(std::int32_t kind) {
       return "pointer";
   }
 }
+
+std::string KindName(std::int32_t kind) { return std::string(KindWord(kind)); }
 
 std::optional<TLeaf> FindLeaf(const TRecordType& type, std::string_view name) {
   for (const TLeaf& leaf : type.Leaves) {

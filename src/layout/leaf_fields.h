@@ -24,6 +24,7 @@ bool IsReservedField(std::string_view path);
 
 // "unsigned", "signed", "boolean", "char", "string", "set"; "pointer" for
 // every other code.
+std::string_view KindWord(std::int32_t kind);
 std::string KindName(std::int32_t kind);
 
 // The first leaf whose path equals `name` without regard to ASCII case.
