@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "layout/leaf_fields.h"
+#include "layout/leaf_walk.h"
 #include "layout/record_catalog.h"
 #include "platform/ascii.h"
 #include "platform/text_file.h"
@@ -113,6 +115,30 @@ void CheckConstants(const TRecordCatalog& catalog) {
   }
 }
 
+// The walk over the types as declared (a second load of the same text, whose
+// leaves are never made) hands over the made leaves' paths in order, each
+// judged a credential exactly when its full path is.
+void CheckWalk(const platform::TextLines& file, const TRecordCatalog& made) {
+  TRecordCatalog declared(8);
+  corvane::fuzz::LoadRecordsText(file, declared);
+  for (const TRecordType* type : made.Types()) {
+    const std::shared_ptr<const TRecordType> walked = declared.ShareType(type->Name);
+    if (!walked) Fail("type \"" + type->Name + "\" is missing from a second load");
+    std::size_t i = 0;
+    WalkLeaves(*walked, [&](const TLeaf& leaf, bool credential) {
+      if (i >= type->Leaves.size() || leaf.Path != type->Leaves[i].Path) {
+        Fail("type \"" + type->Name + "\" leaf " + std::to_string(i) + ": the walk gives \"" +
+             corvane::fuzz::Shown(leaf.Path) + "\"");
+      }
+      if (credential != IsCredentialField(leaf.Path)) {
+        Fail(Where(*type, i) + ": the walk judges its credential wrongly");
+      }
+      ++i;
+    });
+    if (i != type->Leaves.size()) Fail("type \"" + type->Name + "\": the walk ends early");
+  }
+}
+
 bool IsLoaderMessage(const std::string& message, std::size_t line_count) {
   static const char* const kMessages[] = {
       "records.112 is unexpectedly large.",
@@ -164,5 +190,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const TRecordType* type : catalog.Types()) CheckType(catalog, *type);
   CheckConstants(catalog);
+  CheckWalk(file, catalog);
   return 0;
 }

@@ -37,14 +37,27 @@ std::string_view BaseNameOf(std::string_view path) {
 
 std::string LeafBaseName(std::string_view path) { return std::string(BaseNameOf(path)); }
 
-// Asked of every leaf a schema prints, so without a copy of the name.
+// Asked of every leaf a schema prints, so without a copy of the name, and
+// decided by the base name's last character for most.
 bool IsCredentialField(std::string_view path) {
   const std::string_view base = BaseNameOf(path);
-  if (base.size() == 8 && (EndsWithLower(base, "password") || EndsWithLower(base, "cryptkey"))) {
-    return true;
+  if (base.size() < 3) return false;
+  switch (base.back()) {
+    case 'D':
+    case 'd':
+      return base.size() == 8 && EndsWithLower(base, "password");
+    case 'Y':
+    case 'y':
+      return base.size() == 8 && EndsWithLower(base, "cryptkey");
+    case 'S':
+    case 's':
+      return base.size() > 4 && EndsWithLower(base, "pass");
+    case 'W':
+    case 'w':
+      return EndsWithLower(base, "pw");
+    default:
+      return false;
   }
-  return (base.size() > 4 && EndsWithLower(base, "pass")) ||
-         (base.size() > 2 && EndsWithLower(base, "pw"));
 }
 
 bool IsReservedField(std::string_view path) {

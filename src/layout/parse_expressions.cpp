@@ -22,7 +22,7 @@ int DigitValue(char c) {
 
 // Decimal digits within the signed range, or "$" and hexadecimal digits of at
 // most 64 bits taken as a two's-complement pattern.
-std::optional<std::int64_t> NumberValue(const std::string& text) {
+std::optional<std::int64_t> NumberValue(std::string_view text) {
   const bool hex = !text.empty() && text.front() == '$';
   const std::uint64_t base = hex ? 16 : 10;
   const std::uint64_t largest = hex ? ~std::uint64_t{0} : std::uint64_t{INT64_MAX};

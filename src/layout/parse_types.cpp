@@ -49,7 +49,8 @@ TTypeUse TParser::ParseNamedType() {
   std::string name = ExpectIdentifier();
   if (Matches(Peek(0), ".") && Peek(1).Kind == tokIdentifier) {
     Advance();
-    name += "." + Advance().Text;
+    name += '.';
+    name += Advance().Text;
   }
   if (const auto low = Catalog.GetConst(name); low && Matches(Peek(0), "..")) {
     return TTypeUse(ParseSubrange(*low));

@@ -29,14 +29,16 @@ bool TParser::Matches(const TToken& token, std::string_view text) {
 
 void TParser::Expect(std::string_view text) {
   if (!Matches(Peek(0), text)) {
-    ParseError("expected " + std::string(text) + ", found " + Peek(0).Text);
+    ParseError("expected " + std::string(text) + ", found " + std::string(Peek(0).Text));
   }
   Advance();
 }
 
 std::string TParser::ExpectIdentifier() {
-  if (Peek(0).Kind != tokIdentifier) ParseError("expected an identifier, found " + Peek(0).Text);
-  return Advance().Text;
+  if (Peek(0).Kind != tokIdentifier) {
+    ParseError("expected an identifier, found " + std::string(Peek(0).Text));
+  }
+  return std::string(Advance().Text);
 }
 
 void TParser::SkipToSemicolon() {
@@ -57,14 +59,14 @@ void TParser::ParseUnit() {
       Advance();
       ParseTypeSection();
     } else {
-      ParseError("unexpected " + Peek(0).Text);
+      ParseError("unexpected " + std::string(Peek(0).Text));
     }
   }
 }
 
 void TParser::ParseConstSection() {
   while (Peek(0).Kind == tokIdentifier && (Matches(Peek(1), "=") || Matches(Peek(1), ":"))) {
-    const std::string name = Advance().Text;
+    const std::string name(Advance().Text);
     if (Advance().Text == ":") {  // a typed constant is never an integer of the layout
       SkipToSemicolon();
       continue;
@@ -72,23 +74,41 @@ void TParser::ParseConstSection() {
     // A constant that is no integer expression (a text, a name declared
     // nowhere, a division by zero) stays undefined without a message.
     const std::int32_t start = Position;
-    try {
-      const std::int64_t value = ParseExpression();
-      if (Matches(Peek(0), ";")) {
-        Advance();
-        Catalog.SetConst(name, value);
-        continue;
+    if (!HoldsNoIntegerBeforeSemicolon()) {
+      try {
+        const std::int64_t value = ParseExpression();
+        if (Matches(Peek(0), ";")) {
+          Advance();
+          Catalog.SetConst(name, value);
+          continue;
+        }
+      } catch (const ToolError&) {
       }
-    } catch (const ToolError&) {
     }
     Position = start;
     SkipToSemicolon();
   }
 }
 
+// An integer expression that ends at the ";" consists of numbers, constants,
+// "div", operators and parentheses only, so a text or another name before the
+// ";" decides it without evaluating. Evaluating would raise an exception for
+// each text constant, and raising the first one costs more than parsing the
+// whole file.
+bool TParser::HoldsNoIntegerBeforeSemicolon() const {
+  for (std::int32_t ahead = 0;; ++ahead) {
+    const TToken& token = Peek(ahead);
+    if (token.Kind == tokEnd || Matches(token, ";")) return false;
+    if (token.Kind == tokLiteral) return true;
+    if (token.Kind == tokIdentifier && !Matches(token, "div") && !Catalog.GetConst(token.Text)) {
+      return true;
+    }
+  }
+}
+
 void TParser::ParseTypeSection() {
   while (Peek(0).Kind == tokIdentifier && Matches(Peek(1), "=")) {
-    const std::string name = Advance().Text;
+    const std::string name(Advance().Text);
     Advance();
     std::unique_ptr<TRecordType> type = ParseType().Release();
     Expect(";");

@@ -19,9 +19,11 @@ enum TokenKind : std::int32_t {
   tokSymbol = 4,      // ".." or any other single character
 };
 
+// A token views the text its parser holds, so a token costs no copy of its
+// characters and no allocation.
 struct TToken {
   std::int32_t Kind = tokEnd;  // a TokenKind code
-  std::string Text;            // as it stands in the text, quotes included
+  std::string_view Text;       // as it stands in the text, quotes included
   std::int32_t Line = 1;       // 1-based line of its first character
 };
 
@@ -59,9 +61,14 @@ class TParser {
  public:
   // `leaf_memory_limit` (whole MiB) bounds the leaves of all types together.
   explicit TParser(TRecordCatalog& catalog, std::uint64_t leaf_memory_limit = kLeafMemoryLimit);
+  // The tokens view the parser's own text, which a copy or a move would
+  // leave behind.
+  TParser(const TParser&) = delete;
+  TParser& operator=(const TParser&) = delete;
 
-  // Replaces Tokens with the tokens of `text`, ending with the tokEnd token.
-  void Tokenize(std::string_view text);
+  // Replaces Tokens with the tokens of `text`, ending with the tokEnd token;
+  // the parser keeps the text for as long as the tokens view it.
+  void Tokenize(std::string text);
 
   // Reads Const and Type sections up to the end of the tokens.
   void ParseUnit();
@@ -85,6 +92,7 @@ class TParser {
   void Expect(std::string_view text);
   std::string ExpectIdentifier();
   void SkipToSemicolon();
+  bool HoldsNoIntegerBeforeSemicolon() const;
   [[noreturn]] void ParseError(const std::string& message) const;
 
   void ParseConstSection();
@@ -119,6 +127,7 @@ class TParser {
     TParser& parser_;
   };
 
+  std::string text_;  // what Tokens view
   std::uint64_t leaf_memory_limit_;
   std::uint64_t registered_leaf_bytes_ = 0;  // leaves of the catalog's types
   int depth_ = 0;

@@ -27,7 +27,12 @@ class TPreprocessor {
   std::string Run() {
     std::size_t i = 0;
     while (i < text_.size()) {
-      // Tested character by character: this runs once per character of the file.
+      // The text between comment openers goes over in runs, not a character
+      // at a time: this loop runs over every character of the file.
+      const std::size_t opener = NextOpener(i);
+      Keep(i, opener);
+      i = opener;
+      if (i == text_.size()) break;
       if (text_[i] == '/' && NextIs(i, '/')) {
         i = SkipLineComment(i);
       } else if (text_[i] == '(' && NextIs(i, '*')) {
@@ -35,7 +40,7 @@ class TPreprocessor {
       } else if (text_[i] == '{') {
         i = SkipBraceComment(i);
       } else {
-        if (Active() || text_[i] == '\n') out_.push_back(text_[i]);
+        Keep(i, i + 1);
         ++i;
       }
     }
@@ -47,6 +52,22 @@ class TPreprocessor {
   // Active when every level is true; counting the false levels keeps this
   // test constant however deep the conditions nest.
   bool Active() const { return false_levels_ == 0; }
+
+  // The first character at or after `i` that may open a comment.
+  std::size_t NextOpener(std::size_t i) const {
+    while (i < text_.size() && text_[i] != '/' && text_[i] != '(' && text_[i] != '{') ++i;
+    return i;
+  }
+
+  // Characters from `start` to `end` that are no comment: all of them where
+  // the conditions hold, else their line ends.
+  void Keep(std::size_t start, std::size_t end) {
+    if (Active()) {
+      out_.append(text_.substr(start, end - start));
+    } else {
+      KeepLineBreaks(text_.substr(start, end - start));
+    }
+  }
 
   bool NextIs(std::size_t i, char c) const { return i + 1 < text_.size() && text_[i + 1] == c; }
 

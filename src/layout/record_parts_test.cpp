@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "layout/layout_test_support.h"
+#include "layout/leaf_fields.h"
+#include "layout/leaf_walk.h"
 #include "layout/parser.h"
 #include "layout/record_type.h"
 
@@ -104,6 +106,31 @@ TEST(RecordParts, AWalkSeesTheLeavesWithoutMakingThem) {
   std::size_t count = 0;
   catalog->FindType("TConfig")->ForEachLeaf([&](const TLeaf&) { ++count; });
   EXPECT_EQ(count, walked.size());
+}
+
+// The walk judges credentials from the names as it joins them; that must be
+// what the check of each full path finds, wherever the credential name
+// stands: a scalar, an array of them, a record below one, an index after it.
+TEST(RecordParts, AWalkJudgesCredentialsAsTheirFullPaths) {
+  const auto catalog = ParseRecordsText(
+      "Type TKey = record CryptKey: Word; Pass: Byte; Note: String[4] end;\n"
+      "  TUser = record Name: String[8]; UserPass: array[1..2, 0..1] of Char;\n"
+      "    Password: array[1..2] of TKey; Keys: array[1..2] of TKey; Xpw: TKey end;\n"
+      "  TRoot = record Users: array[0..1] of TUser; AdminPW: Byte; SysopPass: TKey end;\n");
+  for (const char* name : {"TKey", "TUser", "TRoot"}) {
+    SCOPED_TRACE(name);
+    const std::shared_ptr<const TRecordType> type = catalog->ShareType(name);
+    std::size_t leaves = 0;
+    std::size_t credentials = 0;
+    WalkLeaves(*type, [&](const TLeaf& leaf, bool credential) {
+      EXPECT_EQ(credential, IsCredentialField(leaf.Path)) << leaf.Path;
+      ++leaves;
+      credentials += credential;
+    });
+    EXPECT_EQ(leaves, type->LeafCount());
+    EXPECT_GT(credentials, 0u);
+    EXPECT_LT(credentials, leaves);
+  }
 }
 
 // A later declaration of a name replaces the type in the catalog; the types

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "layout/leaf_walk.h"
+
 namespace corvane {
 
 TRecordType::TRecordType(std::string name, std::int32_t size, std::int32_t kind)
@@ -33,14 +35,6 @@ IndexText::IndexText(std::int64_t index) {
 
 namespace {
 
-// The path of a leaf at `path` under `prefix`: an empty path becomes the
-// prefix, an index path ("[3]") is joined directly, a field path with a ".".
-void JoinPath(std::string& prefix, std::string_view path) {
-  if (path.empty()) return;
-  if (!prefix.empty() && path.front() != '[') prefix.push_back('.');
-  prefix.append(path);
-}
-
 // The characters of the decimal texts of all numbers from `low` to `high`,
 // a minus sign included.
 std::uint64_t DecimalCharacters(std::int64_t low, std::int64_t high) {
@@ -59,49 +53,6 @@ std::uint64_t DecimalCharacters(std::int64_t low, std::int64_t high) {
     last = last * 10 + 9;
   }
   return characters;
-}
-
-void EmitLeaves(const TRecordType& type, TLeaf& scratch, std::int32_t offset,
-                const LeafVisitor& visit);
-
-// Hands over the leaves of one part of a type under the path in
-// `scratch.Path`, moved by `offset`; the path is back as it was afterwards.
-void EmitPart(const TLeafSource& part, TLeaf& scratch, std::int32_t offset,
-              const LeafVisitor& visit) {
-  std::string& path = scratch.Path;
-  const std::size_t keep = path.size();
-  if (!part.Indexed) {
-    JoinPath(path, part.Name);
-    EmitLeaves(*part.Type, scratch, offset + part.Offset, visit);
-    path.resize(keep);
-    return;
-  }
-  std::int32_t at = offset + part.Offset;
-  for (std::int64_t i = part.Low; i <= part.High; ++i, at += part.Type->Size) {
-    JoinPath(path, IndexText(i).View());
-    EmitLeaves(*part.Type, scratch, at, visit);
-    path.resize(keep);
-  }
-}
-
-// Hands over the leaves of `type`, made or not, in the one object `scratch`,
-// whose path is the buffer every path is built in.
-void EmitLeaves(const TRecordType& type, TLeaf& scratch, std::int32_t offset,
-                const LeafVisitor& visit) {
-  std::string& path = scratch.Path;
-  const std::size_t keep = path.size();
-  for (const TLeaf& leaf : type.Leaves) {
-    JoinPath(path, leaf.Path);
-    scratch.Offset = leaf.Offset + offset;
-    scratch.Size = leaf.Size;
-    scratch.Kind = leaf.Kind;
-    scratch.Capacity = leaf.Capacity;
-    scratch.SetLow = leaf.SetLow;
-    scratch.SetHigh = leaf.SetHigh;
-    visit(scratch);
-    path.resize(keep);
-  }
-  for (const TLeafSource& part : type.Parts) EmitPart(part, scratch, offset, visit);
 }
 
 }  // namespace
@@ -155,14 +106,12 @@ void TRecordType::Flatten() {
   Parts.clear();
   parts_ = PathCounts();
   TLeaf scratch;
-  const LeafVisitor keep = [this](const TLeaf& leaf) { Leaves.push_back(leaf); };
-  for (const TLeafSource& part : parts) EmitPart(part, scratch, 0, keep);
+  auto keep = [this](const TLeaf& leaf, bool) { Leaves.push_back(leaf); };
+  for (const TLeafSource& part : parts) leaf_walk::EmitPart(part, scratch, false, 0, keep);
 }
 
 void TRecordType::ForEachLeaf(const LeafVisitor& visit) const {
-  for (const TLeaf& leaf : Leaves) visit(leaf);
-  TLeaf scratch;
-  for (const TLeafSource& part : Parts) EmitPart(part, scratch, 0, visit);
+  WalkLeaves(*this, [&](const TLeaf& leaf, bool) { visit(leaf); });
 }
 
 std::uint64_t TRecordType::LeafCount() const { return Counts().leaves; }

@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "layout/parser.h"
 #include "layout/preprocess.h"
 #include "layout/record_catalog.h"
@@ -14,22 +16,14 @@ constexpr std::uint64_t kRecordsTextLimit = 1048576;  // characters of the joine
 
 void TRecordCatalog::LoadFromFile(const std::string& path,
                                   const std::vector<std::string>& symbols) {
-  std::string text;
+  std::string preprocessed;
   {
-    const platform::TextLines file = platform::LoadTextLines(path, kRecordsTextLimit);
-    if (file.joined_length > kRecordsTextLimit) {
-      throw ToolError("records.112 is unexpectedly large.");
-    }
-    text.reserve(file.joined_length);
-    for (const std::string& line : file.lines) {
-      text += line;
-      text += "\r\n";
-    }
+    const std::optional<std::string> text = platform::LoadJoinedText(path, kRecordsTextLimit);
+    if (!text) throw ToolError("records.112 is unexpectedly large.");
+    preprocessed = Preprocess(*text, symbols);
   }
-  const std::string preprocessed = Preprocess(text, symbols);
-  text = std::string();
   TParser parser(*this);
-  parser.Tokenize(preprocessed);
+  parser.Tokenize(std::move(preprocessed));
   parser.ParseUnit();
 }
 

@@ -58,14 +58,16 @@ void ScanTokens(std::string_view text, Emit&& emit) {
 // The tokens are counted first, so that the vector is allocated once at its
 // size: growing it by doubling moved every token again and again into fresh
 // memory, and that cost more than the second scan.
-void TParser::Tokenize(std::string_view text) {
+void TParser::Tokenize(std::string source) {
   Tokens.clear();
+  text_ = std::move(source);
+  const std::string_view text = text_;
   Position = 0;
   std::size_t count = 0;
   ScanTokens(text, [&](std::int32_t, std::size_t, std::size_t, std::int32_t) { ++count; });
   Tokens.reserve(count);
   ScanTokens(text, [&](std::int32_t kind, std::size_t start, std::size_t end, std::int32_t line) {
-    Tokens.push_back(TToken{kind, std::string(text.substr(start, end - start)), line});
+    Tokens.push_back(TToken{kind, text.substr(start, end - start), line});
   });
 }
 

@@ -14,9 +14,9 @@ struct Expected {
 std::vector<Expected> TokensOf(std::string_view text) {
   TRecordCatalog catalog(8);
   TParser parser(catalog);
-  parser.Tokenize(text);
+  parser.Tokenize(std::string(text));
   std::vector<Expected> tokens;
-  for (const TToken& t : parser.Tokens) tokens.push_back({t.Kind, t.Text, t.Line});
+  for (const TToken& t : parser.Tokens) tokens.push_back({t.Kind, std::string(t.Text), t.Line});
   return tokens;
 }
 

@@ -77,17 +77,29 @@ std::uint32_t NextUtf16(const std::vector<std::uint8_t>& b, std::size_t& i, bool
 
 }  // namespace
 
+// A decoded line never holds a CR or an LF, so the joined text splits back
+// into exactly its lines at each CR LF.
 TextLines DecodeTextLines(const std::vector<std::uint8_t>& bytes) {
+  const std::string joined = DecodeJoinedText(bytes);
+  TextLines text;
+  text.joined_length = joined.size();
+  for (std::size_t start = 0; start < joined.size();) {
+    const std::size_t end = joined.find("\r\n", start);
+    text.lines.emplace_back(joined, start, end - start);
+    start = end + 2;
+  }
+  return text;
+}
+
+std::string DecodeJoinedText(const std::vector<std::uint8_t>& bytes) {
   std::size_t i = 0;
   const Encoding encoding = DetectEncoding(bytes, i);
-  TextLines text;
-  std::string line;
+  std::string text;
+  text.reserve(bytes.size() + bytes.size() / 16 + 2);
   bool pending_cr = false;
   bool open_line = false;
   auto end_line = [&] {
-    text.joined_length += line.size() + 2;
-    text.lines.push_back(std::move(line));
-    line.clear();
+    text += "\r\n";
     open_line = false;
   };
   // Bytes that decode to themselves: plain bytes, and ASCII in UTF-8.
@@ -100,7 +112,7 @@ TextLines DecodeTextLines(const std::vector<std::uint8_t>& bytes) {
         plain(bytes[i])) {
       std::size_t end = i + 1;
       while (end < bytes.size() && plain(bytes[end])) ++end;
-      line.append(reinterpret_cast<const char*>(bytes.data() + i), end - i);
+      text.append(reinterpret_cast<const char*>(bytes.data() + i), end - i);
       open_line = true;
       i = end;
       continue;
@@ -127,7 +139,7 @@ TextLines DecodeTextLines(const std::vector<std::uint8_t>& bytes) {
     } else if (cp == '\n') {
       end_line();
     } else {
-      line.push_back(cp <= 0xFF ? static_cast<char>(cp) : '?');
+      text.push_back(cp <= 0xFF ? static_cast<char>(cp) : '?');
       open_line = true;
     }
   }
@@ -146,6 +158,15 @@ TextLines LoadTextLines(const std::string& path, std::uint64_t limit) {
     return too_large;
   }
   return DecodeTextLines(file.ReadAll(size));
+}
+
+std::optional<std::string> LoadJoinedText(const std::string& path, std::uint64_t limit) {
+  InputFile file(path, Sharing::kReadersOnly);
+  const std::uint64_t size = file.Size();
+  if (size > 4 * limit + 4) return std::nullopt;  // as in LoadTextLines
+  std::string text = DecodeJoinedText(file.ReadAll(size));
+  if (text.size() > limit) return std::nullopt;
+  return text;
 }
 
 }  // namespace corvane::platform

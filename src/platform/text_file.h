@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,11 @@ TextLines LoadTextLines(const std::string& path, std::uint64_t limit);
 
 // The decoding step alone, on bytes already read.
 TextLines DecodeTextLines(const std::vector<std::uint8_t>& bytes);
+
+// The same text as one string, every line followed by CR LF, the last
+// included: for a reader that takes the text whole, without a string for
+// each line. Empty (no value) when the file is too large for `limit`.
+std::optional<std::string> LoadJoinedText(const std::string& path, std::uint64_t limit);
+std::string DecodeJoinedText(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace corvane::platform
