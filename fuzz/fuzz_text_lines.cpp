@@ -114,6 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> bytes(data, data + size);
   const platform::TextLines raw = platform::DecodeTextLines(bytes);
   CheckShape(raw, "as given");
+  // The joined text, which keeps the bytes of text that needs no decoding,
+  // is exactly the decoded lines each followed by CR LF.
+  std::string joined;
+  for (const std::string& line : raw.lines) joined += line + "\r\n";
+  if (platform::JoinText(std::string(bytes.begin(), bytes.end())) != joined) {
+    Fail("the joined text differs from the joined lines");
+  }
   if (StartsWithMark(bytes)) return 0;
 
   const Lines expected = ExpectedLines(bytes);

@@ -28,9 +28,8 @@ char* WriteNumber(char* at, std::int32_t value) {
   return std::to_chars(at, at + 11, value).ptr;  // "-2147483648" at most
 }
 
-char* WritePlace(char* at, const TLeaf& leaf, bool credential) {
-  at = WriteNumber(at, leaf.Offset);
-  *at++ = ',';
+// The place after its offset: size, kind and what the kind adds.
+char* WritePlaceTail(char* at, const TLeaf& leaf, bool credential) {
   at = WriteNumber(at, leaf.Size);
   *at++ = ',';
   at = WriteText(at, KindWord(leaf.Kind));
@@ -48,6 +47,42 @@ char* WritePlace(char* at, const TLeaf& leaf, bool credential) {
   return at;
 }
 
+char* WritePlace(char* at, const TLeaf& leaf, bool credential) {
+  at = WriteNumber(at, leaf.Offset);
+  *at++ = ',';
+  return WritePlaceTail(at, leaf, credential);
+}
+
+// The tail of the last field line, its CR LF included, kept for the next:
+// the elements of an array differ only in their paths and offsets, so the
+// rest of their lines is written once for all of them.
+class LineTail {
+ public:
+  std::string_view Of(const TLeaf& leaf, bool credential) {
+    if (size_ == 0 || leaf.Size != leaf_.Size || leaf.Kind != leaf_.Kind ||
+        leaf.Capacity != leaf_.Capacity || leaf.SetLow != leaf_.SetLow ||
+        leaf.SetHigh != leaf_.SetHigh || credential != credential_) {
+      leaf_.Size = leaf.Size;
+      leaf_.Kind = leaf.Kind;
+      leaf_.Capacity = leaf.Capacity;
+      leaf_.SetLow = leaf.SetLow;
+      leaf_.SetHigh = leaf.SetHigh;
+      credential_ = credential;
+      char* at = WritePlaceTail(text_, leaf, credential);
+      *at++ = '\r';
+      *at++ = '\n';
+      size_ = static_cast<std::size_t>(at - text_);
+    }
+    return {text_, size_};
+  }
+
+ private:
+  TLeaf leaf_;  // its path stays empty
+  bool credential_ = false;
+  char text_[kPlaceMost + 2];
+  std::size_t size_ = 0;
+};
+
 constexpr std::string_view kFieldPrefix = "Field.";
 
 // The characters the field line of `leaf` may take, its CR LF included.
@@ -55,11 +90,15 @@ std::size_t FieldLineMost(const TLeaf& leaf) {
   return kFieldPrefix.size() + leaf.Path.size() + 1 + kPlaceMost + 2;
 }
 
-char* WriteFieldLine(char* at, const TLeaf& leaf, bool credential) {
+// The text before a field line's tail: "Field.", the path, "=", the offset
+// and ",".
+char* WriteFieldLineHead(char* at, const TLeaf& leaf) {
   at = WriteText(at, kFieldPrefix);
   at = WriteText(at, leaf.Path);
   *at++ = '=';
-  return WritePlace(at, leaf, credential);
+  at = WriteNumber(at, leaf.Offset);
+  *at++ = ',';
+  return at;
 }
 
 }  // namespace
@@ -85,7 +124,8 @@ std::string SchemaFieldLine(const TLeaf& leaf) {
 void AppendSchemaFieldLine(std::string& line, const TLeaf& leaf) {
   const std::size_t start = line.size();
   line.resize(start + FieldLineMost(leaf));
-  char* const end = WriteFieldLine(line.data() + start, leaf, IsCredentialField(leaf.Path));
+  char* const head_end = WriteFieldLineHead(line.data() + start, leaf);
+  char* const end = WritePlaceTail(head_end, leaf, IsCredentialField(leaf.Path));
   line.resize(static_cast<std::size_t>(end - line.data()));
 }
 
@@ -95,10 +135,11 @@ void PrintTypeLayout(Output& out, const std::string& type_name, const TRecordTyp
   // The lines are gathered in blocks, each written at once: a write per line
   // cost the schema of a large record a twentieth of its time. A line too
   // long for a block goes out on its own.
-  constexpr std::size_t kBlock = std::size_t{1} << 14;
+  constexpr std::size_t kBlock = std::size_t{1} << 12;
   const std::unique_ptr<char[]> block(new char[kBlock]);  // left uncleared
   std::size_t used = 0;
   std::string long_line;
+  LineTail tail;
   WalkLeaves(type, [&](const TLeaf& leaf, bool credential) {
     const std::size_t most = FieldLineMost(leaf);
     if (used + most > kBlock) {
@@ -112,9 +153,8 @@ void PrintTypeLayout(Output& out, const std::string& type_name, const TRecordTyp
       out.Write(long_line);
       return;
     }
-    char* at = WriteFieldLine(block.get() + used, leaf, credential);
-    *at++ = '\r';
-    *at++ = '\n';
+    char* const at =
+        WriteText(WriteFieldLineHead(block.get() + used, leaf), tail.Of(leaf, credential));
     used = static_cast<std::size_t>(at - block.get());
   });
   if (used > 0) out.Write(std::string_view(block.get(), used));

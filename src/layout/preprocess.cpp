@@ -1,6 +1,7 @@
 #include "layout/preprocess.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/ascii.h"
 #include "platform/tool_error.h"
@@ -53,10 +54,20 @@ class TPreprocessor {
   // test constant however deep the conditions nest.
   bool Active() const { return false_levels_ == 0; }
 
-  // The first character at or after `i` that may open a comment.
-  std::size_t NextOpener(std::size_t i) const {
-    while (i < text_.size() && text_[i] != '/' && text_[i] != '(' && text_[i] != '{') ++i;
-    return i;
+  // The first character at or after `i` that may open a comment. Each of
+  // the three is searched for on its own, which the library does far faster
+  // than a test of every character, and its place is kept until the scan
+  // passes it.
+  std::size_t NextOpener(std::size_t i) {
+    std::size_t first = text_.size();
+    for (std::size_t k = 0; k < kOpeners.size(); ++k) {
+      if (!opener_found_[k] || next_opener_[k] < i) {
+        next_opener_[k] = std::min(text_.find(kOpeners[k], i), text_.size());
+        opener_found_[k] = true;
+      }
+      first = std::min(first, next_opener_[k]);
+    }
+    return first;
   }
 
   // Characters from `start` to `end` that are no comment: all of them where
@@ -140,8 +151,12 @@ class TPreprocessor {
     // Every other directive (DEFINE, MODE, switches) has no effect.
   }
 
+  static constexpr std::array<char, 3> kOpeners = {'/', '(', '{'};
+
   std::string_view text_;
   const std::vector<std::string>& symbols_;
+  std::array<std::size_t, 3> next_opener_{};
+  std::array<bool, 3> opener_found_{};
   std::vector<bool> conditions_;
   std::ptrdiff_t false_levels_ = 0;
   std::string out_;

@@ -1,5 +1,9 @@
 #include "platform/text_file.h"
 
+#include <algorithm>
+#include <cstring>
+#include <span>
+
 #include "platform/files.h"
 
 namespace corvane::platform {
@@ -8,7 +12,9 @@ namespace {
 
 enum class Encoding { kBytes, kUtf8, kUtf16Le, kUtf16Be };
 
-Encoding DetectEncoding(const std::vector<std::uint8_t>& b, std::size_t& start) {
+using ByteSpan = std::span<const std::uint8_t>;
+
+Encoding DetectEncoding(ByteSpan b, std::size_t& start) {
   if (b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
     start = 3;
     return Encoding::kUtf8;
@@ -26,7 +32,7 @@ Encoding DetectEncoding(const std::vector<std::uint8_t>& b, std::size_t& start) 
 }
 
 // Reads one UTF-8 sequence; a malformed one yields U+FFFD and one byte.
-std::uint32_t NextUtf8(const std::vector<std::uint8_t>& b, std::size_t& i) {
+std::uint32_t NextUtf8(ByteSpan b, std::size_t& i) {
   const std::uint8_t lead = b[i++];
   int extra = 0;
   std::uint32_t cp = 0;
@@ -54,7 +60,7 @@ std::uint32_t NextUtf8(const std::vector<std::uint8_t>& b, std::size_t& i) {
   return cp;
 }
 
-std::uint32_t NextUtf16(const std::vector<std::uint8_t>& b, std::size_t& i, bool big_endian) {
+std::uint32_t NextUtf16(ByteSpan b, std::size_t& i, bool big_endian) {
   auto unit = [&](std::size_t at) -> std::uint32_t {
     return big_endian ? (std::uint32_t{b[at]} << 8) | b[at + 1]
                       : (std::uint32_t{b[at + 1]} << 8) | b[at];
@@ -75,25 +81,9 @@ std::uint32_t NextUtf16(const std::vector<std::uint8_t>& b, std::size_t& i, bool
   return first;
 }
 
-}  // namespace
-
-// A decoded line never holds a CR or an LF, so the joined text splits back
-// into exactly its lines at each CR LF.
-TextLines DecodeTextLines(const std::vector<std::uint8_t>& bytes) {
-  const std::string joined = DecodeJoinedText(bytes);
-  TextLines text;
-  text.joined_length = joined.size();
-  for (std::size_t start = 0; start < joined.size();) {
-    const std::size_t end = joined.find("\r\n", start);
-    text.lines.emplace_back(joined, start, end - start);
-    start = end + 2;
-  }
-  return text;
-}
-
-std::string DecodeJoinedText(const std::vector<std::uint8_t>& bytes) {
-  std::size_t i = 0;
-  const Encoding encoding = DetectEncoding(bytes, i);
+// The joined text of `bytes`, whose encoding and first character were
+// detected already.
+std::string DecodeJoined(ByteSpan bytes, Encoding encoding, std::size_t i) {
   std::string text;
   text.reserve(bytes.size() + bytes.size() / 16 + 2);
   bool pending_cr = false;
@@ -147,6 +137,53 @@ std::string DecodeJoinedText(const std::vector<std::uint8_t>& bytes) {
   return text;
 }
 
+// Whether every `first` in `text` has `second` right after it (`after`) or
+// right before it.
+bool EveryOneIsPaired(ByteSpan text, std::uint8_t first, std::uint8_t second, bool after) {
+  const std::uint8_t* const end = text.data() + text.size();
+  for (const std::uint8_t* at = text.data();; ++at) {
+    at = static_cast<const std::uint8_t*>(
+        std::memchr(at, first, static_cast<std::size_t>(end - at)));
+    if (at == nullptr) return true;
+    const bool paired =
+        after ? at + 1 != end && at[1] == second : at != text.data() && at[-1] == second;
+    if (!paired) return false;
+  }
+}
+
+// Whether the text from `start` decodes to its own bytes: plain bytes, or
+// ASCII under a UTF-8 mark, with every line ending in CR LF. Such text, the
+// usual records file, needs no decoding, only a CR LF after an open last
+// line. The line ends are found by the library's search, far faster than a
+// test of every byte.
+bool DecodesToItself(ByteSpan bytes, std::size_t start, Encoding encoding) {
+  if (encoding != Encoding::kBytes && encoding != Encoding::kUtf8) return false;
+  const ByteSpan text = bytes.subspan(start);
+  if (encoding == Encoding::kUtf8 &&
+      std::any_of(text.begin(), text.end(), [](std::uint8_t b) { return b >= 0x80; })) {
+    return false;
+  }
+  return EveryOneIsPaired(text, '\r', '\n', true) && EveryOneIsPaired(text, '\n', '\r', false);
+}
+
+}  // namespace
+
+// A decoded line never holds a CR or an LF, so the joined text splits back
+// into exactly its lines at each CR LF.
+TextLines DecodeTextLines(const std::vector<std::uint8_t>& bytes) {
+  std::size_t first = 0;
+  const Encoding encoding = DetectEncoding(bytes, first);
+  const std::string joined = DecodeJoined(bytes, encoding, first);
+  TextLines text;
+  text.joined_length = joined.size();
+  for (std::size_t start = 0; start < joined.size();) {
+    const std::size_t end = joined.find("\r\n", start);
+    text.lines.emplace_back(joined, start, end - start);
+    start = end + 2;
+  }
+  return text;
+}
+
 TextLines LoadTextLines(const std::string& path, std::uint64_t limit) {
   InputFile file(path, Sharing::kReadersOnly);
   const std::uint64_t size = file.Size();
@@ -160,11 +197,28 @@ TextLines LoadTextLines(const std::string& path, std::uint64_t limit) {
   return DecodeTextLines(file.ReadAll(size));
 }
 
+// The common records file is read straight into the string it becomes, so
+// it takes one buffer and no decoding pass.
+std::string JoinText(std::string bytes) {
+  const ByteSpan view(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  std::size_t start = 0;
+  const Encoding encoding = DetectEncoding(view, start);
+  if (!DecodesToItself(view, start, encoding)) return DecodeJoined(view, encoding, start);
+  bytes.erase(0, start);
+  if (!bytes.empty() && !bytes.ends_with("\r\n")) bytes += "\r\n";
+  return bytes;
+}
+
 std::optional<std::string> LoadJoinedText(const std::string& path, std::uint64_t limit) {
   InputFile file(path, Sharing::kReadersOnly);
   const std::uint64_t size = file.Size();
   if (size > 4 * limit + 4) return std::nullopt;  // as in LoadTextLines
-  std::string text = DecodeJoinedText(file.ReadAll(size));
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(size) + 2);
+  file.ReadPieces(size, [&bytes](ByteSpan piece) {
+    bytes.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+  });
+  std::string text = JoinText(std::move(bytes));
   if (text.size() > limit) return std::nullopt;
   return text;
 }

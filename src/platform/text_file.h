@@ -34,6 +34,10 @@ TextLines DecodeTextLines(const std::vector<std::uint8_t>& bytes);
 // included: for a reader that takes the text whole, without a string for
 // each line. Empty (no value) when the file is too large for `limit`.
 std::optional<std::string> LoadJoinedText(const std::string& path, std::uint64_t limit);
-std::string DecodeJoinedText(const std::vector<std::uint8_t>& bytes);
+
+// The joining step alone, on bytes already read; the result equals the lines
+// of DecodeTextLines joined. Text that decodes to its own bytes keeps their
+// storage.
+std::string JoinText(std::string bytes);
 
 }  // namespace corvane::platform

@@ -76,6 +76,11 @@ TEST(DecodeTextLines, LineEndsMarksAndJoinedLength) {
     const TextLines text = DecodeTextLines(c.bytes);
     EXPECT_EQ(text.lines, c.lines) << c.name;
     EXPECT_EQ(text.joined_length, c.joined_length) << c.name;
+    // The joined form, which keeps the bytes of text that needs no decoding
+    // ("CR LF", a UTF-8 mark over ASCII), says the same.
+    std::string joined;
+    for (const std::string& line : c.lines) joined += line + "\r\n";
+    EXPECT_EQ(JoinText(std::string(c.bytes.begin(), c.bytes.end())), joined) << c.name;
   }
 }
 
