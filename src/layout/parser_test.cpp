@@ -219,6 +219,7 @@ TEST(Parser, EvaluatesConstantExpressionsWithWrapAround) {
       {"-(-9223372036854775807 - 1)", INT64_MIN},
       {"(-9223372036854775807 - 1) div -1", INT64_MIN},
       {"00012", 12},
+      {"BASE div 3 * base", 30},
   };
   for (const Case& c : cases) {
     const auto catalog = ParseRecordsText("Const Base = 10; X = " + c.expression + ";");
@@ -239,6 +240,9 @@ TEST(Parser, SkipsConstantsThatAreNoIntegerExpressionsSilently) {
       "(1",
       "1 +",
       "Base.Field",
+      "Ord('A')",
+      "Base + 'x'",
+      "base * Other",
   };
   for (const std::string& value : skipped) {
     const auto catalog =
