@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "layout/layout_lines.h"
+#include "layout/layout_test_support.h"
 #include "support/command.h"
 #include "support/platform_facts.h"
 #include "support/temp_dir.h"
@@ -41,6 +42,29 @@ TEST(SchemaFieldLine, PrintsPlaceKindAndTheExtrasOfEachKind) {
       {Leaf("", 0, 2, lkUnsigned), "Field.=0,2,unsigned"},
   };
   for (const auto& [leaf, line] : cases) EXPECT_EQ(SchemaFieldLine(leaf), line);
+}
+
+// The schema printer walks a type as declared, reuses the tail of the line
+// before and gathers the lines in blocks; it must print exactly the field
+// line of every made leaf. The type crosses many blocks, alternates tails
+// (credentials among them) and holds a line longer than a block.
+TEST(PrintTypeLayout, PrintsTheFieldLineOfEveryMadeLeaf) {
+  const std::string text =
+      "Type TEntry = record Id: Word; SysPass: Word; Code: String[3]; Seen: array[0..2] of Byte "
+      "end;\n  T = packed record Entries: array[1..300] of TEntry; " +
+      std::string(5000, 'L') +
+      "Pw: Byte; Flags: set of 1..40; Tail: array[-2..2] of LongInt end;\n";
+  // One catalog makes the leaves; the printer gets the other's type as declared.
+  const auto made = testing::ParseRecordsText(text);
+  const auto declared = testing::ParseRecordsText(text);
+  std::string expected =
+      "Type=T\r\nRecordBytes=" + std::to_string(made->FindType("T")->Size) + "\r\n";
+  for (const TLeaf& leaf : made->FindType("T")->Leaves) expected += SchemaFieldLine(leaf) + "\r\n";
+  StringOutput out;
+  PrintTypeLayout(out, "T", *declared->ShareType("T"));
+  EXPECT_GT(expected.size(), 40000u);
+  EXPECT_NE(expected.find(",secret\r\n"), std::string::npos);
+  EXPECT_EQ(out.Text(), expected);
 }
 
 class LayoutToolTest : public ::testing::Test {
