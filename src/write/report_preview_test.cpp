@@ -1,19 +1,15 @@
 // The preview seam of the report: a preview takes the place of the commit.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
-#include "install/root.h"
-#include "platform/path_text.h"
 #include "support/command.h"
-#include "support/temp_dir.h"
 #include "write/report.h"
+#include "write/report_test_fixture.h"
 
 namespace corvane {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::Lines;
 
 // Records what it is handed and marks its place in the output.
@@ -29,29 +25,7 @@ class RecordingPreview : public WritePreview {
   DatWrite seen;
 };
 
-class ReportPreviewTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    write_.root = ResolveRoot(dir_.File(""));
-    write_.target = platform::JoinPath(write_.root, "velkor.dat");
-    write_.current = Bytes(64, 'a');
-    write_.updated = Bytes(64, 'b');
-    testing::WriteFileBytes(write_.target, write_.current);
-    report_.operation = "set-thing";
-    report_.unchanged_lines = {{"Record", "3"}};
-    report_.plan_lines = {{"Record", "New"}};
-    report_.applied_lines = {{"Record", "4"}};
-  }
-
-  bool RootUntouched() const {
-    return !fs::exists(dir_.Path() / "backups") && !fs::exists(dir_.Path() / ".corvane.lock") &&
-           testing::ReadFileBytesForTest(write_.target) == Bytes(64, 'a');
-  }
-
-  testing::TempDir dir_;
-  DatWrite write_;
-  WriteReport report_;
-};
+using ReportPreviewTest = testing::ReportFixture;
 
 // Even when asked to apply, a previewed report plans, hands over the write
 // and touches nothing.

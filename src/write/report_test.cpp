@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "hash/sha256.h"
-#include "install/root.h"
 #include "platform/path_text.h"
 #include "platform/system_text.h"
 #include "platform/tool_error.h"
@@ -13,26 +10,18 @@
 #include "support/errors.h"
 #include "support/fault_disk.h"
 #include "support/limited_output.h"
-#include "support/temp_dir.h"
+#include "write/report_test_fixture.h"
 
 namespace corvane {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::Lines;
 
-class ReportTest : public ::testing::Test {
+class ReportTest : public testing::ReportFixture {
  protected:
   void SetUp() override {
-    write_.root = ResolveRoot(dir_.File(""));
-    write_.target = platform::JoinPath(write_.root, "velkor.dat");
-    write_.current = Bytes(64, 'a');
-    write_.updated = Bytes(64, 'b');
-    testing::WriteFileBytes(write_.target, write_.current);
-    report_.operation = "set-thing";
-    report_.unchanged_lines = {{"Record", "3"}};
-    report_.plan_lines = {{"Record", "New"}, {"Extra", "1"}};
-    report_.applied_lines = {{"Record", "4"}};
+    ReportFixture::SetUp();
+    report_.plan_lines.push_back({"Extra", "1"});
   }
 
   std::string Run(bool apply) {
@@ -41,15 +30,6 @@ class ReportTest : public ::testing::Test {
     return out.Text();
   }
 
-  // Whether the report touched the root at all.
-  bool RootUntouched() const {
-    return !fs::exists(dir_.Path() / "backups") && !fs::exists(dir_.Path() / ".corvane.lock") &&
-           testing::ReadFileBytesForTest(write_.target) == Bytes(64, 'a');
-  }
-
-  testing::TempDir dir_;
-  DatWrite write_;
-  WriteReport report_;
   testing::FaultDisk disk_;
   CommitEnvironment environment_ = testing::EnvironmentWith(disk_);
 };
