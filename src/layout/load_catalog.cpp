@@ -3,6 +3,7 @@
 #include "install/profiles.h"
 #include "install/root.h"
 #include "native/native_codecs.h"
+#include "platform/file_view.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
 
@@ -17,6 +18,10 @@ constexpr std::int32_t kDataPathCapacity = 80;
 }  // namespace
 
 std::string ResolveDataDirectory(const Bytes& config) {
+  // A document being planned keeps the data directory it started with.
+  if (const platform::FileView* view = platform::ActiveFileView(); view && view->data_directory) {
+    return *view->data_directory;
+  }
   const std::string directory = ReadNativeString(config, kDataPathOffset, kDataPathCapacity);
   if (!platform::IsAbsoluteDirectoryText(directory)) {
     throw ToolError("Native data directory must be absolute.");

@@ -16,7 +16,8 @@ std::unique_ptr<TRecordCatalog> LoadRecordCatalog(const std::string& root);
 
 // The data directory that the DataPath field of the configuration record
 // names, which must be absolute ("Native data directory must be absolute."),
-// resolved with ResolveRoot.
+// resolved with ResolveRoot; while a FileView with a data directory is in
+// force (a document being planned), that directory instead.
 std::string ResolveDataDirectory(const Bytes& config);
 
 // A DAT name of the command line bound to its catalog row, its path and the

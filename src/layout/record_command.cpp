@@ -42,18 +42,6 @@ void PrintSchema(Output& out, const TResolvedDat& dat) {
   PrintTypeLayout(out, dat.Row.RecordTypeName, *dat.Type);
 }
 
-// The records of the file: the configuration image already loaded for
-// velkor.dat, the file read whole otherwise, proven to be whole records.
-Bytes ReadDataImage(const TResolvedDat& dat, const Bytes& config) {
-  Bytes image = dat.Row.MainConfig ? config : ReadDatFile(dat.Path);
-  const std::size_t size = static_cast<std::size_t>(dat.Type->Size);
-  if (image.size() % size != 0 || (dat.Row.SingleRecord && image.size() != size)) {
-    throw ToolError(std::string(dat.Row.FileName) + " size does not match " +
-                    dat.Row.RecordTypeName + ".");
-  }
-  return image;
-}
-
 void ListRecords(Output& out, const TResolvedDat& dat, const Bytes& image,
                  std::span<const std::string> names) {
   const std::vector<TLeaf> leaves = ListedLeaves(*dat.Type, names);
@@ -93,6 +81,16 @@ void SetRecord(Output& out, const std::string& root, const TResolvedDat& dat, By
 }
 
 }  // namespace
+
+Bytes ReadDataImage(const TResolvedDat& dat, const Bytes& config) {
+  Bytes image = dat.Row.MainConfig ? config : ReadDatFile(dat.Path);
+  const std::size_t size = static_cast<std::size_t>(dat.Type->Size);
+  if (image.size() % size != 0 || (dat.Row.SingleRecord && image.size() != size)) {
+    throw ToolError(std::string(dat.Row.FileName) + " size does not match " +
+                    dat.Row.RecordTypeName + ".");
+  }
+  return image;
+}
 
 void RunRecordCommand(const Arguments& args, Output& out, WritePreview* preview) {
   const std::string word = AsciiLower(args[0]);

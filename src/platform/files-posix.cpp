@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/file_view.h"
 #include "platform/files.h"
 #include "platform/system_text.h"
 #include "platform/tool_error.h"
@@ -19,7 +20,8 @@ int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
 }  // namespace
 
-InputFile::InputFile(const std::string& path, Sharing) : handle_(-1) {
+InputFile::InputFile(const std::string& path, Sharing) : handle_(-1), served_(ServedFile(path)) {
+  if (served_ != nullptr) return;
   // O_NONBLOCK keeps a FIFO from stalling the open; only regular files are read.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) FailOpen(path, errno);
@@ -42,12 +44,14 @@ InputFile::~InputFile() {
 }
 
 std::uint64_t InputFile::Size() const {
+  if (served_ != nullptr) return served_->size();
   struct stat st;
   if (::fstat(Fd(handle_), &st) != 0) throw ToolError("Stream read error");
   return static_cast<std::uint64_t>(st.st_size);
 }
 
 void InputFile::ReadInto(std::uint8_t* data, std::size_t size) {
+  if (ReadServed(data, size)) return;
   std::size_t done = 0;
   while (done < size) {
     ssize_t n = ::pread(Fd(handle_), data + done, size - done, static_cast<off_t>(position_));

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/file_view.h"
 #include "platform/files.h"
 #include "platform/system_text.h"
 #include "platform/tool_error.h"
@@ -11,7 +12,9 @@ HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 }  // namespace
 
-InputFile::InputFile(const std::string& path, Sharing sharing) : handle_(0) {
+InputFile::InputFile(const std::string& path, Sharing sharing)
+    : handle_(0), served_(ServedFile(path)) {
+  if (served_ != nullptr) return;
   const DWORD share =
       sharing == Sharing::kReadersOnly ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
@@ -22,15 +25,19 @@ InputFile::InputFile(const std::string& path, Sharing sharing) : handle_(0) {
   handle_ = reinterpret_cast<std::intptr_t>(h);
 }
 
-InputFile::~InputFile() { CloseHandle(Handle(handle_)); }
+InputFile::~InputFile() {
+  if (served_ == nullptr) CloseHandle(Handle(handle_));
+}
 
 std::uint64_t InputFile::Size() const {
+  if (served_ != nullptr) return served_->size();
   LARGE_INTEGER size;
   if (!GetFileSizeEx(Handle(handle_), &size)) throw ToolError("Stream read error");
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 void InputFile::ReadInto(std::uint8_t* data, std::size_t size) {
+  if (ReadServed(data, size)) return;
   std::size_t done = 0;
   while (done < size) {
     std::size_t left = size - done;

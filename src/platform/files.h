@@ -16,7 +16,8 @@ enum class Sharing {
 };
 
 // An existing regular file opened for reading only. Closed when the object
-// goes away, on every path out.
+// goes away, on every path out. A path that the active FileView serves
+// (file_view.h) opens nothing and reads the view's bytes.
 class InputFile {
  public:
   // Fails with "Unable to open file \"PATH\": " and the system's text.
@@ -40,8 +41,12 @@ class InputFile {
   void ReadInto(std::uint8_t* data, std::size_t size);
 
  private:
+  // Reads the view's bytes at position_; false when the file is not served.
+  bool ReadServed(std::uint8_t* data, std::size_t size);
+
   std::intptr_t handle_;
-  std::uint64_t position_ = 0;  // where the next ReadInto starts
+  std::uint64_t position_ = 0;     // where the next ReadInto starts
+  const Bytes* served_ = nullptr;  // the view's bytes, when the view serves the path
 };
 
 // The message of a failed open, in the platform layer's own wording.

@@ -53,6 +53,18 @@ bool IsSectionHeader(std::string_view line) {
 
 }  // namespace
 
+RequestLine ReadRequestLine(std::string_view raw) {
+  const std::string_view line = Trim(raw);
+  if (line.empty() || line.front() == ';' || line.front() == '#') return {};
+  if (IsSectionHeader(line)) {
+    return {RequestLine::Kind::kSection, AsciiLower(line.substr(1, line.size() - 2))};
+  }
+  std::string_view key;
+  std::string_view value;
+  if (!SplitEntryLine(line, key, value)) return {RequestLine::Kind::kEntry, ""};
+  return {RequestLine::Kind::kEntry, std::string(key)};
+}
+
 EntryList ParseFieldsRequest(const std::string& path) {
   EntryList fields;
   bool in_fields = false;

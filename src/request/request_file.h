@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "request/entry_list.h"
 
@@ -20,5 +21,14 @@ EntryList ParseFieldsRequest(const std::string& path);
 // appended before the failing line.
 void ParseSectionRequest(const std::string& path, EntryList& match, EntryList& fields,
                          EntryList& options);
+
+// One line of a request as both parsers read it: skipped (blank or a
+// comment), a section header with its name in lower case, or an entry with
+// its trimmed key. A line that is none of these is an entry without a key.
+struct RequestLine {
+  enum class Kind { kSkipped, kSection, kEntry } kind = Kind::kSkipped;
+  std::string name;  // the section's lowered name, or the entry's key
+};
+RequestLine ReadRequestLine(std::string_view line);
 
 }  // namespace corvane

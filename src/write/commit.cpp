@@ -1,5 +1,7 @@
 #include "write/commit.h"
 
+#include "write/commit_steps.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <optional>
@@ -51,28 +53,6 @@ std::string HashThrough(platform::Disk& disk, const std::string& path) {
   return stream.FinalHex();
 }
 
-// Deletes the temporary file unless it has become the target. Declared after
-// the lock and the guard, so it runs first, then the guard closes, then the
-// lock: the order of the clean-up at the end of every commit.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(platform::Disk& disk) : disk_(disk) {}
-  ~TemporaryFile() {
-    // A failed delete is left alone: the commit's own outcome is what the
-    // caller must hear about, and the file holds only the new bytes.
-    if (path_ && disk_.PathExists(*path_)) disk_.RemoveFile(*path_);
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  void Track(const std::string& path) { path_ = path; }
-  void Forget() { path_.reset(); }
-
- private:
-  platform::Disk& disk_;
-  std::optional<std::string> path_;
-};
-
 // A handle names the file it opened for as long as it stays open, so the
 // guard alone never notices a file that another program has renamed into its
 // place: the file now at the path must be the guarded one.
@@ -95,45 +75,45 @@ CommitEnvironment SystemCommitEnvironment() {
                            platform::CreateGuid};
 }
 
-std::string CommitDat(std::string& backup_path, const std::string& root, const std::string& target,
-                      const Bytes& inspected, const Bytes& new_bytes, std::int32_t record_size,
-                      const CommitEnvironment& environment, std::string* verified_digest) {
-  platform::Disk& disk = *environment.disk;
-  const std::string prefix = platform::JoinPath(root, "");  // R
+std::optional<std::string> DigestIfHolding(platform::Disk& disk, const std::string& path,
+                                           const Bytes& expected) {
+  return DigestIfHolding(disk, path, expected, kHashedInputLimit);
+}
 
+std::string CheckCommitTarget(const std::string& prefix, const std::string& target,
+                              const Bytes& inspected, const Bytes& new_bytes,
+                              std::int32_t record_size, const CommitEnvironment& environment) {
   // Steps 1 to 6: where the target is and whether these bytes may go there.
   const std::string working =
       WorkingTargetPath(target, environment.expand_path, environment.resolve_directory);
   if (!platform::PathHasDirectoryPrefix(working, prefix)) {
     throw ToolError("DAT target must remain inside the root.");
   }
-  const std::string name = FileNameOf(working);
-  CheckTargetRules(name, inspected.size(), new_bytes.size(), record_size);
-
+  CheckTargetRules(FileNameOf(working), inspected.size(), new_bytes.size(), record_size);
   // Step 7.
-  if (disk.HasReparseAttribute(working)) throw ToolError("DAT must not be a reparse point.");
-
-  // Steps 8 and 9: the writer lock.
-  const std::unique_ptr<platform::DiskHandle> lock = TakeWriterLock(disk, prefix);
-
-  // Step 10: the guard; the clean-up object follows it, so it runs first.
-  std::unique_ptr<platform::DiskHandle> guard = disk.OpenGuard(working);
-  if (!guard) throw ToolError("Cannot acquire the DAT read/replace guard.");
-  TemporaryFile temporary(disk);
-
-  // Steps 11 to 13: the file is still what the caller inspected.
-  environment.require_offline(root);
-  const std::optional<platform::OpenFileFacts> guard_facts = disk.QueryOpenFile(*guard);
-  if (!guard_facts || guard_facts->reparse_point) {
-    throw ToolError("Cannot establish regular DAT identity.");
+  if (environment.disk->HasReparseAttribute(working)) {
+    throw ToolError("DAT must not be a reparse point.");
   }
-  const platform::FileIdentity identity = guard_facts->identity;
-  const std::optional<std::string> reread_digest =
-      DigestIfHolding(disk, working, inspected, std::nullopt);
-  if (!reread_digest) throw ToolError("DAT changed after inspection; write refused.");
-  const std::string& inspected_digest = *reread_digest;
+  return working;
+}
 
-  // Steps 14 and 15.
+GuardedTarget OpenTargetGuard(platform::Disk& disk, const std::string& working) {
+  GuardedTarget target{working, disk.OpenGuard(working), {}, {}};
+  if (!target.guard) throw ToolError("Cannot acquire the DAT read/replace guard.");
+  return target;
+}
+
+void ProveInspected(platform::Disk& disk, GuardedTarget& target, const Bytes& inspected) {
+  const std::optional<platform::OpenFileFacts> facts = disk.QueryOpenFile(*target.guard);
+  if (!facts || facts->reparse_point) throw ToolError("Cannot establish regular DAT identity.");
+  target.identity = facts->identity;
+  const std::optional<std::string> digest =
+      DigestIfHolding(disk, target.working, inspected, std::nullopt);
+  if (!digest) throw ToolError("DAT changed after inspection; write refused.");
+  target.inspected_digest = *digest;
+}
+
+std::string PrepareBackupsDirectory(platform::Disk& disk, const std::string& prefix) {
   const std::string backups = prefix + "backups";
   if (!disk.IsExistingDirectory(backups) && !disk.MakeDirectory(backups)) {
     throw ToolError("Cannot create backup directory.");
@@ -141,38 +121,90 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
   if (disk.HasReparseAttribute(backups)) {
     throw ToolError("Backup directory must not be a reparse point.");
   }
+  return backups;
+}
 
-  // Steps 16 to 21: the backup set, then the new bytes beside the target.
-  const std::string id = TransactionId(environment.create_guid);
+std::string WriteBackupSet(platform::Disk& disk, const std::string& prefix,
+                           const std::string& backups, const std::string& id,
+                           const GuardedTarget& target, const Bytes& inspected,
+                           std::string& backup_path) {
+  const std::string name = FileNameOf(target.working);
   backup_path = platform::JoinPath(backups, "corvane-" + StemOf(name) + "-" + id + ".dat");
   disk.WriteProtectedNewFile(backup_path, inspected);
   disk.WriteProtectedNewFile(backup_path + ".sha256",
-                             BytesOf(BackupSidecar(inspected_digest, backup_path)));
+                             BytesOf(BackupSidecar(target.inspected_digest, backup_path)));
   disk.WriteProtectedNewFile(backup_path + ".target",
-                             BytesOf(working.substr(prefix.size()) + "\r\n"));
-  const std::string temporary_path = prefix + ".corvane-" + id + ".new";
-  temporary.Track(temporary_path);
-  disk.WriteProtectedNewFile(temporary_path, new_bytes);
+                             BytesOf(target.working.substr(prefix.size()) + "\r\n"));
+  return backup_path;
+}
 
-  // Steps 22 to 24: everything proven again right before the replacement.
-  environment.require_offline(root);
-  const std::optional<platform::OpenFileFacts> now = disk.QueryOpenFile(*guard);
-  if (!now || now->identity != identity || !IsFileAt(disk, working, identity)) {
+TemporaryFile::~TemporaryFile() {
+  // A failed delete is left alone: the commit's own outcome is what the
+  // caller must hear about, and the file holds only the new bytes.
+  if (path_ && disk_.PathExists(*path_)) disk_.RemoveFile(*path_);
+}
+
+void TemporaryFile::Write(const std::string& prefix, const std::string& id,
+                          const Bytes& new_bytes) {
+  path_ = prefix + ".corvane-" + id + ".new";
+  disk_.WriteProtectedNewFile(*path_, new_bytes);
+}
+
+void ReproveTarget(platform::Disk& disk, const GuardedTarget& target) {
+  const std::optional<platform::OpenFileFacts> now = disk.QueryOpenFile(*target.guard);
+  if (!now || now->identity != target.identity ||
+      !IsFileAt(disk, target.working, target.identity)) {
     throw ToolError("DAT identity changed before commit.");
   }
-  if (HashThrough(disk, working) != inspected_digest) {
+  if (HashThrough(disk, target.working) != target.inspected_digest) {
     throw ToolError("DAT changed before commit; write refused.");
   }
+}
 
-  // Steps 25 to 27.
-  if (!disk.ReplaceTarget(working, temporary_path)) {
+std::string ReplaceAndVerify(platform::Disk& disk, const std::string& working,
+                             TemporaryFile& temporary, const Bytes& new_bytes) {
+  if (!disk.ReplaceTarget(working, temporary.Path())) {
     throw ToolError("Atomic DAT replacement failed. Backup retained.");
   }
   temporary.Forget();
-  const std::optional<std::string> written_digest =
+  const std::optional<std::string> written =
       DigestIfHolding(disk, working, new_bytes, kHashedInputLimit);
-  if (!written_digest) throw ToolError("Post-write verification failed. Backup retained.");
-  if (verified_digest != nullptr) *verified_digest = *written_digest;
+  if (!written) throw ToolError("Post-write verification failed. Backup retained.");
+  return *written;
+}
+
+std::string CommitDat(std::string& backup_path, const std::string& root, const std::string& target,
+                      const Bytes& inspected, const Bytes& new_bytes, std::int32_t record_size,
+                      const CommitEnvironment& environment, std::string* verified_digest) {
+  platform::Disk& disk = *environment.disk;
+  const std::string prefix = platform::JoinPath(root, "");  // R
+
+  // Steps 1 to 7.
+  const std::string working =
+      CheckCommitTarget(prefix, target, inspected, new_bytes, record_size, environment);
+  // Steps 8 and 9: the writer lock.
+  const std::unique_ptr<platform::DiskHandle> lock = TakeWriterLock(disk, prefix);
+  // Step 10: the guard; the clean-up object follows it, so it runs first.
+  GuardedTarget guarded = OpenTargetGuard(disk, working);
+  TemporaryFile temporary(disk);
+
+  // Steps 11 to 13: the file is still what the caller inspected.
+  environment.require_offline(root);
+  ProveInspected(disk, guarded, inspected);
+
+  // Steps 14 to 21: the backup set, then the new bytes beside the target.
+  const std::string backups = PrepareBackupsDirectory(disk, prefix);
+  const std::string id = TransactionId(environment.create_guid);
+  WriteBackupSet(disk, prefix, backups, id, guarded, inspected, backup_path);
+  temporary.Write(prefix, id, new_bytes);
+
+  // Steps 22 to 24: everything proven again right before the replacement.
+  environment.require_offline(root);
+  ReproveTarget(disk, guarded);
+
+  // Steps 25 to 27.
+  const std::string written_digest = ReplaceAndVerify(disk, working, temporary, new_bytes);
+  if (verified_digest != nullptr) *verified_digest = written_digest;
   return backup_path;
 }
 

@@ -1,0 +1,150 @@
+#include "state/state_document.h"
+
+#include <algorithm>
+
+#include "platform/ascii.h"
+#include "platform/text_file.h"
+#include "platform/tool_error.h"
+
+namespace corvane {
+
+namespace {
+
+bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsTrimmed(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsTrimmed(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool IsCommentOrBlank(std::string_view line) {
+  return line.empty() || line.front() == ';' || line.front() == '#';
+}
+
+// The request section names, which a header can never be.
+bool IsRequestSection(std::string_view name) {
+  const std::string lowered = AsciiLower(name);
+  return lowered == "match" || lowered == "fields" || lowered == "options";
+}
+
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    const std::size_t start = at;
+    while (at < text.size() && text[at] != ' ' && text[at] != '\t') ++at;
+    if (at > start) words.emplace_back(text.substr(start, at - start));
+  }
+  return words;
+}
+
+std::string Usage(const BlockCommand& command) {
+  std::string text = std::string("[") + command.word;
+  for (const char* argument : command.arguments) text += std::string(" ") + argument;
+  return text + "]";
+}
+
+std::string CommandList() {
+  std::string text;
+  for (const BlockCommand& command : BlockCommands()) {
+    if (!text.empty()) text += ", ";
+    text += command.word;
+  }
+  return text;
+}
+
+[[noreturn]] void FailAt(std::size_t line, const std::string& message) {
+  throw ToolError("line " + std::to_string(line) + ": " + message);
+}
+
+// The block a header line opens.
+StateBlock OpenBlock(std::size_t line, std::string_view name) {
+  std::vector<std::string> words = Words(name);
+  if (words.empty()) FailAt(line, "a block header names a write command.");
+  const std::string word = AsciiLower(words.front());
+  const auto& commands = BlockCommands();
+  const auto command = std::find_if(commands.begin(), commands.end(),
+                                    [&](const BlockCommand& c) { return word == c.word; });
+  if (command == commands.end()) {
+    FailAt(line, "unknown command " + words.front() + "; a block is one of " + CommandList() + ".");
+  }
+  if (words.size() != command->arguments.size() + 1) {
+    FailAt(line, "use " + Usage(*command) + ".");
+  }
+  StateBlock block;
+  block.line = line;
+  block.command = word;
+  block.arguments.assign(words.begin() + 1, words.end());
+  return block;
+}
+
+std::string EscapeEdgeBlanks(std::string_view value) {
+  if (value.empty()) return "";
+  std::string text(value);
+  if (text.back() == ' ') text.replace(text.size() - 1, 1, "\\x20");
+  if (text.front() == ' ') text.replace(0, 1, "\\x20");
+  return text;
+}
+
+}  // namespace
+
+const std::vector<BlockCommand>& BlockCommands() {
+  static const std::vector<BlockCommand> commands = {
+      {"set-record", {"FILE.dat"}},       {"set-config", {}}, {"set-server", {"PROTOCOL"}},
+      {"set-archive", {"EXT", "OSTYPE"}}, {"ban-event", {}},
+  };
+  return commands;
+}
+
+StateDocument ParseStateDocument(const std::vector<std::string>& lines) {
+  StateDocument document;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::size_t number = i + 1;
+    const std::string_view line = Trim(lines[i]);
+    const bool bracketed = line.size() >= 2 && line.front() == '[' && line.back() == ']';
+    if (bracketed && !IsRequestSection(line.substr(1, line.size() - 2))) {
+      document.blocks.push_back(OpenBlock(number, line.substr(1, line.size() - 2)));
+      continue;
+    }
+    if (document.blocks.empty()) {
+      if (IsCommentOrBlank(line)) continue;
+      FailAt(number, "expected a block header such as [set-record FILE.dat].");
+    }
+    document.blocks.back().lines.push_back(lines[i]);
+  }
+  return document;
+}
+
+std::string BlockRequest(const StateBlock& block, const std::vector<std::size_t>& left_out) {
+  std::string text;
+  for (std::size_t k = 0; k < block.lines.size(); ++k) {
+    if (std::binary_search(left_out.begin(), left_out.end(), block.line + 1 + k)) continue;
+    text += block.lines[k];
+    text += "\r\n";
+  }
+  return text;
+}
+
+StateDocument LoadStateDocument(const std::string& path) {
+  const platform::TextLines text = platform::LoadTextLines(path, kStateDocumentLimit);
+  if (text.joined_length > kStateDocumentLimit) throw ToolError("Document is too large.");
+  return ParseStateDocument(text.lines);
+}
+
+std::string BlockHeaderLine(std::string_view command, const std::vector<std::string>& arguments) {
+  std::string text = "[" + std::string(command);
+  for (const std::string& argument : arguments) text += " " + argument;
+  return text + "]";
+}
+
+std::string SectionLine(std::string_view section) { return "[" + std::string(section) + "]"; }
+
+std::string EntryLine(std::string_view key, std::string_view value) {
+  return std::string(key) + "=" + EscapeEdgeBlanks(value);
+}
+
+std::string CommentLine(std::string_view text) { return "# " + std::string(text); }
+
+}  // namespace corvane

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+// The state document
+// ==================
+//
+// A document is a text file of blocks. Each block names one write command of
+// corvane with its arguments, in a header line, and carries that command's
+// request in the lines that follow it, up to the next header:
+//
+//   # any comment line (";" or "#" first) and blank lines are allowed
+//   [set-record mbases.dat]
+//   [Match]
+//   Name=General
+//   [Fields]
+//   QwkName=GENERAL
+//
+//   [set-server TELNET]
+//   [Fields]
+//   Port=2323
+//
+// A header is a line (blanks and control characters trimmed from both ends)
+// that starts with "[" and ends with "]", whose name between the brackets is
+// not one of the request section names Match, Fields and Options (any case).
+// The name is the command word (any case) and its arguments, separated by
+// blanks or tabs:
+//
+//   [set-record FILE.dat]       the section-form request of set-record
+//   [set-config]                the Fields-form request of set-config
+//   [set-server PROTOCOL]       the Fields-form request of set-server
+//   [set-archive EXT OSTYPE]    the Fields-form request of set-archive
+//   [ban-event]                 the Fields-form request of ban-event
+//
+// Every other line of a block belongs to its request, byte for byte, and is
+// read by the command's own request parser with the command's own rules and
+// limits: a request file of any of these commands pasted below its header is
+// a block, unchanged. Before the first header only comments and blank lines
+// may stand. Lines end with CR LF, LF or a lone CR; a UTF-8 or UTF-16
+// byte-order mark is read as in request files.
+//
+// The document, counted as its lines each followed by CR LF, holds at most
+// kStateDocumentLimit characters, enough for an export of every catalogued
+// file at its 16 MiB bound.
+//
+// Malformed input raises ToolError with "line N: " and the fault; the caller
+// puts the document's name in front.
+
+constexpr std::uint64_t kStateDocumentLimit = 1024ull * 1024 * 1024;  // 1 GiB
+
+// One write command a block may name: its word, the names of its arguments
+// between the word and the request, and whether its request has the
+// Match/Fields/Options sections (set-record) or one Fields section.
+struct BlockCommand {
+  const char* word;
+  std::vector<const char*> arguments;
+};
+
+// The block commands, in the order the manual and the usage name them.
+const std::vector<BlockCommand>& BlockCommands();
+
+struct StateBlock {
+  std::size_t line = 0;                // the header's line number, from 1
+  std::string command;                 // the command word in lower case
+  std::vector<std::string> arguments;  // as written
+  // The request's lines as written; lines[k] is document line line + 1 + k.
+  std::vector<std::string> lines;
+};
+
+// The request text of a block: its lines, each followed by CR LF, leaving
+// out the document lines listed in `left_out` (sorted).
+std::string BlockRequest(const StateBlock& block, const std::vector<std::size_t>& left_out = {});
+
+struct StateDocument {
+  std::vector<StateBlock> blocks;
+};
+
+// Loads and splits the document at `path` (fails as a text file open does,
+// "line N: ..." for a malformed line, "Document is too large." above the
+// limit).
+StateDocument LoadStateDocument(const std::string& path);
+
+// The same on text already read, one string per line.
+StateDocument ParseStateDocument(const std::vector<std::string>& lines);
+
+// The lines an export writes: a block header, a section header, an entry and
+// a comment, each without its line end. A value whose first or last
+// character is a blank is written with that blank as \x20, since a request
+// trims blanks from both ends of a value.
+std::string BlockHeaderLine(std::string_view command, const std::vector<std::string>& arguments);
+std::string SectionLine(std::string_view section);
+std::string EntryLine(std::string_view key, std::string_view value);
+std::string CommentLine(std::string_view text);
+
+}  // namespace corvane

@@ -1,0 +1,242 @@
+#include "state/state_export.h"
+
+#include <memory>
+#include <set>
+#include <unordered_set>
+#include <vector>
+
+#include "install/profiles.h"
+#include "install/root.h"
+#include "layout/dat_catalog.h"
+#include "layout/leaf_fields.h"
+#include "layout/leaf_value.h"
+#include "layout/load_catalog.h"
+#include "layout/record_command.h"
+#include "layout/record_list.h"
+#include "platform/path_text.h"
+#include "platform/tool_error.h"
+#include "state/state_document.h"
+
+namespace corvane {
+
+namespace {
+
+// The data-version header at the head of velkor.dat: its length byte and
+// eight characters.
+constexpr std::int32_t kConfigHeaderBytes = 9;
+
+// Whether the leaf's value text stands for every one of its stored bytes, so
+// that writing the text back leaves the bytes as they are.
+bool TextHoldsAllBytes(const Bytes& image, std::int64_t base, const TLeaf& leaf) {
+  const std::uint8_t* field = image.data() + base + leaf.Offset;
+  switch (leaf.Kind) {
+    case lkBoolean:
+      return field[0] <= 1;
+    case lkString:
+      for (std::int32_t i = 1 + field[0]; i < leaf.Size; ++i) {
+        if (field[i] != 0) return false;
+      }
+      return true;
+    case lkSet:
+      for (std::int32_t v = 0; v < 8 * leaf.Size; ++v) {
+        const bool member = (field[v / 8] >> (v % 8)) & 1;
+        if (member && (v < leaf.SetLow || v > leaf.SetHigh)) return false;
+      }
+      return true;
+    default:
+      return true;
+  }
+}
+
+bool IsSelecting(const TLeaf& leaf) {
+  return leaf.Kind == lkUnsigned || leaf.Kind == lkSigned || leaf.Kind == lkChar ||
+         leaf.Kind == lkString;
+}
+
+struct ExportedFile {
+  TResolvedDat dat;
+  Bytes image;
+};
+
+std::size_t RecordCount(const ExportedFile& file) {
+  return file.image.size() / static_cast<std::size_t>(file.dat.Type->Size);
+}
+
+std::int64_t Base(const ExportedFile& file, std::size_t record) {
+  return static_cast<std::int64_t>(record) * file.dat.Type->Size;
+}
+
+// The selection key of every record under a set of fields.
+std::vector<std::string> Keys(const ExportedFile& file, const std::vector<TLeaf>& fields) {
+  std::vector<std::string> keys(RecordCount(file));
+  for (std::size_t r = 0; r < keys.size(); ++r) {
+    for (const TLeaf& leaf : fields) {
+      keys[r] += FormatLeafValue(file.image, Base(file, r), leaf);
+      keys[r] += '\0';
+    }
+  }
+  return keys;
+}
+
+bool AllDistinct(const std::vector<std::string>& keys) {
+  std::unordered_set<std::string> seen;
+  for (const std::string& key : keys) {
+    if (!seen.insert(key).second) return false;
+  }
+  return true;
+}
+
+// The fields that select each record, by the rule above.
+std::vector<TLeaf> SelectingFields(const ExportedFile& file, const std::vector<TLeaf>& listed) {
+  std::vector<TLeaf> candidates;
+  for (const TLeaf& leaf : listed) {
+    if (IsSelecting(leaf)) candidates.push_back(leaf);
+  }
+  for (const TLeaf& leaf : candidates) {
+    if (AllDistinct(Keys(file, {leaf}))) return {leaf};
+  }
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    for (std::size_t j = i + 1; j < candidates.size(); ++j) {
+      if (AllDistinct(Keys(file, {candidates[i], candidates[j]}))) {
+        return {candidates[i], candidates[j]};
+      }
+    }
+  }
+  return candidates;
+}
+
+std::string JoinPaths(const std::vector<TLeaf>& leaves) {
+  std::string text;
+  for (const TLeaf& leaf : leaves) text += (text.empty() ? "" : ", ") + leaf.Path;
+  return text;
+}
+
+void PrintFileComments(Output& out, const ExportedFile& file, const std::vector<TLeaf>& selecting,
+                       bool unique) {
+  const TDataFile& row = file.dat.Row;
+  out.Line("");
+  out.Line(CommentLine(std::string(row.FileName) + ": " + std::to_string(RecordCount(file)) +
+                       " records of " + row.RecordTypeName));
+  std::vector<TLeaf> credentials;
+  for (const TLeaf& leaf : file.dat.Type->Leaves) {
+    if (leaf.Kind != lkPointer && IsCredentialField(leaf.Path)) credentials.push_back(leaf);
+  }
+  if (!credentials.empty()) {
+    out.Line(CommentLine("credential fields left out: " + JoinPaths(credentials)));
+  }
+  if (row.MainConfig) {
+    out.Line(CommentLine("the data-version header is the release's own and is left out"));
+  }
+  if (row.SingleRecord) return;
+  if (!unique) {
+    out.Line(CommentLine("no field is unique in " + std::string(row.FileName) +
+                         "; records are selected by " + JoinPaths(selecting)));
+  } else {
+    out.Line(CommentLine("records are selected by " + JoinPaths(selecting)));
+  }
+}
+
+void PrintRecordBlock(Output& out, const ExportedFile& file, std::size_t record,
+                      const std::vector<TLeaf>& listed, const std::vector<TLeaf>& selecting) {
+  const std::int64_t base = Base(file, record);
+  std::vector<TLeaf> fields;
+  std::vector<TLeaf> hidden;
+  for (const TLeaf& leaf : listed) {
+    if (file.dat.Row.MainConfig && leaf.Offset < kConfigHeaderBytes) continue;
+    (TextHoldsAllBytes(file.image, base, leaf) ? fields : hidden).push_back(leaf);
+  }
+  if (!hidden.empty()) {
+    out.Line(CommentLine("record " + std::to_string(record) + " leaves out " + JoinPaths(hidden) +
+                         ": the stored bytes hold more than the value text shows"));
+  }
+  if (fields.empty()) {
+    out.Line(CommentLine("record " + std::to_string(record) + " has no field to write"));
+    return;
+  }
+  out.Line(BlockHeaderLine("set-record", {file.dat.Row.FileName}));
+  if (!file.dat.Row.SingleRecord) {
+    out.Line(SectionLine("Match"));
+    for (const TLeaf& leaf : selecting) {
+      out.Line(EntryLine(leaf.Path, FormatLeafValue(file.image, base, leaf)));
+    }
+  }
+  out.Line(SectionLine("Fields"));
+  for (const TLeaf& leaf : fields) {
+    out.Line(EntryLine(leaf.Path, FormatLeafValue(file.image, base, leaf)));
+  }
+}
+
+void PrintFile(Output& out, const ExportedFile& file) {
+  const std::vector<TLeaf> listed = ListedLeaves(*file.dat.Type, {});
+  const std::size_t count = RecordCount(file);
+  std::vector<TLeaf> selecting;
+  std::vector<std::string> keys;
+  bool unique = true;
+  if (!file.dat.Row.SingleRecord && count > 0) {
+    selecting = SelectingFields(file, listed);
+    keys = Keys(file, selecting);
+    unique = selecting.size() <= 2 && AllDistinct(keys);
+  }
+  PrintFileComments(out, file, selecting, unique);
+  // Keys that more than one record holds select none of them.
+  std::unordered_set<std::string> seen, repeated;
+  for (const std::string& key : keys) {
+    if (!seen.insert(key).second) repeated.insert(key);
+  }
+  for (std::size_t record = 0; record < count; ++record) {
+    if (!keys.empty() && repeated.count(keys[record]) != 0) {
+      out.Line(CommentLine("record " + std::to_string(record) +
+                           " is left out: another record holds the same " + JoinPaths(selecting)));
+      continue;
+    }
+    out.Line("");
+    PrintRecordBlock(out, file, record, listed, selecting);
+  }
+}
+
+// The default files: velkor.dat and every catalogued file without personal
+// data, in catalog order.
+std::vector<std::string> DefaultFiles() {
+  std::vector<std::string> names;
+  for (const TDataFile& row : DataFiles()) {
+    if (!row.PersonalData) names.emplace_back(row.FileName);
+  }
+  return names;
+}
+
+}  // namespace
+
+void ExportState(Output& out, const std::string& root_argument,
+                 std::span<const std::string> file_names) {
+  const std::string root = ResolveRoot(root_argument);
+  const ProfileIndex index = DetectProfile(root);
+  const Bytes config = LoadConfigImage(root, index);
+  const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(root);
+  const bool named = !file_names.empty();
+  const std::vector<std::string> names =
+      named ? std::vector<std::string>(file_names.begin(), file_names.end()) : DefaultFiles();
+  for (const std::string& name : names) RequireDataFile(name);
+
+  out.Line(CommentLine("corvane-state document of " + root + " (" + Profile(index).Name + ")"));
+  out.Line(CommentLine("plan it with: corvane-state ROOT THIS-FILE; apply with --apply"));
+  for (const std::string& name : names) {
+    ExportedFile file;
+    try {
+      file.dat = ResolveDat(root, name, *catalog, config);
+      if (!named && !file.dat.Row.MainConfig && !platform::IsExistingFile(file.dat.Path)) {
+        out.Line("");
+        out.Line(CommentLine(std::string(file.dat.Row.FileName) + ": no such file"));
+        continue;
+      }
+      file.image = ReadDataImage(file.dat, config);
+    } catch (const ToolError& error) {
+      if (named) throw;
+      out.Line("");
+      out.Line(CommentLine(std::string(RequireDataFile(name).FileName) + ": " + error.what()));
+      continue;
+    }
+    PrintFile(out, file);
+  }
+}
+
+}  // namespace corvane

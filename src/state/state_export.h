@@ -1,0 +1,47 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "platform/output.h"
+
+namespace corvane {
+
+// corvane-state export ROOT [FILE.dat ...]
+// ========================================
+//
+// Prints a state document (state_document.h) of the installation: for each
+// file, in the order named (default: velkor.dat, then every other file of
+// the DAT catalog that holds no personal data, in catalog order), one
+// set-record block per record. The installation is read as `list` reads it
+// (no qualification: any known release can be exported), and nothing is
+// written.
+//
+// A block's Fields hold every field that `list` prints, with its value text
+// exactly as `list` prints it (a blank at either end written as \x20, since a
+// request trims values), except:
+//
+//  - credential fields, never written; one comment before the file's blocks
+//    names them, without values; reserved filler and pointers, as in `list`;
+//  - velkor.dat's data-version header, the release's own marker, which no
+//    write may change;
+//  - a field whose stored bytes hold more than its value text shows (bytes
+//    after a string's length, set bits outside its range, a boolean byte
+//    other than 0 and 1): writing its text would change bytes the document
+//    cannot show. A comment before the block names it.
+//
+// Record selection: a block of a file of several records selects its record
+// with a Match section. The selecting fields are the fields that list prints
+// of kind unsigned, signed, char or string (these match by exactly what
+// their text shows). The rule: the first such field, in layout order, whose
+// value differs in every record; else the first pair, in layout order, whose
+// values together do; else all such fields, and a comment says that no
+// single field is unique. Records that even all of them cannot tell apart
+// are left out, each named in a comment, since no block could select one of
+// them. A file missing from the data directory, or without a layout in
+// records.112, is named in a comment when the file list is the default, and
+// refused when it was named.
+void ExportState(Output& out, const std::string& root_argument,
+                 std::span<const std::string> file_names);
+
+}  // namespace corvane

@@ -1,0 +1,191 @@
+#include "state/state_plan.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "cli/run_command.h"
+#include "install/native_binary.h"
+#include "install/profiles.h"
+#include "install/root.h"
+#include "layout/leaf_fields.h"
+#include "layout/load_catalog.h"
+#include "platform/file_view.h"
+#include "platform/tool_error.h"
+#include "preview/record_change.h"
+#include "request/request_file.h"
+#include "write/target_rules.h"
+
+namespace corvane {
+
+namespace {
+
+// Keeps the write a block's command would commit, in place of the commit.
+class KeptWrite : public WritePreview {
+ public:
+  void Show(Output&, const DatWrite& write) override { write_ = write; }
+  const DatWrite& Write() const { return write_; }
+
+ private:
+  DatWrite write_;
+};
+
+// Discards the plan lines each block's command prints.
+class NoOutput : public Output {
+ public:
+  void Write(std::string_view) override {}
+};
+
+std::string BlockPlace(const std::string& document_name, std::size_t line) {
+  return document_name + " line " + std::to_string(line);
+}
+
+// The catalog row and layout a set-record block names; null when the name
+// itself is refused (the block's command then says why).
+const TRecordType* SetRecordLayout(const TRecordCatalog& catalog, const StateBlock& block,
+                                   std::string& file) {
+  if (block.command != "set-record") return nullptr;
+  try {
+    const TDataFile row = RequireDataFile(block.arguments[0]);
+    file = row.FileName;
+    return &RecordTypeOf(catalog, row);
+  } catch (const ToolError&) {
+    return nullptr;
+  }
+}
+
+// The Match and Fields entries of set-record blocks that name a field the
+// layout lacks, in document order.
+std::vector<SkippedField> MissingFields(const std::string& root, const StateDocument& document) {
+  const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(root);
+  std::vector<SkippedField> missing;
+  for (const StateBlock& block : document.blocks) {
+    std::string file;
+    const TRecordType* type = SetRecordLayout(*catalog, block, file);
+    if (type == nullptr) continue;
+    std::string section;
+    for (std::size_t k = 0; k < block.lines.size(); ++k) {
+      const RequestLine line = ReadRequestLine(block.lines[k]);
+      if (line.kind == RequestLine::Kind::kSection) section = line.name;
+      const bool named = line.kind == RequestLine::Kind::kEntry && !line.name.empty() &&
+                         (section == "match" || section == "fields");
+      if (named && !FindLeaf(*type, line.name)) {
+        missing.push_back({block.line + 1 + k, file, line.name});
+      }
+    }
+  }
+  return missing;
+}
+
+std::string MissingMessage(const std::string& document_name,
+                           const std::vector<SkippedField>& missing) {
+  std::string text = document_name + ": the layout of this installation lacks ";
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += missing[i].file + " " + missing[i].field + " (line " + std::to_string(missing[i].line) +
+            ")";
+  }
+  return text + "; --skip-missing plans without them.";
+}
+
+std::vector<std::size_t> LinesOf(const std::vector<SkippedField>& skipped) {
+  std::vector<std::size_t> lines;
+  for (const SkippedField& field : skipped) lines.push_back(field.line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The command line of a block, as corvane takes it, with the request named
+// by `request_path`.
+Arguments BlockArguments(const StateBlock& block, const std::string& root,
+                         const std::string& request_path) {
+  Arguments args{block.command, root};
+  args.insert(args.end(), block.arguments.begin(), block.arguments.end());
+  args.push_back(request_path);
+  return args;
+}
+
+// The data directory as DataPath names it now; none when it cannot be
+// resolved (a block that needs it then fails with the command's message).
+std::optional<std::string> DataDirectoryBefore(const Bytes& config) {
+  try {
+    return ResolveDataDirectory(config);
+  } catch (const ToolError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+bool StatePlan::Changed() const {
+  return std::any_of(files.begin(), files.end(), [](const PlannedFile& f) { return f.Changed(); });
+}
+
+StatePlan PlanDocument(const std::string& root_argument, const std::string& document_name,
+                       const StateDocument& document, const PlanOptions& options) {
+  StatePlan plan;
+  plan.root = ResolveRoot(root_argument);
+  const ProfileIndex index = DetectProfile(plan.root);
+  QualifyNativeBinary(plan.root, Profile(index).Name);
+  const Bytes config = LoadConfigImage(plan.root, index);
+
+  std::vector<SkippedField> missing = MissingFields(plan.root, document);
+  if (!missing.empty() && !options.skip_missing) {
+    throw ToolError(MissingMessage(document_name, missing));
+  }
+  const std::vector<std::size_t> left_out = LinesOf(missing);
+  plan.skipped = std::move(missing);
+
+  platform::FileView view;
+  view.data_directory = DataDirectoryBefore(config);
+  std::map<std::string, std::size_t> file_of_target;
+  for (const StateBlock& block : document.blocks) {
+    const std::string place = BlockPlace(document_name, block.line);
+    view.files[place] = BytesOf(BlockRequest(block, left_out));
+    KeptWrite kept;
+    try {
+      const platform::ScopedFileView served(view);
+      NoOutput discarded;
+      RunCommand(BlockArguments(block, plan.root, place), discarded, &kept);
+    } catch (const ToolError& error) {
+      throw ToolError(place + ": " + error.what());
+    }
+    view.files.erase(place);
+    const DatWrite& write = kept.Write();
+    auto [at, first] = file_of_target.try_emplace(write.target, plan.files.size());
+    if (first) {
+      plan.files.push_back({write.target, FileNameOf(write.target), write.current, {}, 0});
+    }
+    PlannedFile& file = plan.files[at->second];
+    if (write.record_size != 0) file.record_size = write.record_size;
+    view.files[write.target] = write.updated;
+  }
+  for (PlannedFile& file : plan.files) file.after = std::move(view.files[file.target]);
+  return plan;
+}
+
+void PrintFileChanges(Output& out, const StatePlan& plan) {
+  std::size_t number = 0;
+  for (const PlannedFile& file : plan.files) {
+    if (file.Changed()) out.Line("File." + std::to_string(++number) + "=" + file.name);
+  }
+  const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(plan.root);
+  for (const PlannedFile& file : plan.files) {
+    if (!file.Changed()) continue;
+    out.Line("File=" + file.name);
+    PrintRecordChange(out, RecordTypeOf(*catalog, RequireDataFile(file.name)), file.before,
+                      file.after);
+  }
+}
+
+void PrintPlan(Output& out, const StatePlan& plan) {
+  out.Line(plan.Changed() ? "Action=Plan" : "Action=Unchanged");
+  for (const SkippedField& field : plan.skipped) {
+    out.Line("Skipped." + std::to_string(field.line) + "=" + field.file + " " + field.field);
+  }
+  if (!plan.Changed()) return;
+  PrintFileChanges(out, plan);
+  out.Line("RequiresStopped=true");
+}
+
+}  // namespace corvane

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/bytes.h"
+#include "platform/output.h"
+#include "state/state_document.h"
+
+namespace corvane {
+
+// The plan of a state document
+// ============================
+//
+// PlanDocument runs the blocks of a document in document order, each through
+// the write command it names, exactly as `corvane COMMAND ROOT ARGS REQUEST`
+// plans it: the same argument, request, allowlist, value and selection
+// checks, the same messages. Nothing is written. While the blocks run, a
+// platform::FileView serves
+//
+//  - each block's request text, under the name "DOCUMENT line N";
+//  - every DAT file an earlier block changed, with the bytes that block left
+//    (so a later block sees the earlier ones' result), at the very path the
+//    command names it by;
+//  - the data directory that DataPath named before the document, so that a
+//    block changing DataPath never moves where the others read.
+//
+// Each command ends in its plan report with a WritePreview that only keeps
+// the DatWrite (the file's path, the bytes the command read, the bytes it
+// would commit). A refusal of any block ends the plan with that command's
+// message, "DOCUMENT line N: " in front, N the block's header line.
+//
+// The installation is proven once before the blocks: ResolveRoot,
+// DetectProfile, QualifyNativeBinary and LoadConfigImage, as every write
+// command does (each block then repeats them on the same files).
+//
+// Fields that the installation's layout lacks (a document of another
+// release) are gathered over every set-record block first and refused in one
+// message naming all of them, unless `skip_missing`: then their entry lines
+// are left out of the requests and reported as Skipped lines.
+
+struct PlannedFile {
+  std::string target;            // full path, as the commands name it
+  std::string name;              // the DAT catalog's file name
+  Bytes before;                  // the bytes the first block on it read
+  Bytes after;                   // the bytes the last block on it left
+  std::int32_t record_size = 0;  // 0: WriteDat's four files; else the layout's record size
+  bool Changed() const { return before != after; }
+};
+
+struct SkippedField {
+  std::size_t line = 0;  // the entry's document line
+  std::string file;      // the DAT catalog's file name
+  std::string field;     // the key as written
+};
+
+struct StatePlan {
+  std::string root;                // resolved
+  std::vector<PlannedFile> files;  // in the order of the first block on each
+  std::vector<SkippedField> skipped;
+  bool Changed() const;
+};
+
+struct PlanOptions {
+  bool skip_missing = false;
+};
+
+StatePlan PlanDocument(const std::string& root_argument, const std::string& document_name,
+                       const StateDocument& document, const PlanOptions& options);
+
+// Action=Unchanged, or Action=Plan with the File.N lines, each changed
+// file's field-level change after its File= line, and RequiresStopped=true;
+// the Skipped lines follow the Action line either way.
+void PrintPlan(Output& out, const StatePlan& plan);
+
+// The lines naming the changed files and their changes, shared by the plan
+// and the applied report's preview of a recovery.
+void PrintFileChanges(Output& out, const StatePlan& plan);
+
+}  // namespace corvane

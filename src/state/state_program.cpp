@@ -1,0 +1,158 @@
+#include "state/state_program.h"
+
+#include <span>
+
+#include "cli/run_command.h"
+#include "install/native_binary.h"
+#include "install/profiles.h"
+#include "install/root.h"
+#include "platform/ascii.h"
+#include "platform/guarded_run.h"
+#include "platform/tool_error.h"
+#include "state/state_document.h"
+#include "state/state_export.h"
+#include "state/state_plan.h"
+#include "write/file_transaction.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr const char kUsage[] =
+    "Use corvane-state ROOT STATE [--skip-missing] [--apply], export ROOT [FILE.dat ...] or "
+    "recover ROOT [--apply].";
+
+struct PlanArguments {
+  std::string root;
+  std::string document;
+  bool apply = false;
+  bool skip_missing = false;
+};
+
+PlanArguments AcceptPlanArguments(const Arguments& args) {
+  if (args.size() < 2 || args.size() > 4) throw ToolError(kUsage);
+  PlanArguments accepted{args[0], args[1]};
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    bool& flag = args[i] == "--apply" ? accepted.apply : accepted.skip_missing;
+    if ((args[i] != "--apply" && args[i] != "--skip-missing") || flag) throw ToolError(kUsage);
+    flag = true;
+  }
+  return accepted;
+}
+
+std::vector<TransactionFileChange> ChangedFiles(StatePlan& plan) {
+  std::vector<TransactionFileChange> changes;
+  for (PlannedFile& file : plan.files) {
+    if (!file.Changed()) continue;
+    changes.push_back(
+        {file.target, std::move(file.before), std::move(file.after), file.record_size});
+  }
+  return changes;
+}
+
+void RunPlan(const Arguments& args, Output& out, const CommitEnvironment& environment) {
+  const PlanArguments accepted = AcceptPlanArguments(args);
+  StateDocument document;
+  try {
+    document = LoadStateDocument(accepted.document);
+  } catch (const ToolError& error) {
+    throw ToolError(accepted.document + " " + error.what());
+  }
+  StatePlan plan =
+      PlanDocument(accepted.root, accepted.document, document, PlanOptions{accepted.skip_missing});
+  if (!accepted.apply || !plan.Changed()) {
+    // Held until the whole change is printed: a value that cannot be
+    // formatted still refuses with nothing on standard output.
+    StringOutput held;
+    PrintPlan(held, plan);
+    out.Write(held.Text());
+    return;
+  }
+  const CommittedTransaction committed = CommitFiles(plan.root, ChangedFiles(plan), environment);
+  out.BeginAppliedReport();
+  out.Line("Action=Applied");
+  out.Line("Transaction=" + committed.id);
+  for (const SkippedField& field : plan.skipped) {
+    out.Line("Skipped." + std::to_string(field.line) + "=" + field.file + " " + field.field);
+  }
+  for (std::size_t i = 0; i < committed.files.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    out.Line("Backup." + n + "=" + committed.files[i].backup_path);
+    out.Line("DataSHA256." + n + "=" + committed.files[i].digest);
+  }
+}
+
+const char* RecoveredKey(RecoveredState state) {
+  switch (state) {
+    case RecoveredState::kToPutBack:
+      return "Restore";
+    case RecoveredState::kPutBack:
+      return "Restored";
+    case RecoveredState::kAlreadyOld:
+      return "Old";
+    default:
+      return "Untouched";
+  }
+}
+
+void RunRecover(const Arguments& args, Output& out, const CommitEnvironment& environment) {
+  const bool apply = args.size() == 3 && args[2] == "--apply";
+  if (args.size() != 2 && !apply) throw ToolError("Use corvane-state recover ROOT [--apply].");
+  const std::string root = ResolveRoot(args[1]);
+  const ProfileIndex index = DetectProfile(root);
+  QualifyNativeBinary(root, Profile(index).Name);
+  const Recovery recovery = RecoverTransaction(root, apply, environment);
+  if (!recovery.open) {
+    out.Line("Action=Unchanged");
+    return;
+  }
+  if (apply) out.BeginAppliedReport();
+  out.Line(apply ? "Action=Applied" : "Action=Plan");
+  out.Line("Transaction=" + recovery.id);
+  for (std::size_t i = 0; i < recovery.files.size(); ++i) {
+    out.Line(std::string(RecoveredKey(recovery.files[i].state)) + "." + std::to_string(i + 1) +
+             "=" + recovery.files[i].path);
+  }
+  if (!apply) out.Line("RequiresStopped=true");
+}
+
+void RunState(const Arguments& args, Output& out, const CommitEnvironment& environment) {
+  if (args.empty() || IsHelpWord(args[0])) {
+    PrintStateUsage(out);
+    return;
+  }
+  const std::string word = AsciiLower(args[0]);
+  if (word == "export") {
+    if (args.size() < 2) throw ToolError("Use corvane-state export ROOT [FILE.dat ...].");
+    ExportState(out, args[1], std::span<const std::string>(args).subspan(2));
+  } else if (word == "recover") {
+    RunRecover(args, out, environment);
+  } else {
+    RunPlan(args, out, environment);
+  }
+}
+
+}  // namespace
+
+int RunStateProgram(const Arguments& args, Output& out, Output& err,
+                    const CommitEnvironment& environment) {
+  return RunGuarded(
+      "corvane-state", [&] { RunState(args, out, environment); }, out, err);
+}
+
+void PrintStateUsage(Output& out) {
+  static constexpr const char* kLines[] = {
+      "corvane-state 0.6.1 - an installation's configuration as a document, applied as one "
+      "transaction",
+      "  corvane-state --help | -h | /h | /?",
+      "  corvane-state export ROOT [FILE.dat ...]",
+      "  corvane-state ROOT STATE [--skip-missing] [--apply]",
+      "  corvane-state recover ROOT [--apply]",
+      "A document is blocks such as [set-record mbases.dat], [set-config], [set-server PROTOCOL],",
+      "[set-archive EXT OSTYPE] and [ban-event], each followed by that command's request.",
+      "The plan shows every field that changes; --apply commits every file or none.",
+  };
+  for (const char* line : kLines) out.Line(line);
+}
+
+}  // namespace corvane

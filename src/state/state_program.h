@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/arguments.h"
+#include "platform/output.h"
+#include "write/commit.h"
+
+namespace corvane {
+
+// corvane-state: an installation's configuration as a document
+// ============================================================
+//
+//   corvane-state export ROOT [FILE.dat ...]       the document of ROOT (state_export.h)
+//   corvane-state ROOT STATE [--skip-missing]      the plan of document STATE on ROOT
+//   corvane-state ROOT STATE [--skip-missing] --apply
+//                                                  the plan applied as one transaction
+//   corvane-state recover ROOT [--apply]           an open transaction put back
+//
+// The words export and recover are matched without regard to ASCII case
+// (a root of that name is given as ./export); --apply and --skip-missing
+// exactly, in any order after STATE.
+//
+// The plan (state_plan.h) prints Action=Unchanged, or Action=Plan, the
+// Skipped lines, one File.N= line per file that changes, each file's change
+// after its File= line (corvane-preview's lines), and RequiresStopped=true.
+//
+// The apply (file_transaction.h) prints, once every file is committed,
+// Action=Applied, Transaction=ID and for each file N Backup.N= (its backup
+// copy) and DataSHA256.N= (the digest of its new bytes). An unchanged plan
+// prints Action=Unchanged and writes nothing, with or without --apply.
+//
+// The recovery prints Action=Unchanged when no transaction is open;
+// otherwise Action=Plan (Action=Applied with --apply), Transaction=ID, and
+// per file of the record, by its path relative to ROOT, one of Restore.N=
+// (holds the new bytes, to be put back), Restored.N= (put back), Old.N=
+// (holds the old bytes already) and Untouched.N= (holds neither: reported,
+// never touched).
+//
+// Returns the exit status: 0, or 2 after printing "corvane-state: MESSAGE"
+// on `err`.
+int RunStateProgram(const Arguments& args, Output& out, Output& err,
+                    const CommitEnvironment& environment = SystemCommitEnvironment());
+
+void PrintStateUsage(Output& out);
+
+}  // namespace corvane

@@ -1,0 +1,226 @@
+#include "write/file_transaction.h"
+
+#include <memory>
+#include <optional>
+
+#include "hash/sha256.h"
+#include "platform/path_text.h"
+#include "platform/tool_error.h"
+#include "write/commit_steps.h"
+#include "write/target_rules.h"
+#include "write/transaction_record.h"
+#include "write/writer_lock.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr platform::ReadLimit kDatReadLimit{16777216, "File exceeds the supported DAT size."};
+
+// One file of the transaction while it is committed. The temporary file is
+// declared after the guard, so it goes first.
+struct HeldFile {
+  const TransactionFileChange* change = nullptr;
+  GuardedTarget guarded;
+  std::unique_ptr<TemporaryFile> temporary;
+  std::string backup_path;
+};
+
+// Removes the record of the transaction when it goes away, unless kept:
+// the transaction either never replaced a file or put every one back.
+class RecordFile {
+ public:
+  RecordFile(platform::Disk& disk, std::string path) : disk_(disk), path_(std::move(path)) {}
+  ~RecordFile() {
+    if (written_ && !kept_) disk_.RemoveFile(path_);
+  }
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  void Write(const TransactionRecord& record) {
+    written_ = true;  // a write cut short leaves a file to remove as well
+    disk_.WriteProtectedNewFile(path_, BytesOf(FormatTransactionRecord(record)));
+  }
+  // Removes it now, reporting a failure.
+  void Close() {
+    written_ = false;
+    if (!disk_.RemoveFile(path_)) {
+      throw ToolError("The transaction was applied, but its record " + path_ +
+                      " could not be removed.");
+    }
+  }
+  void Keep() { kept_ = true; }
+
+ private:
+  platform::Disk& disk_;
+  std::string path_;
+  bool written_ = false;
+  bool kept_ = false;
+};
+
+void RefuseOpenTransaction(platform::Disk& disk, const std::string& prefix) {
+  if (disk.PathExists(TransactionRecordPath(prefix))) {
+    throw ToolError(
+        "A corvane-state transaction is open; finish it with corvane-state recover ROOT "
+        "--apply.");
+  }
+}
+
+// Puts `old` in place of whatever the file at `working` holds now, through
+// the commit's steps, under the lock the caller holds: a fresh guard, the
+// file proven to be what was just read, the temporary file, the re-proof, the
+// replacement and its verification.
+void PutBack(platform::Disk& disk, const std::string& prefix, const std::string& working,
+             const Bytes& current, const Bytes& old, const CommitEnvironment& environment) {
+  GuardedTarget guarded = OpenTargetGuard(disk, working);
+  TemporaryFile temporary(disk);
+  ProveInspected(disk, guarded, current);
+  temporary.Write(prefix, TransactionId(environment.create_guid), old);
+  ReproveTarget(disk, guarded);
+  ReplaceAndVerify(disk, working, temporary, old);
+}
+
+// Puts back the inspected bytes of files[0..count) after a failed
+// replacement; returns the message of the first that could not be put back.
+std::optional<std::string> RollBack(platform::Disk& disk, const std::string& prefix,
+                                    std::vector<HeldFile>& files, std::size_t count,
+                                    const CommitEnvironment& environment) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& working = files[i].guarded.working;
+    try {
+      const Bytes& old = files[i].change->inspected;
+      if (DigestIfHolding(disk, working, old)) continue;
+      const Bytes current = disk.ReadWholeFile(working, kDatReadLimit);
+      PutBack(disk, prefix, working, current, old, environment);
+    } catch (const ToolError& error) {
+      return FileNameOf(working) + ": " + error.what();
+    }
+  }
+  return std::nullopt;
+}
+
+std::string Relative(const std::string& prefix, const std::string& path) {
+  return path.substr(prefix.size());
+}
+
+}  // namespace
+
+CommittedTransaction CommitFiles(const std::string& root,
+                                 const std::vector<TransactionFileChange>& files,
+                                 const CommitEnvironment& environment) {
+  platform::Disk& disk = *environment.disk;
+  const std::string prefix = platform::JoinPath(root, "");  // R
+
+  // 1. Every file's checks that touch nothing.
+  std::vector<std::string> working;
+  for (const TransactionFileChange& file : files) {
+    if (file.record_size != 0) CheckRecordBound(file.updated.size(), file.record_size);
+    working.push_back(CheckCommitTarget(prefix, file.target, file.inspected, file.updated,
+                                        file.record_size, environment));
+  }
+
+  // 2. One lock, and no transaction left open.
+  const std::unique_ptr<platform::DiskHandle> lock = TakeWriterLock(disk, prefix);
+  RefuseOpenTransaction(disk, prefix);
+
+  // 3. Every guard, one offline check, every file proven.
+  std::vector<HeldFile> held;
+  held.reserve(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    held.push_back(
+        {&files[i], OpenTargetGuard(disk, working[i]), std::make_unique<TemporaryFile>(disk), {}});
+  }
+  environment.require_offline(root);
+  for (HeldFile& file : held) ProveInspected(disk, file.guarded, file.change->inspected);
+
+  // 4. The backup sets, all named by one id, and the temporary files.
+  const std::string backups = PrepareBackupsDirectory(disk, prefix);
+  CommittedTransaction result;
+  result.id = TransactionId(environment.create_guid);
+  TransactionRecord record{result.id, {}, true};
+  for (HeldFile& file : held) {
+    WriteBackupSet(disk, prefix, backups, result.id, file.guarded, file.change->inspected,
+                   file.backup_path);
+    file.temporary->Write(prefix, TransactionId(environment.create_guid), file.change->updated);
+    record.files.push_back({Relative(prefix, file.guarded.working),
+                            Relative(prefix, file.backup_path), file.guarded.inspected_digest,
+                            Sha256Hex(file.change->updated)});
+  }
+
+  // 5. The record, then 6. everything proven again before the first replacement.
+  RecordFile record_file(disk, TransactionRecordPath(prefix));
+  record_file.Write(record);
+  environment.require_offline(root);
+  for (const HeldFile& file : held) ReproveTarget(disk, file.guarded);
+
+  // 7. The replacements; a failure puts back what was replaced.
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    HeldFile& file = held[i];
+    try {
+      result.files.push_back(
+          {file.backup_path,
+           ReplaceAndVerify(disk, file.guarded.working, *file.temporary, file.change->updated)});
+    } catch (const ToolError& error) {
+      const std::string failure = FileNameOf(file.guarded.working) + ": " + error.what();
+      if (const std::optional<std::string> stuck =
+              RollBack(disk, prefix, held, i + 1, environment)) {
+        record_file.Keep();
+        throw ToolError(failure + " Putting back " + *stuck +
+                        " The transaction stays open; finish it with corvane-state recover "
+                        "ROOT --apply.");
+      }
+      throw ToolError(failure + " Every file of the transaction holds its old bytes.");
+    }
+  }
+
+  // 8.
+  record_file.Close();
+  return result;
+}
+
+Recovery RecoverTransaction(const std::string& root, bool apply,
+                            const CommitEnvironment& environment) {
+  platform::Disk& disk = *environment.disk;
+  const std::string prefix = platform::JoinPath(root, "");
+  std::unique_ptr<platform::DiskHandle> lock;
+  if (apply) lock = TakeWriterLock(disk, prefix);
+
+  Recovery recovery;
+  const std::optional<TransactionRecord> record = ReadTransactionRecord(disk, prefix);
+  if (!record) return recovery;
+  recovery.open = true;
+  recovery.complete = record->complete;
+  recovery.id = record->id;
+  if (apply) environment.require_offline(root);
+
+  for (const TransactionFile& file : record->files) {
+    RecoveredFile judged{file.path, RecoveredState::kNeither};
+    const std::string working = prefix + file.path;
+    const Bytes current = disk.ReadWholeFile(working, kDatReadLimit);
+    const std::string digest = Sha256Hex(current);
+    if (digest == file.old_digest) {
+      judged.state = RecoveredState::kAlreadyOld;
+    } else if (digest == file.new_digest) {
+      judged.state = RecoveredState::kToPutBack;
+    }
+    if (judged.state == RecoveredState::kToPutBack && apply) {
+      const Bytes copy = disk.ReadWholeFile(prefix + file.backup, kDatReadLimit);
+      const Bytes sidecar = disk.ReadWholeFile(prefix + file.backup + ".sha256", kDatReadLimit);
+      const std::string sidecar_text(sidecar.begin(), sidecar.end());
+      if (Sha256Hex(copy) != file.old_digest || sidecar_text.substr(0, 64) != file.old_digest) {
+        throw ToolError("Backup checksum verification failed.");
+      }
+      CheckCommitTarget(prefix, working, current, copy, 1, environment);
+      PutBack(disk, prefix, working, current, copy, environment);
+      judged.state = RecoveredState::kPutBack;
+    }
+    recovery.files.push_back(judged);
+  }
+  if (apply && !disk.RemoveFile(TransactionRecordPath(prefix))) {
+    throw ToolError("The files were put back, but the record " + TransactionRecordPath(prefix) +
+                    " could not be removed.");
+  }
+  return recovery;
+}
+
+}  // namespace corvane

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/bytes.h"
+#include "write/commit.h"
+
+namespace corvane {
+
+// Several DAT files changed as one transaction
+// ============================================
+//
+// CommitFiles replaces every file of `files` with its new bytes, all or
+// none, through the steps of the commit (commit_steps.h) in this order:
+//
+//   1. Every file: the checks of steps 1 to 7 (and, with a record size, the
+//      bound of WriteDatRecords).
+//   2. One writer lock for the whole transaction (TakeWriterLock); a record
+//      of an open transaction (transaction_record.h) refuses the apply:
+//      "A corvane-state transaction is open; finish it with corvane-state
+//      recover ROOT --apply."
+//   3. Every file's read/replace guard; one RequireOffline; every file proven
+//      to hold its inspected bytes.
+//   4. One TransactionId T. Every file's backup set, of the usual form and
+//      named by T ("corvane-" STEM "-" T ".dat" and its sidecars), then its
+//      temporary file (named by an id of its own, as every commit's is).
+//   5. The transaction record, naming every file, its set and both digests.
+//   6. RequireOffline again; every file re-proven (steps 23 and 24), all of
+//      them before the first replacement.
+//   7. The replacements, in order, each verified (steps 25 to 27).
+//   8. The record is removed.
+//
+// A failure before step 7 replaces nothing: the record, when written, is
+// removed again, and the temporary files go away; the backup sets stay, as
+// after any refused commit. A failure in step 7 puts back every file already
+// replaced (and the failing one, when its replacement happened) with its
+// inspected bytes, through the same steps, then removes the record and
+// raises the failure's message with the file's name in front. If a file
+// cannot be put back, the record stays, and the message says so and how to
+// finish ("corvane-state recover ROOT --apply").
+//
+// A kill at any moment leaves each file old or new: replacements are
+// atomic, and from the first one on the record is on disk.
+
+struct TransactionFileChange {
+  std::string target;            // full path, as the command named it
+  Bytes inspected;               // the bytes read
+  Bytes updated;                 // the new bytes
+  std::int32_t record_size = 0;  // as for WriteDat (0) or WriteDatRecords
+};
+
+struct CommittedFile {
+  std::string backup_path;  // the backup copy
+  std::string digest;       // SHA-256 of the new bytes, as verified
+};
+
+struct CommittedTransaction {
+  std::string id;
+  std::vector<CommittedFile> files;  // in the order given
+};
+
+CommittedTransaction CommitFiles(const std::string& root,
+                                 const std::vector<TransactionFileChange>& files,
+                                 const CommitEnvironment& environment = SystemCommitEnvironment());
+
+// The files of an open transaction put back
+// =========================================
+//
+// RecoverTransaction reads the record at the root and judges each file by
+// its digest now: holding the new bytes, it is to be put back from its
+// backup copy (proven against its .sha256 sidecar and the record's old
+// digest); holding the old bytes, it is already back; holding other bytes,
+// it is reported and never touched. With `apply`, under the writer lock and
+// after RequireOffline, each file to be put back is replaced with its backup
+// copy through the commit's steps, and the record is removed.
+
+enum class RecoveredState { kToPutBack, kPutBack, kAlreadyOld, kNeither };
+
+struct RecoveredFile {
+  std::string path;  // relative to the root
+  RecoveredState state = RecoveredState::kNeither;
+};
+
+struct Recovery {
+  bool open = false;      // a record exists
+  bool complete = false;  // it was written whole
+  std::string id;
+  std::vector<RecoveredFile> files;
+};
+
+Recovery RecoverTransaction(const std::string& root, bool apply,
+                            const CommitEnvironment& environment = SystemCommitEnvironment());
+
+}  // namespace corvane
