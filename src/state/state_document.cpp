@@ -55,23 +55,24 @@ std::string CommandList() {
   return text;
 }
 
-[[noreturn]] void FailAt(std::size_t line, const std::string& message) {
-  throw ToolError("line " + std::to_string(line) + ": " + message);
+[[noreturn]] void FailAt(const std::string& name, std::size_t line, const std::string& message) {
+  throw ToolError(name + " line " + std::to_string(line) + ": " + message);
 }
 
 // The block a header line opens.
-StateBlock OpenBlock(std::size_t line, std::string_view name) {
+StateBlock OpenBlock(const std::string& document, std::size_t line, std::string_view name) {
   std::vector<std::string> words = Words(name);
-  if (words.empty()) FailAt(line, "a block header names a write command.");
+  if (words.empty()) FailAt(document, line, "a block header names a write command.");
   const std::string word = AsciiLower(words.front());
   const auto& commands = BlockCommands();
   const auto command = std::find_if(commands.begin(), commands.end(),
                                     [&](const BlockCommand& c) { return word == c.word; });
   if (command == commands.end()) {
-    FailAt(line, "unknown command " + words.front() + "; a block is one of " + CommandList() + ".");
+    FailAt(document, line,
+           "unknown command " + words.front() + "; a block is one of " + CommandList() + ".");
   }
   if (words.size() != command->arguments.size() + 1) {
-    FailAt(line, "use " + Usage(*command) + ".");
+    FailAt(document, line, "use " + Usage(*command) + ".");
   }
   StateBlock block;
   block.line = line;
@@ -98,21 +99,21 @@ const std::vector<BlockCommand>& BlockCommands() {
   return commands;
 }
 
-StateDocument ParseStateDocument(const std::vector<std::string>& lines) {
+StateDocument ParseStateDocument(const std::string& name, std::vector<std::string> lines) {
   StateDocument document;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::size_t number = i + 1;
     const std::string_view line = Trim(lines[i]);
     const bool bracketed = line.size() >= 2 && line.front() == '[' && line.back() == ']';
     if (bracketed && !IsRequestSection(line.substr(1, line.size() - 2))) {
-      document.blocks.push_back(OpenBlock(number, line.substr(1, line.size() - 2)));
+      document.blocks.push_back(OpenBlock(name, number, line.substr(1, line.size() - 2)));
       continue;
     }
     if (document.blocks.empty()) {
       if (IsCommentOrBlank(line)) continue;
-      FailAt(number, "expected a block header such as [set-record FILE.dat].");
+      FailAt(name, number, "expected a block header such as [set-record FILE.dat].");
     }
-    document.blocks.back().lines.push_back(lines[i]);
+    document.blocks.back().lines.push_back(std::move(lines[i]));
   }
   return document;
 }
@@ -128,9 +129,11 @@ std::string BlockRequest(const StateBlock& block, const std::vector<std::size_t>
 }
 
 StateDocument LoadStateDocument(const std::string& path) {
-  const platform::TextLines text = platform::LoadTextLines(path, kStateDocumentLimit);
-  if (text.joined_length > kStateDocumentLimit) throw ToolError("Document is too large.");
-  return ParseStateDocument(text.lines);
+  platform::TextLines text = platform::LoadTextLines(path, kStateDocumentLimit);
+  if (text.joined_length > kStateDocumentLimit) {
+    throw ToolError(path + ": the document is larger than 256 MiB.");
+  }
+  return ParseStateDocument(path, std::move(text.lines));
 }
 
 std::string BlockHeaderLine(std::string_view command, const std::vector<std::string>& arguments) {

@@ -45,13 +45,14 @@ namespace corvane {
 // byte-order mark is read as in request files.
 //
 // The document, counted as its lines each followed by CR LF, holds at most
-// kStateDocumentLimit characters, enough for an export of every catalogued
-// file at its 16 MiB bound.
+// kStateDocumentLimit characters: 256 MiB, enough for the export of any one
+// catalogued file of the reference layouts at its 16 MiB bound (the densest,
+// history.dat and echogroup.dat, print about ten characters per stored byte).
 //
-// Malformed input raises ToolError with "line N: " and the fault; the caller
-// puts the document's name in front.
+// Malformed input raises ToolError with the document's name (as given on the
+// command line), " line N: " and the fault.
 
-constexpr std::uint64_t kStateDocumentLimit = 1024ull * 1024 * 1024;  // 1 GiB
+constexpr std::uint64_t kStateDocumentLimit = 256ull * 1024 * 1024;
 
 // One write command a block may name: its word, the names of its arguments
 // between the word and the request, and whether its request has the
@@ -81,12 +82,13 @@ struct StateDocument {
 };
 
 // Loads and splits the document at `path` (fails as a text file open does,
-// "line N: ..." for a malformed line, "Document is too large." above the
-// limit).
+// PATH + " line N: ..." for a malformed line, PATH + ": the document is
+// larger than 256 MiB." above the limit).
 StateDocument LoadStateDocument(const std::string& path);
 
-// The same on text already read, one string per line.
-StateDocument ParseStateDocument(const std::vector<std::string>& lines);
+// The same on text already read, one string per line; `name` is the
+// document's name for the messages.
+StateDocument ParseStateDocument(const std::string& name, std::vector<std::string> lines);
 
 // The lines an export writes: a block header, a section header, an entry and
 // a comment, each without its line end. A value whose first or last

@@ -175,7 +175,7 @@ void PrintFile(Output& out, const ExportedFile& file) {
   if (!file.dat.Row.SingleRecord && count > 0) {
     selecting = SelectingFields(file, listed);
     keys = Keys(file, selecting);
-    unique = selecting.size() <= 2 && AllDistinct(keys);
+    unique = selecting.size() == 1 && AllDistinct(keys);
   }
   PrintFileComments(out, file, selecting, unique);
   // Keys that more than one record holds select none of them.

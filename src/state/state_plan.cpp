@@ -24,7 +24,7 @@ namespace {
 class KeptWrite : public WritePreview {
  public:
   void Show(Output&, const DatWrite& write) override { write_ = write; }
-  const DatWrite& Write() const { return write_; }
+  DatWrite& Write() { return write_; }
 
  private:
   DatWrite write_;
@@ -151,14 +151,15 @@ StatePlan PlanDocument(const std::string& root_argument, const std::string& docu
       throw ToolError(place + ": " + error.what());
     }
     view.files.erase(place);
-    const DatWrite& write = kept.Write();
+    DatWrite& write = kept.Write();
     auto [at, first] = file_of_target.try_emplace(write.target, plan.files.size());
     if (first) {
-      plan.files.push_back({write.target, FileNameOf(write.target), write.current, {}, 0});
+      plan.files.push_back(
+          {write.target, FileNameOf(write.target), std::move(write.current), {}, 0});
     }
     PlannedFile& file = plan.files[at->second];
     if (write.record_size != 0) file.record_size = write.record_size;
-    view.files[write.target] = write.updated;
+    view.files[write.target] = std::move(write.updated);
   }
   for (PlannedFile& file : plan.files) file.after = std::move(view.files[file.target]);
   return plan;

@@ -52,12 +52,7 @@ std::vector<TransactionFileChange> ChangedFiles(StatePlan& plan) {
 
 void RunPlan(const Arguments& args, Output& out, const CommitEnvironment& environment) {
   const PlanArguments accepted = AcceptPlanArguments(args);
-  StateDocument document;
-  try {
-    document = LoadStateDocument(accepted.document);
-  } catch (const ToolError& error) {
-    throw ToolError(accepted.document + " " + error.what());
-  }
+  const StateDocument document = LoadStateDocument(accepted.document);
   StatePlan plan =
       PlanDocument(accepted.root, accepted.document, document, PlanOptions{accepted.skip_missing});
   if (!accepted.apply || !plan.Changed()) {

@@ -13,6 +13,7 @@
 #include "layout/load_catalog.h"
 #include "platform/tool_error.h"
 #include "support/installation.h"
+#include "support/layout_records.h"
 #include "support/record_bytes.h"
 
 using namespace corvane::testing;
@@ -22,22 +23,6 @@ namespace {
 using corvane::Bytes;
 using corvane::BytesOf;
 using corvane::TRecordType;
-
-// The value text of each named field of one record.
-using FieldValues = std::vector<std::pair<std::string, std::string>>;
-
-// Records of a catalogued file, built field by field through the layout the
-// installation's own records.112 declares: every other byte stays zero.
-Bytes BuildRecords(const TRecordType& type, const std::vector<FieldValues>& records) {
-  Bytes bytes(records.size() * static_cast<std::size_t>(type.Size), 0);
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const std::int64_t base = static_cast<std::int64_t>(i) * type.Size;
-    for (const auto& [name, value] : records[i]) {
-      corvane::ParseLeafValue(bytes, base, corvane::RequireLeaf(type, name), value);
-    }
-  }
-  return bytes;
-}
 
 void WriteServers(const Installation& install) {
   install.WriteFile(
