@@ -1,0 +1,281 @@
+// corvane-state --apply as one transaction: a fault injected at every disk
+// call of a three-file apply in turn leaves every file old (or, where the
+// fault only meets the clean-up, every file new), never a mix; a replacement
+// that fails puts back the files already replaced; an open transaction
+// refuses the next apply until `recover` has put its files back; a file that
+// holds neither the old nor the new bytes is reported and never touched.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "state/state_test_support.h"
+#include "support/fault_disk.h"
+#include "write/transaction_record.h"
+#include "write/writer_lock.h"
+
+namespace corvane {
+namespace {
+
+using testing::CommandResult;
+using testing::DiskCall;
+using testing::FaultDisk;
+using testing::Lines;
+using testing::RunState;
+using testing::StateErrorLine;
+using testing::StateRoot;
+
+// The three files a document of the fixture changes.
+const std::vector<std::string> kChanged = {"velkor.dat", "data/mbases.dat", "data/security.dat"};
+
+constexpr const char kThreeFiles[] =
+    "[set-config]\r\n[Fields]\r\nBBSName=Harbour Light Online\r\n"
+    "[set-record mbases.dat]\r\n[Match]\r\nName=Sailing\r\n[Fields]\r\nMaxMsgs=750\r\n"
+    "[set-record security.dat]\r\n[Match]\r\nDescription=Member\r\n[Fields]\r\nTime=120\r\n";
+
+std::vector<Bytes> FilesOf(const StateRoot& state) {
+  std::vector<Bytes> files;
+  for (const std::string& file : kChanged) files.push_back(state.Install().ReadFile(file));
+  return files;
+}
+
+bool RecordExists(const StateRoot& state) {
+  return std::filesystem::exists(state.Install().PathOf(kTransactionRecordName));
+}
+
+std::vector<std::string> TemporaryFiles(const StateRoot& state) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(state.Root())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".corvane-") && name.ends_with(".new")) names.push_back(name);
+  }
+  return names;
+}
+
+// The files before and after a clean apply, and how often it calls each
+// disk operation.
+struct CleanRun {
+  std::vector<Bytes> old_files;
+  std::vector<Bytes> new_files;
+  std::map<DiskCall, int> counts;
+};
+
+// A fresh installation at the same path every time, so that the files of
+// different trials hold the same bytes (velkor.dat names its directories).
+std::unique_ptr<StateRoot> FreshRootAt(const std::string& path) {
+  std::filesystem::remove_all(path);
+  return std::make_unique<StateRoot>(testing::InstallationOptions{.root = path});
+}
+
+CleanRun RunClean(const std::string& path) {
+  const std::unique_ptr<StateRoot> fresh = FreshRootAt(path);
+  StateRoot& state = *fresh;
+  CleanRun run;
+  run.old_files = FilesOf(state);
+  FaultDisk disk;
+  const CommandResult applied = RunState({state.Root(), state.Document(kThreeFiles), "--apply"},
+                                         testing::EnvironmentWith(disk));
+  EXPECT_EQ(applied.status, 0) << applied.err;
+  run.new_files = FilesOf(state);
+  for (int call = 0; call <= static_cast<int>(DiskCall::kSyncDirectory); ++call) {
+    run.counts[static_cast<DiskCall>(call)] = disk.Count(static_cast<DiskCall>(call));
+  }
+  return run;
+}
+
+TEST(StateApply, ThreeFilesAreCommittedAsOneTransaction) {
+  StateRoot state;
+  const CommandResult applied = RunState({state.Root(), state.Document(kThreeFiles), "--apply"});
+  ASSERT_EQ(applied.status, 0) << applied.err;
+  const std::vector<std::string> lines = testing::SplitLines(applied.out);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "Action=Applied");
+  const std::string id = lines[1].substr(std::string("Transaction=").size());
+  EXPECT_EQ(id.size(), 36u);
+  const char* stems[] = {"velkor", "mbases", "security"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::string n = std::to_string(i + 1);
+    const std::string copy =
+        state.Install().PathOf("backups/corvane-" + std::string(stems[i]) + "-" + id + ".dat");
+    EXPECT_EQ(lines[2 + 2 * i], "Backup." + n + "=" + copy);
+    EXPECT_TRUE(lines[3 + 2 * i].starts_with("DataSHA256." + n + "="));
+    EXPECT_TRUE(std::filesystem::exists(copy + ".sha256"));
+    EXPECT_EQ(testing::ReadFileTextForTest(copy + ".target"), kChanged[i] + std::string("\r\n"));
+  }
+  EXPECT_FALSE(RecordExists(state));
+  EXPECT_TRUE(TemporaryFiles(state).empty());
+  // The backup sets are those corvane restores: the first puts velkor.dat back.
+  const CommandResult restore = testing::RunInProcess(
+      {"restore", state.Root(), state.Install().PathOf("backups/corvane-velkor-" + id + ".dat"),
+       "--apply"});
+  EXPECT_EQ(restore.status, 0) << restore.err;
+}
+
+// A fault at each disk call of the apply in turn. The outcome is all old or
+// all new, the record of the transaction exists only while a file may hold
+// new bytes, and recover always leads back to the old bytes; then the next
+// apply goes through.
+TEST(StateApply, AFaultAtAnyDiskCallLeavesEveryFileOldOrEveryFileNew) {
+  testing::TempDir directory;
+  const std::string path = directory.File("bbs");
+  const CleanRun clean = RunClean(path);
+  int trials = 0;
+  for (const auto& [call, count] : clean.counts) {
+    for (int occurrence = 1; occurrence <= count; ++occurrence) {
+      SCOPED_TRACE("call " + std::to_string(static_cast<int>(call)) + " occurrence " +
+                   std::to_string(occurrence));
+      ++trials;
+      const std::unique_ptr<StateRoot> fresh = FreshRootAt(path);
+      StateRoot& state = *fresh;
+      const std::string document = state.Document(kThreeFiles);
+      FaultDisk disk;
+      disk.Fail(call, occurrence);
+      const CommandResult result =
+          RunState({state.Root(), document, "--apply"}, testing::EnvironmentWith(disk));
+      const std::vector<Bytes> files = FilesOf(state);
+      if (result.status == 0) {
+        EXPECT_EQ(files, clean.new_files);
+        EXPECT_FALSE(RecordExists(state));
+        continue;
+      }
+      EXPECT_EQ(result.out, "");
+      if (RecordExists(state)) {
+        const CommandResult recovered = RunState({"recover", state.Root(), "--apply"});
+        EXPECT_EQ(recovered.status, 0) << recovered.err;
+        EXPECT_FALSE(RecordExists(state));
+      } else {
+        EXPECT_EQ(result.err.find("stays open"), std::string::npos) << result.err;
+      }
+      EXPECT_EQ(FilesOf(state), clean.old_files) << result.err;
+      // A temporary file outlives the apply only when its removal failed.
+      if (call != DiskCall::kRemoveFile && call != DiskCall::kPathExists) {
+        EXPECT_TRUE(TemporaryFiles(state).empty()) << result.err;
+      }
+      const CommandResult again = RunState({state.Root(), document, "--apply"});
+      EXPECT_EQ(again.status, 0) << again.err;
+      EXPECT_EQ(FilesOf(state), clean.new_files);
+    }
+  }
+  EXPECT_GT(trials, 40);
+}
+
+// The third replacement fails: the first two files are put back before the
+// program ends with the failure's message.
+TEST(StateApply, AFailedThirdReplacementPutsBackTheFirstTwo) {
+  StateRoot state;
+  const std::vector<Bytes> old_files = FilesOf(state);
+  FaultDisk disk;
+  disk.Fail(DiskCall::kReplaceTarget, 3);
+  const CommandResult result = RunState({state.Root(), state.Document(kThreeFiles), "--apply"},
+                                        testing::EnvironmentWith(disk));
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            StateErrorLine("security.dat: Atomic DAT replacement failed. Backup retained. Every "
+                           "file of the transaction holds its old bytes."));
+  EXPECT_EQ(FilesOf(state), old_files);
+  EXPECT_EQ(disk.Count(DiskCall::kReplaceTarget), 5);  // three, then two put back
+  EXPECT_FALSE(RecordExists(state));
+}
+
+// When putting a file back fails too, the transaction stays open: the next
+// apply is refused, corvane-state recover plans and then puts every file back.
+TEST(StateApply, AnOpenTransactionRefusesTheNextApplyUntilRecovered) {
+  StateRoot state;
+  const std::vector<Bytes> old_files = FilesOf(state);
+  const std::string document = state.Document(kThreeFiles);
+  FaultDisk disk;
+  disk.Fail(DiskCall::kReplaceTarget, 3);
+  disk.Fail(DiskCall::kOpenGuard, 7);  // the guard of the first put-back
+  const CommandResult failed =
+      RunState({state.Root(), document, "--apply"}, testing::EnvironmentWith(disk));
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_EQ(failed.err,
+            StateErrorLine("security.dat: Atomic DAT replacement failed. Backup retained. Putting "
+                           "back velkor.dat: Cannot acquire the DAT read/replace guard. The "
+                           "transaction stays open; finish it with corvane-state recover ROOT "
+                           "--apply."));
+  ASSERT_TRUE(RecordExists(state));
+
+  const testing::Tree before = testing::SnapshotTree(state.Root());
+  const CommandResult refused = RunState({state.Root(), document, "--apply"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err,
+            StateErrorLine("A corvane-state transaction is open; finish it with corvane-state "
+                           "recover ROOT --apply."));
+  const CommandResult plan = RunState({"recover", state.Root()});
+  EXPECT_EQ(plan.status, 0) << plan.err;
+  const std::vector<std::string> lines = testing::SplitLines(plan.out);
+  ASSERT_EQ(lines.size(), 6u) << plan.out;
+  EXPECT_EQ(lines[0], "Action=Plan");
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
+            (std::vector<std::string>{"Restore.1=velkor.dat", "Restore.2=data/mbases.dat",
+                                      "Old.3=data/security.dat", "RequiresStopped=true"}));
+  testing::ExpectSameTree(before, testing::SnapshotTree(state.Root()));
+
+  const CommandResult recovered = RunState({"recover", state.Root(), "--apply"});
+  EXPECT_EQ(recovered.status, 0) << recovered.err;
+  EXPECT_EQ(testing::SplitLines(recovered.out)[2], "Restored.1=velkor.dat");
+  EXPECT_EQ(FilesOf(state), old_files);
+  EXPECT_FALSE(RecordExists(state));
+  EXPECT_EQ(RunState({"recover", state.Root()}).out, Lines({"Action=Unchanged"}));
+  EXPECT_EQ(RunState({state.Root(), document, "--apply"}).status, 0);
+}
+
+// A file of the transaction that someone has changed since is reported as
+// untouched and keeps its bytes.
+TEST(StateApply, RecoverNeverTouchesAFileThatHoldsNeitherSide) {
+  StateRoot state;
+  const std::vector<Bytes> old_files = FilesOf(state);
+  FaultDisk disk;
+  disk.Fail(DiskCall::kRemoveFile, 1);  // the record's removal after the last replacement
+  const CommandResult failed = RunState({state.Root(), state.Document(kThreeFiles), "--apply"},
+                                        testing::EnvironmentWith(disk));
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_NE(failed.err.find("The transaction was applied, but its record "), std::string::npos);
+  ASSERT_TRUE(RecordExists(state));
+  Bytes other = state.Install().ReadFile("data/mbases.dat");
+  other.back() ^= 1;
+  state.Install().WriteFile("data/mbases.dat", other);
+
+  const CommandResult recovered = RunState({"recover", state.Root(), "--apply"});
+  EXPECT_EQ(recovered.status, 0) << recovered.err;
+  const std::vector<std::string> lines = testing::SplitLines(recovered.out);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
+            (std::vector<std::string>{"Restored.1=velkor.dat", "Untouched.2=data/mbases.dat",
+                                      "Restored.3=data/security.dat"}));
+  EXPECT_EQ(state.Install().ReadFile("velkor.dat"), old_files[0]);
+  EXPECT_EQ(state.Install().ReadFile("data/mbases.dat"), other);
+  EXPECT_EQ(state.Install().ReadFile("data/security.dat"), old_files[2]);
+}
+
+// Another writer holding the lock: refused before anything is written.
+TEST(StateApply, AnotherWriterHoldingTheLockRefusesTheApply) {
+  StateRoot state;
+  const std::string document = state.Document(kThreeFiles);
+  const auto lock = TakeWriterLock(platform::SystemDisk(), state.Root() + "/");
+  const testing::Tree before = testing::SnapshotTree(state.Root());
+  const CommandResult result = RunState({state.Root(), document, "--apply"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err,
+            StateErrorLine("Another writer holds the root lock or the lock is unavailable."));
+  testing::ExpectSameTree(before, testing::SnapshotTree(state.Root()));
+}
+
+// A record cut short while it was written: no file was replaced, and
+// recover only removes it.
+TEST(StateApply, ACutRecordIsRemovedByRecover) {
+  StateRoot state;
+  const std::vector<Bytes> old_files = FilesOf(state);
+  testing::WriteFileText(state.Install().PathOf(kTransactionRecordName),
+                         "corvane-state transaction\r\nTransaction=ABC\r\nFile.1=velkor.dat\r\nBa");
+  const CommandResult recovered = RunState({"recover", state.Root(), "--apply"});
+  EXPECT_EQ(recovered.status, 0) << recovered.err;
+  EXPECT_EQ(recovered.out, Lines({"Action=Applied", "Transaction=ABC"}));
+  EXPECT_FALSE(RecordExists(state));
+  EXPECT_EQ(FilesOf(state), old_files);
+}
+
+}  // namespace
+}  // namespace corvane
