@@ -12,6 +12,7 @@
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
 #include "write/target_rules.h"
+#include "write/transaction_record.h"
 
 namespace corvane {
 
@@ -182,6 +183,7 @@ Inventory TakeInventory(const std::string& root, platform::Disk& disk,
                         const RecordSizeLookup& record_size_of) {
   Inventory inventory;
   inventory.stale = StaleTemporaryFiles(root);
+  inventory.open_transaction = OpenTransactionLine(disk, platform::JoinPath(root, ""));
   const std::string backups = platform::JoinPath(root, "backups");
   if (!disk.PathExists(backups)) return inventory;
   if (disk.HasReparseAttribute(backups)) {

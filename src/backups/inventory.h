@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ struct Inventory {
   std::vector<BackupSetEntry> sets;       // newest first
   std::vector<InventoryFile> incomplete;  // by name, a set's digest sidecar first
   std::vector<InventoryFile> stale;       // by name
+  // "OpenTransaction=ID" while a corvane-state transaction is open
+  // (write/transaction_record.h), else none.
+  std::optional<std::string> open_transaction;
 };
 
 // The inventory of the installation at the resolved `root`.

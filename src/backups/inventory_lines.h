@@ -15,6 +15,8 @@ namespace corvane {
 //   N.Verified=false                 then N.Problem=<the restore message>
 //   Incomplete.N=<path below ROOT>   every file of a set that is not complete
 //   Stale.N=<path below ROOT>        every temporary file left in ROOT
+//   OpenTransaction=<ID>             while a corvane-state transaction is open
+//                                    (corvane-state recover ROOT puts it back)
 //   Sets=<complete sets>
 //   Verified=<verified sets>
 //   Bytes=<sum of the copies' sizes>

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "backups/backups_tool.h"
 #include "state/state_test_support.h"
 #include "support/fault_disk.h"
 #include "write/transaction_record.h"
@@ -197,6 +198,14 @@ TEST(StateApply, AnOpenTransactionRefusesTheNextApplyUntilRecovered) {
                            "transaction stays open; finish it with corvane-state recover ROOT "
                            "--apply."));
   ASSERT_TRUE(RecordExists(state));
+  // corvane-backups reports it.
+  const CommandResult inventory = testing::RunEntry([&](Output& out, Output& err) {
+    return RunBackupsTool({state.Root()}, out, err);
+  });
+  const std::vector<std::string> listed = testing::SplitLines(inventory.out);
+  ASSERT_GE(listed.size(), 4u);
+  EXPECT_TRUE(listed[listed.size() - 4].starts_with("OpenTransaction=")) << inventory.out;
+  EXPECT_EQ(listed[listed.size() - 4].size(), std::string("OpenTransaction=").size() + 36);
 
   const testing::Tree before = testing::SnapshotTree(state.Root());
   const CommandResult refused = RunState({state.Root(), document, "--apply"});
