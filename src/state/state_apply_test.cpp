@@ -199,9 +199,8 @@ TEST(StateApply, AnOpenTransactionRefusesTheNextApplyUntilRecovered) {
                            "--apply."));
   ASSERT_TRUE(RecordExists(state));
   // corvane-backups reports it.
-  const CommandResult inventory = testing::RunEntry([&](Output& out, Output& err) {
-    return RunBackupsTool({state.Root()}, out, err);
-  });
+  const CommandResult inventory = testing::RunEntry(
+      [&](Output& out, Output& err) { return RunBackupsTool({state.Root()}, out, err); });
   const std::vector<std::string> listed = testing::SplitLines(inventory.out);
   ASSERT_GE(listed.size(), 4u);
   EXPECT_TRUE(listed[listed.size() - 4].starts_with("OpenTransaction=")) << inventory.out;

@@ -48,6 +48,15 @@ bool TextHoldsAllBytes(const Bytes& image, std::int64_t base, const TLeaf& leaf)
   }
 }
 
+// A directory field of the configuration record, by the profile's names.
+bool IsDirectoryField(const DataProfile& profile, const std::string& path) {
+  for (std::int32_t i = 0; i < profile.FieldCount; ++i) {
+    const std::string name = profile.Fields[i].Name;
+    if ((name.ends_with("Path") || name.ends_with("Lib")) && name == path) return true;
+  }
+  return false;
+}
+
 bool IsSelecting(const TLeaf& leaf) {
   return leaf.Kind == lkUnsigned || leaf.Kind == lkSigned || leaf.Kind == lkChar ||
          leaf.Kind == lkString;
@@ -56,7 +65,15 @@ bool IsSelecting(const TLeaf& leaf) {
 struct ExportedFile {
   TResolvedDat dat;
   Bytes image;
+  const DataProfile* left_out_paths = nullptr;  // the profile, when path fields are left out
 };
+
+// Whether the export writes the leaf at all (before looking at its bytes).
+bool IsWritten(const ExportedFile& file, const TLeaf& leaf) {
+  if (!file.dat.Row.MainConfig) return true;
+  if (leaf.Offset < kConfigHeaderBytes) return false;
+  return file.left_out_paths == nullptr || !IsDirectoryField(*file.left_out_paths, leaf.Path);
+}
 
 std::size_t RecordCount(const ExportedFile& file) {
   return file.image.size() / static_cast<std::size_t>(file.dat.Type->Size);
@@ -127,6 +144,13 @@ void PrintFileComments(Output& out, const ExportedFile& file, const std::vector<
   if (row.MainConfig) {
     out.Line(CommentLine("the data-version header is the release's own and is left out"));
   }
+  if (row.MainConfig && file.left_out_paths != nullptr) {
+    std::vector<TLeaf> paths;
+    for (const TLeaf& leaf : file.dat.Type->Leaves) {
+      if (IsDirectoryField(*file.left_out_paths, leaf.Path)) paths.push_back(leaf);
+    }
+    out.Line(CommentLine("path fields left out: " + JoinPaths(paths)));
+  }
   if (row.SingleRecord) return;
   if (!unique) {
     out.Line(CommentLine("no field is unique in " + std::string(row.FileName) +
@@ -142,7 +166,7 @@ void PrintRecordBlock(Output& out, const ExportedFile& file, std::size_t record,
   std::vector<TLeaf> fields;
   std::vector<TLeaf> hidden;
   for (const TLeaf& leaf : listed) {
-    if (file.dat.Row.MainConfig && leaf.Offset < kConfigHeaderBytes) continue;
+    if (!IsWritten(file, leaf)) continue;
     (TextHoldsAllBytes(file.image, base, leaf) ? fields : hidden).push_back(leaf);
   }
   if (!hidden.empty()) {
@@ -207,7 +231,7 @@ std::vector<std::string> DefaultFiles() {
 }  // namespace
 
 void ExportState(Output& out, const std::string& root_argument,
-                 std::span<const std::string> file_names) {
+                 std::span<const std::string> file_names, bool without_paths) {
   const std::string root = ResolveRoot(root_argument);
   const ProfileIndex index = DetectProfile(root);
   const Bytes config = LoadConfigImage(root, index);
@@ -221,6 +245,7 @@ void ExportState(Output& out, const std::string& root_argument,
   out.Line(CommentLine("plan it with: corvane-state ROOT THIS-FILE; apply with --apply"));
   for (const std::string& name : names) {
     ExportedFile file;
+    if (without_paths) file.left_out_paths = &Profile(index);
     try {
       file.dat = ResolveDat(root, name, *catalog, config);
       if (!named && !file.dat.Row.MainConfig && !platform::IsExistingFile(file.dat.Path)) {

@@ -7,8 +7,8 @@
 
 namespace corvane {
 
-// corvane-state export ROOT [FILE.dat ...]
-// ========================================
+// corvane-state export ROOT [FILE.dat ...] [--without-paths]
+// ==========================================================
 //
 // Prints a state document (state_document.h) of the installation: for each
 // file, in the order named (default: velkor.dat, then every other file of
@@ -41,7 +41,12 @@ namespace corvane {
 // them. A file missing from the data directory, or without a layout in
 // records.112, is named in a comment when the file list is the default, and
 // refused when it was named.
+//
+// Path fields: velkor.dat's directory fields (the profile's fields whose
+// names end in "Path" or "Lib": SystemPath, DataPath, ..., Python3Lib) name
+// this installation's directories. With `without_paths` they are left out
+// (a comment names them), for a document meant for another installation.
 void ExportState(Output& out, const std::string& root_argument,
-                 std::span<const std::string> file_names);
+                 std::span<const std::string> file_names, bool without_paths);
 
 }  // namespace corvane

@@ -19,8 +19,8 @@ namespace corvane {
 namespace {
 
 constexpr const char kUsage[] =
-    "Use corvane-state ROOT STATE [--skip-missing] [--apply], export ROOT [FILE.dat ...] or "
-    "recover ROOT [--apply].";
+    "Use corvane-state ROOT STATE [--skip-missing] [--apply], export ROOT [FILE.dat ...] "
+    "[--without-paths] or recover ROOT [--apply].";
 
 struct PlanArguments {
   std::string root;
@@ -77,6 +77,22 @@ void RunPlan(const Arguments& args, Output& out, const CommitEnvironment& enviro
   }
 }
 
+void RunExport(const Arguments& args, Output& out) {
+  if (args.size() < 2) {
+    throw ToolError("Use corvane-state export ROOT [FILE.dat ...] [--without-paths].");
+  }
+  std::vector<std::string> files;
+  bool without_paths = false;
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    if (args[i] == "--without-paths") {
+      without_paths = true;
+    } else {
+      files.push_back(args[i]);
+    }
+  }
+  ExportState(out, args[1], files, without_paths);
+}
+
 const char* RecoveredKey(RecoveredState state) {
   switch (state) {
     case RecoveredState::kToPutBack:
@@ -118,8 +134,7 @@ void RunState(const Arguments& args, Output& out, const CommitEnvironment& envir
   }
   const std::string word = AsciiLower(args[0]);
   if (word == "export") {
-    if (args.size() < 2) throw ToolError("Use corvane-state export ROOT [FILE.dat ...].");
-    ExportState(out, args[1], std::span<const std::string>(args).subspan(2));
+    RunExport(args, out);
   } else if (word == "recover") {
     RunRecover(args, out, environment);
   } else {
@@ -140,7 +155,7 @@ void PrintStateUsage(Output& out) {
       "corvane-state 0.6.1 - an installation's configuration as a document, applied as one "
       "transaction",
       "  corvane-state --help | -h | /h | /?",
-      "  corvane-state export ROOT [FILE.dat ...]",
+      "  corvane-state export ROOT [FILE.dat ...] [--without-paths]",
       "  corvane-state ROOT STATE [--skip-missing] [--apply]",
       "  corvane-state recover ROOT [--apply]",
       "A document is blocks such as [set-record mbases.dat], [set-config], [set-server PROTOCOL],",

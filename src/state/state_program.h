@@ -9,7 +9,8 @@ namespace corvane {
 // corvane-state: an installation's configuration as a document
 // ============================================================
 //
-//   corvane-state export ROOT [FILE.dat ...]       the document of ROOT (state_export.h)
+//   corvane-state export ROOT [FILE.dat ...] [--without-paths]
+//                                                  the document of ROOT (state_export.h)
 //   corvane-state ROOT STATE [--skip-missing]      the plan of document STATE on ROOT
 //   corvane-state ROOT STATE [--skip-missing] --apply
 //                                                  the plan applied as one transaction

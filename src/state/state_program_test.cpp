@@ -351,8 +351,8 @@ TEST(StateProgram, ArgumentsAndUsage) {
   StateRoot state;
   const std::string path = state.Document("");
   const std::string usage =
-      "Use corvane-state ROOT STATE [--skip-missing] [--apply], export ROOT [FILE.dat ...] or "
-      "recover ROOT [--apply].";
+      "Use corvane-state ROOT STATE [--skip-missing] [--apply], export ROOT [FILE.dat ...] "
+      "[--without-paths] or recover ROOT [--apply].";
   for (const Arguments& args : std::vector<Arguments>{{state.Root()},
                                                       {state.Root(), path, "--Apply"},
                                                       {state.Root(), path, "--apply", "--apply"},
@@ -362,7 +362,7 @@ TEST(StateProgram, ArgumentsAndUsage) {
     EXPECT_EQ(result.err, StateErrorLine(usage));
   }
   EXPECT_EQ(RunState({"export"}).err,
-            StateErrorLine("Use corvane-state export ROOT [FILE.dat ...]."));
+            StateErrorLine("Use corvane-state export ROOT [FILE.dat ...] [--without-paths]."));
   EXPECT_EQ(RunState({"recover", state.Root(), "apply"}).err,
             StateErrorLine("Use corvane-state recover ROOT [--apply]."));
   EXPECT_EQ(RunState({"export", state.Root(), "users.dat"}).err,
