@@ -4,7 +4,7 @@
 include(GNUInstallDirs)
 
 set(corvane_programs)
-foreach(program corvane corvane-layout corvane-preview corvane-backups)
+foreach(program corvane corvane-layout corvane-preview corvane-backups corvane-state)
   if(TARGET ${program})
     list(APPEND corvane_programs ${program})
   endif()

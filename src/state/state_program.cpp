@@ -152,8 +152,7 @@ int RunStateProgram(const Arguments& args, Output& out, Output& err,
 
 void PrintStateUsage(Output& out) {
   static constexpr const char* kLines[] = {
-      "corvane-state 0.6.1 - an installation's configuration as a document, applied as one "
-      "transaction",
+      "corvane-state 0.6.1 - an installation's configuration as a document, one transaction",
       "  corvane-state --help | -h | /h | /?",
       "  corvane-state export ROOT [FILE.dat ...] [--without-paths]",
       "  corvane-state ROOT STATE [--skip-missing] [--apply]",
