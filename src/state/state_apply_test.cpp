@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "backups/backups_tool.h"
+#include "platform/path_text.h"
 #include "state/state_test_support.h"
 #include "support/fault_disk.h"
 #include "write/transaction_record.h"
@@ -29,6 +30,11 @@ using testing::StateRoot;
 
 // The three files a document of the fixture changes.
 const std::vector<std::string> kChanged = {"velkor.dat", "data/mbases.dat", "data/security.dat"};
+
+// A path below the root as the program names it, with the platform's delimiter.
+std::string Below(const std::string& directory, const std::string& name) {
+  return platform::JoinPath(directory, name);
+}
 
 constexpr const char kThreeFiles[] =
     "[set-config]\r\n[Fields]\r\nBBSName=Harbour Light Online\r\n"
@@ -102,7 +108,8 @@ TEST(StateApply, ThreeFilesAreCommittedAsOneTransaction) {
     EXPECT_EQ(lines[2 + 2 * i], "Backup." + n + "=" + copy);
     EXPECT_TRUE(lines[3 + 2 * i].starts_with("DataSHA256." + n + "="));
     EXPECT_TRUE(std::filesystem::exists(copy + ".sha256"));
-    EXPECT_EQ(testing::ReadFileTextForTest(copy + ".target"), kChanged[i] + std::string("\r\n"));
+    const std::string relative = i == 0 ? kChanged[0] : Below("data", kChanged[i].substr(5));
+    EXPECT_EQ(testing::ReadFileTextForTest(copy + ".target"), relative + "\r\n");
   }
   EXPECT_FALSE(RecordExists(state));
   EXPECT_TRUE(TemporaryFiles(state).empty());
@@ -217,9 +224,10 @@ TEST(StateApply, AnOpenTransactionRefusesTheNextApplyUntilRecovered) {
   const std::vector<std::string> lines = testing::SplitLines(plan.out);
   ASSERT_EQ(lines.size(), 6u) << plan.out;
   EXPECT_EQ(lines[0], "Action=Plan");
-  EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
-            (std::vector<std::string>{"Restore.1=velkor.dat", "Restore.2=data/mbases.dat",
-                                      "Old.3=data/security.dat", "RequiresStopped=true"}));
+  EXPECT_EQ(
+      std::vector<std::string>(lines.begin() + 2, lines.end()),
+      (std::vector<std::string>{"Restore.1=velkor.dat", "Restore.2=" + Below("data", "mbases.dat"),
+                                "Old.3=" + Below("data", "security.dat"), "RequiresStopped=true"}));
   testing::ExpectSameTree(before, testing::SnapshotTree(state.Root()));
 
   const CommandResult recovered = RunState({"recover", state.Root(), "--apply"});
@@ -251,8 +259,9 @@ TEST(StateApply, RecoverNeverTouchesAFileThatHoldsNeitherSide) {
   EXPECT_EQ(recovered.status, 0) << recovered.err;
   const std::vector<std::string> lines = testing::SplitLines(recovered.out);
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
-            (std::vector<std::string>{"Restored.1=velkor.dat", "Untouched.2=data/mbases.dat",
-                                      "Restored.3=data/security.dat"}));
+            (std::vector<std::string>{"Restored.1=velkor.dat",
+                                      "Untouched.2=" + Below("data", "mbases.dat"),
+                                      "Restored.3=" + Below("data", "security.dat")}));
   EXPECT_EQ(state.Install().ReadFile("velkor.dat"), old_files[0]);
   EXPECT_EQ(state.Install().ReadFile("data/mbases.dat"), other);
   EXPECT_EQ(state.Install().ReadFile("data/security.dat"), old_files[2]);
@@ -262,12 +271,17 @@ TEST(StateApply, RecoverNeverTouchesAFileThatHoldsNeitherSide) {
 TEST(StateApply, AnotherWriterHoldingTheLockRefusesTheApply) {
   StateRoot state;
   const std::string document = state.Document(kThreeFiles);
-  const auto lock = TakeWriterLock(platform::SystemDisk(), state.Root() + "/");
+  const std::string prefix = platform::JoinPath(state.Root(), "");
+  TakeWriterLock(platform::SystemDisk(), prefix);  // the lock file exists from here on
+  // A held lock cannot be read on Windows: the tree is taken before and after.
   const testing::Tree before = testing::SnapshotTree(state.Root());
-  const CommandResult result = RunState({state.Root(), document, "--apply"});
-  EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.err,
-            StateErrorLine("Another writer holds the root lock or the lock is unavailable."));
+  {
+    const auto lock = TakeWriterLock(platform::SystemDisk(), prefix);
+    const CommandResult result = RunState({state.Root(), document, "--apply"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err,
+              StateErrorLine("Another writer holds the root lock or the lock is unavailable."));
+  }
   testing::ExpectSameTree(before, testing::SnapshotTree(state.Root()));
 }
 
