@@ -1,4 +1,4 @@
-#include "layout/layout_diff.h"
+#include "layout_tool/layout_diff.h"
 
 #include <algorithm>
 #include <cstdint>

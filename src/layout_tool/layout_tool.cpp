@@ -1,12 +1,12 @@
-#include "layout/layout_tool.h"
+#include "layout_tool/layout_tool.h"
 
 #include <memory>
 #include <vector>
 
-#include "layout/layout_diff.h"
 #include "layout/layout_lines.h"
-#include "layout/qualify_installation.h"
 #include "layout/record_catalog.h"
+#include "layout_tool/layout_diff.h"
+#include "layout_tool/qualify_installation.h"
 #include "platform/guarded_run.h"
 #include "platform/tool_error.h"
 

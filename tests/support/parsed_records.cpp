@@ -1,6 +1,4 @@
-#include "layout/layout_test_support.h"
-
-// Helpers of the layout tests; the file name puts them into the test binary.
+#include "support/parsed_records.h"
 
 #include <gtest/gtest.h>
 
