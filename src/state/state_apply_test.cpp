@@ -12,8 +12,8 @@
 
 #include "backups/backups_tool.h"
 #include "platform/path_text.h"
-#include "state/state_test_support.h"
 #include "support/fault_disk.h"
+#include "support/state_root.h"
 #include "write/transaction_record.h"
 #include "write/writer_lock.h"
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "change/record_change.h"
 #include "cli/run_command.h"
 #include "install/native_binary.h"
 #include "install/profiles.h"
@@ -12,7 +13,6 @@
 #include "layout/load_catalog.h"
 #include "platform/file_view.h"
 #include "platform/tool_error.h"
-#include "preview/record_change.h"
 #include "request/request_file.h"
 #include "write/target_rules.h"
 

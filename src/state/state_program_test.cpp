@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "state/state_document.h"
-#include "state/state_test_support.h"
+#include "support/state_root.h"
 
 namespace corvane {
 namespace {
