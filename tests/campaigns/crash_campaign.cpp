@@ -23,6 +23,7 @@
 #include "crash_root.h"
 #include "edit_cases.h"
 #include "prune_root.h"
+#include "state_trials.h"
 #include "support/command.h"
 
 using namespace corvane::campaigns;
@@ -139,12 +140,16 @@ int main(int argc, char** argv) {
   // The prune trials run the native programs only: they read the backup
   // directory with this machine's paths.
   if (wine) {
-    tally.Say("prune trials run against the native build only; skipped here");
+    tally.Say("prune and corvane-state trials run against the native build only; skipped here");
   } else {
     const std::string corvane = options.Text("programs") + "/corvane";
     workers.emplace_back([&tally, &settings, corvane] {
       RunPruneCrashTrials(corvane, settings.strace, settings.exhaustive, settings.spread,
                           settings.random, settings.seed, tally);
+    });
+    workers.emplace_back([&tally, &settings, &options] {
+      RunStateCrashTrials(options.Text("programs"), settings.strace, settings.exhaustive,
+                          settings.spread, settings.random, settings.seed, tally);
     });
   }
   for (std::thread& worker : workers) worker.join();

@@ -31,6 +31,7 @@
 #include "child_process.h"
 #include "prune_root.h"
 #include "race_root.h"
+#include "state_trials.h"
 #include "support/command.h"
 
 using namespace corvane::campaigns;
@@ -141,10 +142,14 @@ int main(int argc, char** argv) {
   }
   // The prune rounds run the native programs only, as the crash trials do.
   if (wine) {
-    tally.Say("prune rounds run against the native build only; skipped here");
+    tally.Say("prune and corvane-state rounds run against the native build only; skipped here");
   } else {
     workers.emplace_back([&] {
       RunPruneRaceRounds(options.Text("programs") + "/corvane", options.Number("rounds"),
+                         static_cast<std::uint64_t>(options.Number("seed")), tally);
+    });
+    workers.emplace_back([&] {
+      RunStateRaceRounds(options.Text("programs"), options.Number("rounds"),
                          static_cast<std::uint64_t>(options.Number("seed")), tally);
     });
   }
