@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "backup_sets.h"
 #include "child_process.h"
 #include "output_lines.h"
 #include "prune_root.h"
@@ -79,9 +80,18 @@ void CheckAfterKill(const StateCampaignRoot& root, const std::string& document,
     verdict.Require(files[i] == old_files[i] || files[i] == new_files[i],
                     kFiles[i] + " holds neither its old nor its new bytes");
   }
-  for (const std::string& value : InventoryLines(root.Backups(), root.Root(), verdict)) {
-    verdict.Require(value.find(".Verified=false") == std::string::npos,
-                    "a complete backup set does not verify: " + value);
+  // Every set the apply wrote to its end is sound (a set cut while it was
+  // written is incomplete, and the inventory lists it so).
+  InventoryLines(root.Backups(), root.Root(), verdict);
+  for (const BackupSet& set : ListBackupSets(root.Root())) {
+    if (!set.Complete()) continue;
+    for (const std::string& file : kFiles) {
+      const std::string stem = fs::path(file).stem().string();
+      if (!set.name.starts_with("corvane-" + stem + "-")) continue;
+      for (const std::string& problem : CheckBackupSet(set, stem, file)) {
+        verdict.Problem(set.name + ": " + problem);
+      }
+    }
   }
   if (root.RecordExists()) {
     tally.Count("state apply left", "an open transaction");

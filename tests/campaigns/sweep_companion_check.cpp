@@ -4,6 +4,8 @@
 #include <set>
 
 #include "output_lines.h"
+#include "platform/tool_error.h"
+#include "state/state_document.h"
 #include "sweep_check.h"
 
 namespace corvane::campaigns {
@@ -81,6 +83,42 @@ void CheckBackupsOutput(const SweepCommand& command, const std::vector<std::stri
                                            " with its list nor Action=Unchanged");
 }
 
+bool IsCommitFileName(const std::string& path);
+
+bool IsStateApply(const SweepCommand& command) {
+  return command.program == "corvane-state" && !command.words.empty() &&
+         command.words.back() == "--apply";
+}
+
+// An export is a document that parses back; a plan begins with its action
+// and a changing one ends with RequiresStopped=true; an apply names its
+// transaction and a backup and digest for each file.
+void CheckStateOutput(const SweepCommand& command, const ChildResult& result,
+                      const std::vector<std::string>& lines, Verdict& verdict) {
+  if (command.words.front() == "export") {
+    try {
+      ParseStateDocument("export", lines);
+    } catch (const ToolError& error) {
+      verdict.Problem(std::string("an export that does not parse back: ") + error.what());
+    }
+    return;
+  }
+  const std::string action = lines.empty() ? "" : lines.front();
+  if (IsStateApply(command) && action == "Action=Applied") {
+    verdict.Require(lines.size() >= 4 && lines[1].starts_with("Transaction=") &&
+                        lines.back().starts_with("DataSHA256."),
+                    "an applied document without its transaction and digests");
+    return;
+  }
+  verdict.Require(action == "Action=Plan" || action == "Action=Unchanged",
+                  "a state plan that begins with " + action.substr(0, 200));
+  if (action == "Action=Plan") {
+    verdict.Require(lines.back() == "RequiresStopped=true",
+                    "a state plan that does not end with RequiresStopped=true");
+  }
+  (void)result;
+}
+
 void CheckCompanionOutput(const SweepCommand& command, const ChildResult& result,
                           Verdict& verdict) {
   // Other ends are the run contract's to report.
@@ -97,6 +135,26 @@ void CheckCompanionOutput(const SweepCommand& command, const ChildResult& result
     CheckPreviewOutput(lines, verdict);
   } else if (command.program == "corvane-backups") {
     CheckBackupsOutput(command, lines, verdict);
+  } else if (command.program == "corvane-state") {
+    CheckStateOutput(command, result, lines, verdict);
+  }
+}
+
+// What a corvane-state apply may change: a refused one nothing but the
+// empty lock file and, when a commit step refused late, backup sets; an
+// applied one also DAT files (replaced, never added or removed).
+void CheckStateApplyTree(const std::vector<std::string>& differences, const ChildResult& result,
+                         Verdict& verdict) {
+  const bool applied =
+      result.exited && result.status == 0 && SplitLines(result.out).front() == "Action=Applied";
+  for (const std::string& difference : differences) {
+    const std::string path = difference.substr(difference.find(' ') + 1);
+    const bool lock = difference == "added .corvane.lock";
+    const bool set = difference.starts_with("added backups/") && IsCommitFileName(path);
+    const bool replaced = applied && difference.starts_with("changed ") && path.ends_with(".dat");
+    verdict.Require(lock || set || replaced || (applied && difference == "added backups"),
+                    "corvane-state " + std::string(applied ? "applied" : "refused") +
+                        " and changed the installation: " + difference);
   }
 }
 
@@ -170,6 +228,8 @@ bool CheckSweepRun(const SweepCommand& command, const std::string& root, const T
     if (CheckPruneTree(differences, result, after, verdict) > 0) {
       tally.Count("companion outcomes", "prune --apply removed files");
     }
+  } else if (IsStateApply(command)) {
+    CheckStateApplyTree(differences, result, verdict);
   } else {
     for (const std::string& change : differences) {
       verdict.Problem(command.program + " changed the installation: " + change);

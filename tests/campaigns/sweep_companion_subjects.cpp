@@ -1,7 +1,9 @@
 // The companion programs in the sweep: every damaged file also goes through
 // corvane-preview for each write command that reads it, through the
-// corvane-backups inventory and prune where the restore check reads it, and
-// through corvane-layout --qualify and --diff where they read it.
+// corvane-backups inventory and prune where the restore check reads it,
+// through corvane-layout --qualify and --diff where they read it, and through
+// corvane-state's export (every DAT file) and the plan of its document (the
+// files its blocks read).
 
 #include <set>
 
@@ -28,6 +30,16 @@ bool ReadByBackupCheck(const std::string& file) {
 
 bool ReadByQualify(const std::string& file) {
   return file == "velkor.dat" || file == "docs/records.112" || file == "velkor.exe";
+}
+
+// The files the sweep document's blocks read, and those export reads.
+bool ReadByStatePlan(const std::string& file) {
+  return ReadByQualify(file) || file == "data/servers.dat" || file == "data/event.dat" ||
+         file == "data/archive.dat";
+}
+bool ReadByExport(const std::string& file) {
+  return file == "velkor.dat" || file == "docs/records.112" ||
+         (file.starts_with("data/") && file.ends_with(".dat"));
 }
 
 void AddBackupsCommands(std::vector<SweepCommand>& commands) {
@@ -85,6 +97,11 @@ void AddCompanionCommands(std::vector<Subject>& subjects) {
     }
     if (subject.file == "docs/records.112") AddDiffCommands(subject.commands);
     if (ReadByBackupCheck(subject.file)) AddBackupsCommands(subject.commands);
+    if (ReadByStatePlan(subject.file)) {
+      subject.commands.push_back({"corvane-state", {"ROOT", "@state.txt"}});
+    }
+    if (ReadByExport(subject.file))
+      subject.commands.push_back({"corvane-state", {"export", "ROOT"}});
   }
 }
 

@@ -144,6 +144,18 @@ void SweepInstallation::WriteRequests(const std::vector<CatalogFile>& catalog) c
     text += "[Options]\r\nCreate=true\r\n";
     request("set-record-" + file.name + ".ini", text);
   }
+  // A corvane-state document: the requests above pasted below their headers.
+  const auto block = [this](const std::string& header, const std::string& name) {
+    return header + "\r\n" + testing::ReadFileTextForTest(requests_.File(name));
+  };
+  request("state.txt", "# every block command of corvane-state\r\n" +
+                           block("[set-config]", "set-config.ini") +
+                           block("[set-server TELNET]", "set-server.ini") +
+                           block("[ban-event]", "ban-event.ini") +
+                           block("[set-archive ZIP Windows]", "set-archive.ini") +
+                           block("[set-record velkor.dat]", "set-record-velkor.dat.ini") +
+                           block("[set-record event.dat]", "set-record-event.dat.ini") +
+                           block("[set-record servers.dat]", "set-record-servers.dat.ini"));
   // The intact records file that --diff compares a damaged one with.
   testing::WriteFileBytes(requests_.File("records.112"), install_.ReadFile("docs/records.112"));
 }

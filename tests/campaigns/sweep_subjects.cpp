@@ -227,6 +227,10 @@ std::vector<Subject> SweepSubjects(const SweepInstallation& baseline,
   for (const auto& [name, words] : requests) {
     subjects.push_back(RequestSubject(baseline, name, words, mutator));
   }
+  // The corvane-state document, planned and applied.
+  Subject document = RequestSubject(baseline, "state.txt", {"ROOT", "@state.txt"}, mutator);
+  for (SweepCommand& command : document.commands) command.program = "corvane-state";
+  subjects.push_back(document);
   if (!catalog.empty()) {
     const std::string name = "set-record-" + catalog.front().name + ".ini";
     subjects.push_back(RequestSubject(
