@@ -53,8 +53,9 @@ void ListRecords(Output& out, const TResolvedDat& dat, const Bytes& image,
 // A configuration record whose data-version header changed would no longer
 // load, and with it every later command, restore included, would refuse the
 // installation; so the header is not a field that set-record may change.
+constexpr std::size_t kHeaderBytes = 9;
+
 void RequireHeaderKept(const TDataFile& row, const Bytes& before, const Bytes& after) {
-  constexpr std::size_t kHeaderBytes = 9;
   if (row.MainConfig && !std::equal(before.begin(), before.begin() + kHeaderBytes, after.begin())) {
     throw ToolError("The data-version header of velkor.dat cannot be changed.");
   }
@@ -62,12 +63,7 @@ void RequireHeaderKept(const TDataFile& row, const Bytes& before, const Bytes& a
 
 void SetRecord(Output& out, const std::string& root, const TResolvedDat& dat, Bytes image,
                const std::string& request, bool apply, WritePreview* preview) {
-  EntryList match;
-  EntryList fields;
-  EntryList options;
-  ParseSectionRequest(request, match, fields, options);
-  RecordEdit edit = EditRecords(dat.Row, *dat.Type, image, match, fields, options);
-  RequireHeaderKept(dat.Row, image, edit.updated);
+  RecordEdit edit = EditByRequest(dat, image, request);
 
   const std::string index = std::to_string(edit.index);
   WriteReport report;
@@ -80,7 +76,38 @@ void SetRecord(Output& out, const std::string& root, const TResolvedDat& dat, By
   ReportDatWrite(out, report, write, apply, preview);
 }
 
+// The request's three sections.
+struct RequestSections {
+  EntryList match;
+  EntryList fields;
+  EntryList options;
+};
+
+RequestSections ReadRequestSections(const std::string& request) {
+  RequestSections sections;
+  ParseSectionRequest(request, sections.match, sections.fields, sections.options);
+  return sections;
+}
+
 }  // namespace
+
+RecordEdit EditByRequest(const TResolvedDat& dat, const Bytes& image, const std::string& request) {
+  const RequestSections sections = ReadRequestSections(request);
+  RecordEdit edit =
+      EditRecords(dat.Row, *dat.Type, image, sections.match, sections.fields, sections.options);
+  RequireHeaderKept(dat.Row, image, edit.updated);
+  return edit;
+}
+
+RecordEdit EditByRequestInPlace(const TResolvedDat& dat, Bytes& image, const std::string& request,
+                                RecordIndex& index) {
+  const RequestSections sections = ReadRequestSections(request);
+  const Bytes header(image.begin(), image.begin() + (dat.Row.MainConfig ? kHeaderBytes : 0));
+  RecordEdit edit = EditRecordsInPlace(dat.Row, *dat.Type, image, sections.match, sections.fields,
+                                       sections.options, index);
+  if (dat.Row.MainConfig) RequireHeaderKept(dat.Row, header, image);
+  return edit;
+}
 
 Bytes ReadDataImage(const TResolvedDat& dat, const Bytes& config) {
   Bytes image = dat.Row.MainConfig ? config : ReadDatFile(dat.Path);

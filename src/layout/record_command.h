@@ -1,6 +1,7 @@
 #pragma once
 
 #include "layout/load_catalog.h"
+#include "layout/record_edit.h"
 #include "platform/arguments.h"
 #include "platform/bytes.h"
 #include "platform/output.h"
@@ -11,6 +12,18 @@ namespace corvane {
 // Handlers of schema, list and set-record; each checks its own argument list.
 // A `preview` takes the place of the commit of set-record (see write/report.h).
 void RunRecordCommand(const Arguments& args, Output& out, WritePreview* preview = nullptr);
+
+// set-record's edit of the records of `dat` by the request file at
+// `request`: its sections parsed (ParseSectionRequest) and applied
+// (EditRecords), velkor.dat's data-version header kept ("The data-version
+// header of velkor.dat cannot be changed.").
+RecordEdit EditByRequest(const TResolvedDat& dat, const Bytes& image, const std::string& request);
+
+// The same edit on `image` itself, its records selected through `index`
+// (EditRecordsInPlace), for a caller that applies one request after another
+// to the image it keeps; after a refusal the image is to be discarded.
+RecordEdit EditByRequestInPlace(const TResolvedDat& dat, Bytes& image, const std::string& request,
+                                RecordIndex& index);
 
 // The records of a resolved file as list and set-record read them: the
 // configuration image already loaded for velkor.dat, the file read whole

@@ -101,11 +101,11 @@ void AssignUniqueValue(const TRecordType& type, Bytes& updated, std::int64_t ind
   ParseLeafValue(updated, RecordBase(type, index), leaf, std::to_string(next));
 }
 
-}  // namespace
-
-RecordEdit EditRecords(const TDataFile& row, const TRecordType& type, const Bytes& image,
-                       const EntryList& match, const EntryList& fields, const EntryList& options) {
-  const RecordOptions chosen = ReadOptions(options);
+// The option and row checks and the selection: the record to change, or
+// the index a record is appended at.
+template <typename Select>
+RecordEdit ChooseRecord(const TDataFile& row, const TRecordType& type, const Bytes& image,
+                        const EntryList& match, const RecordOptions& chosen, Select select) {
   if (row.SingleRecord && (!match.Empty() || chosen.create)) {
     throw ToolError(std::string(row.FileName) + " holds one record; use only Fields.");
   }
@@ -114,7 +114,7 @@ RecordEdit EditRecords(const TDataFile& row, const TRecordType& type, const Byte
   }
 
   Selection selection{1, 0};
-  if (!row.SingleRecord) selection = SelectRecords(type, image, match);
+  if (!row.SingleRecord) selection = select();
   if (selection.count > 1) {
     throw ToolError("Match selects " + std::to_string(selection.count) +
                     " records; add fields to select one.");
@@ -122,23 +122,23 @@ RecordEdit EditRecords(const TDataFile& row, const TRecordType& type, const Byte
   if (selection.count == 0 && !chosen.create) {
     throw ToolError("No record matches; set Create=true to append one.");
   }
-
   RecordEdit edit{Bytes(), selection.index, selection.count == 0};
-  // The one copy of the image, made with room for an appended record, so
-  // that appending does not copy it again.
-  const std::size_t appended = edit.appended ? static_cast<std::size_t>(type.Size) : 0;
-  edit.updated.reserve(image.size() + appended);
-  edit.updated.assign(image.begin(), image.end());
+  if (edit.appended) edit.index = static_cast<std::int64_t>(image.size()) / type.Size;
+  return edit;
+}
+
+// Writes the request into `updated`, which already holds room for an
+// appended record: the new record's Match values and number, then Fields.
+void WriteRequest(const TRecordType& type, Bytes& updated, const RecordEdit& edit,
+                  const EntryList& match, const EntryList& fields, const RecordOptions& chosen) {
   if (edit.appended) {
-    edit.index = static_cast<std::int64_t>(image.size()) / type.Size;
-    edit.updated.resize(image.size() + appended, 0);
     // The new record satisfies the Match section.
     for (const EntryList::Entry entry : match) {
-      ParseLeafValue(edit.updated, RecordBase(type, edit.index),
+      ParseLeafValue(updated, RecordBase(type, edit.index),
                      RequireLeaf(type, std::string(entry.key)), entry.value);
     }
     if (!chosen.unique_field.empty()) {
-      AssignUniqueValue(type, edit.updated, edit.index, chosen.unique_field);
+      AssignUniqueValue(type, updated, edit.index, chosen.unique_field);
     }
   }
   for (const EntryList::Entry entry : fields) {
@@ -146,9 +146,104 @@ RecordEdit EditRecords(const TDataFile& row, const TRecordType& type, const Byte
     if (!chosen.unique_field.empty() && EqualsIgnoreAsciiCase(leaf.Path, chosen.unique_field)) {
       throw ToolError("UniqueField is assigned by corvane.");
     }
-    ParseLeafValue(edit.updated, RecordBase(type, edit.index), leaf, entry.value);
+    ParseLeafValue(updated, RecordBase(type, edit.index), leaf, entry.value);
   }
+}
+
+// The bytes of a stored field that a Match value is compared with: a
+// string's length byte and the characters it counts, every byte otherwise.
+std::string MatchedBytes(const Bytes& image, std::int64_t base, const TLeaf& leaf) {
+  const auto start = image.begin() + base + leaf.Offset;
+  std::int64_t length = leaf.Size;
+  if (leaf.Kind == lkString) length = std::min<std::int64_t>(1 + *start, leaf.Size);
+  return std::string(start, start + length);
+}
+
+}  // namespace
+
+RecordEdit EditRecords(const TDataFile& row, const TRecordType& type, const Bytes& image,
+                       const EntryList& match, const EntryList& fields, const EntryList& options) {
+  const RecordOptions chosen = ReadOptions(options);
+  RecordEdit edit = ChooseRecord(row, type, image, match, chosen,
+                                 [&] { return SelectRecords(type, image, match); });
+  // The one copy of the image, made with room for an appended record, so
+  // that appending does not copy it again.
+  const std::size_t appended = edit.appended ? static_cast<std::size_t>(type.Size) : 0;
+  edit.updated.reserve(image.size() + appended);
+  edit.updated.assign(image.begin(), image.end());
+  edit.updated.resize(image.size() + appended, 0);
+  WriteRequest(type, edit.updated, edit, match, fields, chosen);
   return edit;
+}
+
+RecordEdit EditRecordsInPlace(const TDataFile& row, const TRecordType& type, Bytes& image,
+                              const EntryList& match, const EntryList& fields,
+                              const EntryList& options, RecordIndex& index) {
+  const RecordOptions chosen = ReadOptions(options);
+  const RecordEdit edit = ChooseRecord(row, type, image, match, chosen, [&] {
+    const RecordIndex::Selection found = index.Select(image, match);
+    return Selection{found.count, found.index};
+  });
+  if (edit.appended) image.resize(image.size() + static_cast<std::size_t>(type.Size), 0);
+  WriteRequest(type, image, edit, match, fields, chosen);
+  index.Changed(image, edit.index);
+  return edit;
+}
+
+RecordIndex::LeafIndex& RecordIndex::Indexed(const Bytes& image, const TLeaf& leaf) {
+  auto [at, made] = leaves_.try_emplace(leaf.Offset);
+  LeafIndex& indexed = at->second;
+  if (made) {
+    indexed.leaf = leaf;
+    const std::int64_t count = static_cast<std::int64_t>(image.size()) / type_.Size;
+    for (std::int64_t record = 0; record < count; ++record) {
+      indexed.keys.push_back(MatchedBytes(image, RecordBase(type_, record), leaf));
+      indexed.records[indexed.keys.back()].insert(record);
+    }
+  }
+  return indexed;
+}
+
+RecordIndex::Selection RecordIndex::Select(const Bytes& image, const EntryList& match) {
+  Selection selection;
+  if (image.size() < static_cast<std::size_t>(type_.Size)) return selection;  // no records
+  std::optional<std::set<std::int64_t>> candidates;  // none yet: every record
+  for (const EntryList::Entry entry : match) {
+    const TLeaf leaf = RequireLeaf(type_, std::string(entry.key));
+    // The value as LeafValueMatches reads it, into a scratch record.
+    Bytes scratch(static_cast<std::size_t>(leaf.Offset + leaf.Size), 0);
+    ParseLeafValue(scratch, 0, leaf, entry.value);
+    const LeafIndex& indexed = Indexed(image, leaf);
+    const auto found = indexed.records.find(MatchedBytes(scratch, 0, leaf));
+    std::set<std::int64_t> holding;
+    if (found != indexed.records.end()) {
+      for (const std::int64_t record : found->second) {
+        if (!candidates || candidates->contains(record)) holding.insert(record);
+      }
+    }
+    candidates = std::move(holding);
+    // No record reaches the next entry, so the scan never looks at it.
+    if (candidates->empty()) break;
+  }
+  if (candidates && !candidates->empty()) {
+    selection.count = static_cast<std::int64_t>(candidates->size());
+    selection.index = *candidates->rbegin();
+  }
+  return selection;
+}
+
+void RecordIndex::Changed(const Bytes& image, std::int64_t record) {
+  for (auto& [offset, indexed] : leaves_) {
+    const std::string key = MatchedBytes(image, RecordBase(type_, record), indexed.leaf);
+    const auto at = static_cast<std::size_t>(record);
+    if (at < indexed.keys.size()) {
+      indexed.records[indexed.keys[at]].erase(record);
+      indexed.keys[at] = key;
+    } else {
+      indexed.keys.push_back(key);
+    }
+    indexed.records[key].insert(record);
+  }
 }
 
 }  // namespace corvane

@@ -11,7 +11,10 @@
 #include "install/root.h"
 #include "layout/leaf_fields.h"
 #include "layout/load_catalog.h"
+#include "layout/record_command.h"
+#include "layout/record_edit.h"
 #include "platform/file_view.h"
+#include "platform/path_text.h"
 #include "platform/tool_error.h"
 #include "request/request_file.h"
 #include "write/target_rules.h"
@@ -115,6 +118,48 @@ std::optional<std::string> DataDirectoryBefore(const Bytes& config) {
   }
 }
 
+// The set-record blocks of a plan, run on the images the plan keeps: the
+// installation loaded once (the steps every set-record run takes before it
+// reads its file), then each block's request applied in place by
+// set-record's own edit (EditByRequestInPlace), its records found through
+// an index of that image. A file a block of another command changes is read
+// anew, and indexed anew, by the next set-record block on it.
+class SetRecordBlocks {
+ public:
+  SetRecordBlocks(const std::string& root, Bytes config)
+      : root_(root), config_(std::move(config)), catalog_(LoadRecordCatalog(root)) {}
+
+  // Runs the block; `images` holds the images earlier blocks changed and
+  // receives this one's. Returns the write, `current` left empty when the
+  // file had been changed before.
+  DatWrite Run(const StateBlock& block, const std::string& request,
+               std::map<std::string, Bytes>& images) {
+    const std::string velkor = platform::JoinPath(root_, "velkor.dat");
+    const auto config = images.find(velkor);
+    const TResolvedDat dat = ResolveDat(root_, block.arguments[0], *catalog_,
+                                        config == images.end() ? config_ : config->second);
+    DatWrite write{root_, dat.Path, {}, {}, dat.Type->Size};
+    auto image = images.find(dat.Path);
+    if (image == images.end()) {
+      write.current = ReadDataImage(dat, config_);
+      image = images.emplace(dat.Path, write.current).first;
+    }
+    auto index = indexes_.find(dat.Path);
+    if (index == indexes_.end()) index = indexes_.emplace(dat.Path, *dat.Type).first;
+    EditByRequestInPlace(dat, image->second, request, index->second);
+    return write;
+  }
+
+  // The file was changed by a block of another command.
+  void Forget(const std::string& target) { indexes_.erase(target); }
+
+ private:
+  std::string root_;
+  Bytes config_;
+  std::unique_ptr<TRecordCatalog> catalog_;
+  std::map<std::string, RecordIndex> indexes_;
+};
+
 }  // namespace
 
 bool StatePlan::Changed() const {
@@ -138,20 +183,27 @@ StatePlan PlanDocument(const std::string& root_argument, const std::string& docu
 
   platform::FileView view;
   view.data_directory = DataDirectoryBefore(config);
+  SetRecordBlocks set_records(plan.root, config);
   std::map<std::string, std::size_t> file_of_target;
   for (const StateBlock& block : document.blocks) {
     const std::string place = BlockPlace(document_name, block.line);
     view.files[place] = BytesOf(BlockRequest(block, left_out));
-    KeptWrite kept;
+    DatWrite write;
     try {
       const platform::ScopedFileView served(view);
-      NoOutput discarded;
-      RunCommand(BlockArguments(block, plan.root, place), discarded, &kept);
+      if (block.command == "set-record") {
+        write = set_records.Run(block, place, view.files);
+      } else {
+        KeptWrite kept;
+        NoOutput discarded;
+        RunCommand(BlockArguments(block, plan.root, place), discarded, &kept);
+        write = std::move(kept.Write());
+        set_records.Forget(write.target);
+      }
     } catch (const ToolError& error) {
       throw ToolError(place + ": " + error.what());
     }
     view.files.erase(place);
-    DatWrite& write = kept.Write();
     auto [at, first] = file_of_target.try_emplace(write.target, plan.files.size());
     if (first) {
       plan.files.push_back(
@@ -159,7 +211,7 @@ StatePlan PlanDocument(const std::string& root_argument, const std::string& docu
     }
     PlannedFile& file = plan.files[at->second];
     if (write.record_size != 0) file.record_size = write.record_size;
-    view.files[write.target] = std::move(write.updated);
+    if (block.command != "set-record") view.files[write.target] = std::move(write.updated);
   }
   for (PlannedFile& file : plan.files) file.after = std::move(view.files[file.target]);
   return plan;
