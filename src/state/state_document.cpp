@@ -148,6 +148,16 @@ std::string EntryLine(std::string_view key, std::string_view value) {
   return std::string(key) + "=" + EscapeEdgeBlanks(value);
 }
 
+void AppendEntryLine(std::string& text, std::string_view key_and_equals, std::string_view value) {
+  text += key_and_equals;
+  if (!value.empty() && (value.front() == ' ' || value.back() == ' ')) {
+    text += EscapeEdgeBlanks(value);
+  } else {
+    text += value;
+  }
+  text += "\r\n";
+}
+
 std::string CommentLine(std::string_view text) { return "# " + std::string(text); }
 
 }  // namespace corvane

@@ -99,4 +99,8 @@ std::string SectionLine(std::string_view section);
 std::string EntryLine(std::string_view key, std::string_view value);
 std::string CommentLine(std::string_view text);
 
+// EntryLine for a writer of many lines: appends KEY= (given with its "=")
+// and the value, escaped as EntryLine escapes it, and CR LF to `text`.
+void AppendEntryLine(std::string& text, std::string_view key_and_equals, std::string_view value);
+
 }  // namespace corvane

@@ -1,6 +1,7 @@
 #include "state/state_export.h"
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_set>
 #include <vector>
@@ -95,31 +96,46 @@ std::vector<std::string> Keys(const ExportedFile& file, const std::vector<TLeaf>
   return keys;
 }
 
-bool AllDistinct(const std::vector<std::string>& keys) {
+// The keys that more than one record holds; none when every key differs.
+std::unordered_set<std::string> RepeatedKeys(const std::vector<std::string>& keys) {
   std::unordered_set<std::string> seen;
+  std::unordered_set<std::string> repeated;
+  seen.reserve(keys.size());
   for (const std::string& key : keys) {
-    if (!seen.insert(key).second) return false;
+    if (!seen.insert(key).second) repeated.insert(key);
   }
-  return true;
+  return repeated;
 }
 
-// The fields that select each record, by the rule above.
-std::vector<TLeaf> SelectingFields(const ExportedFile& file, const std::vector<TLeaf>& listed) {
+// The fields that select each record, by the rule above, with every
+// record's key under them and the keys that select no single record.
+struct RecordSelection {
+  std::vector<TLeaf> fields;
+  std::vector<std::string> keys;
+  std::unordered_set<std::string> repeated;
+};
+
+RecordSelection SelectingFields(const ExportedFile& file, const std::vector<TLeaf>& listed) {
   std::vector<TLeaf> candidates;
   for (const TLeaf& leaf : listed) {
     if (IsSelecting(leaf)) candidates.push_back(leaf);
   }
+  const auto unique = [&](std::vector<TLeaf> fields) -> std::optional<RecordSelection> {
+    std::vector<std::string> keys = Keys(file, fields);
+    if (!RepeatedKeys(keys).empty()) return std::nullopt;
+    return RecordSelection{std::move(fields), std::move(keys), {}};
+  };
   for (const TLeaf& leaf : candidates) {
-    if (AllDistinct(Keys(file, {leaf}))) return {leaf};
+    if (auto selection = unique({leaf})) return std::move(*selection);
   }
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     for (std::size_t j = i + 1; j < candidates.size(); ++j) {
-      if (AllDistinct(Keys(file, {candidates[i], candidates[j]}))) {
-        return {candidates[i], candidates[j]};
-      }
+      if (auto selection = unique({candidates[i], candidates[j]})) return std::move(*selection);
     }
   }
-  return candidates;
+  std::vector<std::string> keys = Keys(file, candidates);
+  std::unordered_set<std::string> repeated = RepeatedKeys(keys);
+  return {std::move(candidates), std::move(keys), std::move(repeated)};
 }
 
 std::string JoinPaths(const std::vector<TLeaf>& leaves) {
@@ -160,53 +176,74 @@ void PrintFileComments(Output& out, const ExportedFile& file, const std::vector<
   }
 }
 
+// The leaves a file's blocks may write, each with its "PATH=" made once.
+struct WrittenLeaf {
+  TLeaf leaf;
+  std::string key;  // PATH=
+};
+
+std::vector<WrittenLeaf> WrittenLeaves(const ExportedFile& file, const std::vector<TLeaf>& leaves,
+                                       bool all) {
+  std::vector<WrittenLeaf> written;
+  for (const TLeaf& leaf : leaves) {
+    if (all || IsWritten(file, leaf)) written.push_back({leaf, leaf.Path + "="});
+  }
+  return written;
+}
+
+// One record's block, built in `text` (reused from record to record) and
+// written at once.
 void PrintRecordBlock(Output& out, const ExportedFile& file, std::size_t record,
-                      const std::vector<TLeaf>& listed, const std::vector<TLeaf>& selecting) {
+                      const std::vector<WrittenLeaf>& fields,
+                      const std::vector<WrittenLeaf>& selecting, std::string& text) {
   const std::int64_t base = Base(file, record);
-  std::vector<TLeaf> fields;
+  text.clear();
   std::vector<TLeaf> hidden;
-  for (const TLeaf& leaf : listed) {
-    if (!IsWritten(file, leaf)) continue;
-    (TextHoldsAllBytes(file.image, base, leaf) ? fields : hidden).push_back(leaf);
+  for (const WrittenLeaf& field : fields) {
+    if (!TextHoldsAllBytes(file.image, base, field.leaf)) hidden.push_back(field.leaf);
   }
   if (!hidden.empty()) {
     out.Line(CommentLine("record " + std::to_string(record) + " leaves out " + JoinPaths(hidden) +
                          ": the stored bytes hold more than the value text shows"));
   }
-  if (fields.empty()) {
+  if (hidden.size() == fields.size()) {
     out.Line(CommentLine("record " + std::to_string(record) + " has no field to write"));
     return;
   }
-  out.Line(BlockHeaderLine("set-record", {file.dat.Row.FileName}));
+  text += BlockHeaderLine("set-record", {file.dat.Row.FileName});
+  text += "\r\n";
   if (!file.dat.Row.SingleRecord) {
-    out.Line(SectionLine("Match"));
-    for (const TLeaf& leaf : selecting) {
-      out.Line(EntryLine(leaf.Path, FormatLeafValue(file.image, base, leaf)));
+    text += SectionLine("Match");
+    text += "\r\n";
+    for (const WrittenLeaf& field : selecting) {
+      AppendEntryLine(text, field.key, FormatLeafValue(file.image, base, field.leaf));
     }
   }
-  out.Line(SectionLine("Fields"));
-  for (const TLeaf& leaf : fields) {
-    out.Line(EntryLine(leaf.Path, FormatLeafValue(file.image, base, leaf)));
+  text += SectionLine("Fields");
+  text += "\r\n";
+  std::size_t next_hidden = 0;
+  for (const WrittenLeaf& field : fields) {
+    if (next_hidden < hidden.size() && hidden[next_hidden].Offset == field.leaf.Offset) {
+      ++next_hidden;
+      continue;
+    }
+    AppendEntryLine(text, field.key, FormatLeafValue(file.image, base, field.leaf));
   }
+  out.Write(text);
 }
 
 void PrintFile(Output& out, const ExportedFile& file) {
   const std::vector<TLeaf> listed = ListedLeaves(*file.dat.Type, {});
   const std::size_t count = RecordCount(file);
-  std::vector<TLeaf> selecting;
-  std::vector<std::string> keys;
-  bool unique = true;
-  if (!file.dat.Row.SingleRecord && count > 0) {
-    selecting = SelectingFields(file, listed);
-    keys = Keys(file, selecting);
-    unique = selecting.size() == 1 && AllDistinct(keys);
-  }
-  PrintFileComments(out, file, selecting, unique);
-  // Keys that more than one record holds select none of them.
-  std::unordered_set<std::string> seen, repeated;
-  for (const std::string& key : keys) {
-    if (!seen.insert(key).second) repeated.insert(key);
-  }
+  RecordSelection selection;
+  if (!file.dat.Row.SingleRecord && count > 0) selection = SelectingFields(file, listed);
+  const std::vector<TLeaf>& selecting = selection.fields;
+  const std::vector<std::string>& keys = selection.keys;
+  const std::unordered_set<std::string>& repeated = selection.repeated;
+  PrintFileComments(out, file, selecting, selecting.size() == 1 && repeated.empty());
+  const std::vector<WrittenLeaf> fields = WrittenLeaves(file, listed, false);
+  const std::vector<WrittenLeaf> selected = WrittenLeaves(file, selecting, true);
+  std::string text;
   for (std::size_t record = 0; record < count; ++record) {
     if (!keys.empty() && repeated.count(keys[record]) != 0) {
       out.Line(CommentLine("record " + std::to_string(record) +
@@ -214,7 +251,7 @@ void PrintFile(Output& out, const ExportedFile& file) {
       continue;
     }
     out.Line("");
-    PrintRecordBlock(out, file, record, listed, selecting);
+    PrintRecordBlock(out, file, record, fields, selected, text);
   }
 }
 
