@@ -12,15 +12,7 @@ namespace corvane {
 
 namespace {
 
-// Blanks and every control character go from both ends; bytes above 127 are
-// text and stay.
-bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsTrimmed(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsTrimmed(text.back())) text.remove_suffix(1);
-  return text;
-}
+std::string_view Trim(std::string_view text) { return TrimRequestLine(text); }
 
 // The trimmed lines that carry content: blank lines and whole-line comments
 // are dropped.
@@ -52,6 +44,14 @@ bool IsSectionHeader(std::string_view line) {
 }
 
 }  // namespace
+
+std::string_view TrimRequestLine(std::string_view text) {
+  // Blanks and every control character go from both ends.
+  const auto trimmed = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  while (!text.empty() && trimmed(text.front())) text.remove_prefix(1);
+  while (!text.empty() && trimmed(text.back())) text.remove_suffix(1);
+  return text;
+}
 
 RequestLine ReadRequestLine(std::string_view raw) {
   const std::string_view line = Trim(raw);

@@ -22,6 +22,10 @@ EntryList ParseFieldsRequest(const std::string& path);
 void ParseSectionRequest(const std::string& path, EntryList& match, EntryList& fields,
                          EntryList& options);
 
+// A line as the parsers see it: blanks and every control character removed
+// from both ends (bytes above 127 are text and stay).
+std::string_view TrimRequestLine(std::string_view line);
+
 // One line of a request as both parsers read it: skipped (blank or a
 // comment), a section header with its name in lower case, or an entry with
 // its trimmed key. A line that is none of these is an entry without a key.

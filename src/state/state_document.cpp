@@ -5,18 +5,14 @@
 #include "platform/ascii.h"
 #include "platform/text_file.h"
 #include "platform/tool_error.h"
+#include "request/request_file.h"
 
 namespace corvane {
 
 namespace {
 
-bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsTrimmed(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsTrimmed(text.back())) text.remove_suffix(1);
-  return text;
-}
+// Lines are trimmed as the requests they carry trim theirs.
+std::string_view Trim(std::string_view text) { return TrimRequestLine(text); }
 
 bool IsCommentOrBlank(std::string_view line) {
   return line.empty() || line.front() == ';' || line.front() == '#';

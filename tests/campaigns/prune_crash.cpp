@@ -29,18 +29,6 @@ void PruneTrial(PruneRoot& root, const std::function<ChildResult(std::string&)>&
   tally.Record(label, verdict);
 }
 
-std::vector<std::string> Traced(const std::string& strace, const std::string& trace,
-                                const std::string& calls, const std::string& inject,
-                                const std::vector<std::string>& program) {
-  std::vector<std::string> command{strace, "-q", "-y", "-o", trace, "-e", "trace=" + calls};
-  if (!inject.empty()) {
-    command.push_back("-e");
-    command.push_back(inject);
-  }
-  command.insert(command.end(), program.begin(), program.end());
-  return command;
-}
-
 void RunInjectedTrials(const std::string& corvane, const std::string& backups,
                        const std::string& strace, int exhaustive, int spread, Tally& tally) {
   testing::TempDir scratch;
@@ -49,7 +37,7 @@ void RunInjectedTrials(const std::string& corvane, const std::string& backups,
   {
     PruneRoot probe(corvane, backups);
     const ChildResult counting =
-        RunChildProcess(Traced(strace, trace, kTracedSystemCalls, "", probe.PruneCommand()));
+        RunChildProcess(TracedCommand(strace, trace, kTracedSystemCalls, "", probe.PruneCommand()));
     if (!counting.exited || counting.status != 0) {
       throw std::runtime_error("the counting run of the prune failed: " + counting.err);
     }
@@ -63,10 +51,10 @@ void RunInjectedTrials(const std::string& corvane, const std::string& backups,
     PruneTrial(
         root,
         [&](std::string& site) {
-          const ChildResult result = RunChildProcess(
-              Traced(strace, trace, point.name,
-                     "inject=" + point.name + ":signal=KILL:when=" + std::to_string(point.ordinal),
-                     root.PruneCommand()));
+          const ChildResult result = RunChildProcess(TracedCommand(
+              strace, trace, point.name,
+              "inject=" + point.name + ":signal=KILL:when=" + std::to_string(point.ordinal),
+              root.PruneCommand()));
           const std::vector<TracedCall> calls = ParseTrace(testing::ReadFileTextForTest(trace));
           site = result.exited || calls.empty()
                      ? "none: ran to its end"

@@ -112,18 +112,6 @@ void CheckAfterKill(const StateCampaignRoot& root, const std::string& document,
   verdict.Require(root.Files() == new_files, "the next apply did not give the new bytes");
 }
 
-std::vector<std::string> Traced(const std::string& strace, const std::string& trace,
-                                const std::string& calls, const std::string& inject,
-                                const std::vector<std::string>& program) {
-  std::vector<std::string> command{strace, "-q", "-y", "-o", trace, "-e", "trace=" + calls};
-  if (!inject.empty()) {
-    command.push_back("-e");
-    command.push_back(inject);
-  }
-  command.insert(command.end(), program.begin(), program.end());
-  return command;
-}
-
 }  // namespace
 
 void RunStateCrashTrials(const std::string& programs, const std::string& strace, int exhaustive,
@@ -135,9 +123,10 @@ void RunStateCrashTrials(const std::string& programs, const std::string& strace,
     root.MakeFresh();
     const std::vector<Bytes> old_files = root.Files();
     const auto start = std::chrono::steady_clock::now();
-    const ChildResult counting = RunChildProcess(
-        strace.empty() ? root.Apply(document)
-                       : Traced(strace, trace, kTracedSystemCalls, "", root.Apply(document)));
+    const ChildResult counting =
+        RunChildProcess(strace.empty() ? root.Apply(document)
+                                       : TracedCommand(strace, trace, kTracedSystemCalls, "",
+                                                       root.Apply(document)));
     const auto typical = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - start);
     if (!counting.exited || counting.status != 0) {
@@ -153,10 +142,10 @@ void RunStateCrashTrials(const std::string& programs, const std::string& strace,
     for (const InjectionPoint& point : points) {
       root.MakeFresh();
       Verdict verdict;
-      const ChildResult result = RunChildProcess(
-          Traced(strace, trace, point.name,
-                 "inject=" + point.name + ":signal=KILL:when=" + std::to_string(point.ordinal),
-                 root.Apply(document)));
+      const ChildResult result = RunChildProcess(TracedCommand(
+          strace, trace, point.name,
+          "inject=" + point.name + ":signal=KILL:when=" + std::to_string(point.ordinal),
+          root.Apply(document)));
       if (result.exited) {
         verdict.Require(result.status == 0, "an apply that was not killed failed: " + result.err);
       }

@@ -182,4 +182,16 @@ std::vector<InjectionPoint> PlanInjectionPoints(const std::vector<TracedCall>& c
   return points;
 }
 
+std::vector<std::string> TracedCommand(const std::string& strace, const std::string& trace,
+                                       const std::string& calls, const std::string& inject,
+                                       const std::vector<std::string>& program) {
+  std::vector<std::string> command{strace, "-q", "-y", "-o", trace, "-e", "trace=" + calls};
+  if (!inject.empty()) {
+    command.push_back("-e");
+    command.push_back(inject);
+  }
+  command.insert(command.end(), program.begin(), program.end());
+  return command;
+}
+
 }  // namespace corvane::campaigns

@@ -45,4 +45,10 @@ std::vector<InjectionPoint> PlanInjectionPoints(const std::vector<TracedCall>& c
                                                 const std::string& root, const std::string& target,
                                                 int exhaustive, int spread);
 
+// `program` run under `strace -q -y -o TRACE -e trace=CALLS`, with the
+// `inject` expression (none when empty) as a second -e.
+std::vector<std::string> TracedCommand(const std::string& strace, const std::string& trace,
+                                       const std::string& calls, const std::string& inject,
+                                       const std::vector<std::string>& program);
+
 }  // namespace corvane::campaigns
