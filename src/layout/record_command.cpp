@@ -99,9 +99,10 @@ RecordEdit EditByRequest(const TResolvedDat& dat, const Bytes& image, const std:
   return edit;
 }
 
-RecordEdit EditByRequestInPlace(const TResolvedDat& dat, Bytes& image, const std::string& request,
-                                RecordIndex& index) {
-  const RequestSections sections = ReadRequestSections(request);
+RecordEdit EditByRequestInPlace(const TResolvedDat& dat, Bytes& image,
+                                const std::vector<std::string_view>& request, RecordIndex& index) {
+  RequestSections sections;
+  ParseSectionRequestLines(request, sections.match, sections.fields, sections.options);
   const Bytes header(image.begin(), image.begin() + (dat.Row.MainConfig ? kHeaderBytes : 0));
   RecordEdit edit = EditRecordsInPlace(dat.Row, *dat.Type, image, sections.match, sections.fields,
                                        sections.options, index);

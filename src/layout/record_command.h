@@ -1,6 +1,9 @@
 #pragma once
 
+#include <string_view>
+#include <vector>
 #include "layout/load_catalog.h"
+
 #include "layout/record_edit.h"
 #include "platform/arguments.h"
 #include "platform/bytes.h"
@@ -21,9 +24,10 @@ RecordEdit EditByRequest(const TResolvedDat& dat, const Bytes& image, const std:
 
 // The same edit on `image` itself, its records selected through `index`
 // (EditRecordsInPlace), for a caller that applies one request after another
-// to the image it keeps; after a refusal the image is to be discarded.
-RecordEdit EditByRequestInPlace(const TResolvedDat& dat, Bytes& image, const std::string& request,
-                                RecordIndex& index);
+// to the image it keeps, each request given as its lines, already read
+// (ParseSectionRequestLines); after a refusal the image is to be discarded.
+RecordEdit EditByRequestInPlace(const TResolvedDat& dat, Bytes& image,
+                                const std::vector<std::string_view>& request, RecordIndex& index);
 
 // The records of a resolved file as list and set-record read them: the
 // configuration image already loaded for velkor.dat, the file read whole

@@ -129,20 +129,22 @@ RecordEdit ChooseRecord(const TDataFile& row, const TRecordType& type, const Byt
 
 // Writes the request into `updated`, which already holds room for an
 // appended record: the new record's Match values and number, then Fields.
+template <typename LeafOf>
 void WriteRequest(const TRecordType& type, Bytes& updated, const RecordEdit& edit,
-                  const EntryList& match, const EntryList& fields, const RecordOptions& chosen) {
+                  const EntryList& match, const EntryList& fields, const RecordOptions& chosen,
+                  LeafOf leaf_of) {
   if (edit.appended) {
     // The new record satisfies the Match section.
     for (const EntryList::Entry entry : match) {
-      ParseLeafValue(updated, RecordBase(type, edit.index),
-                     RequireLeaf(type, std::string(entry.key)), entry.value);
+      ParseLeafValue(updated, RecordBase(type, edit.index), leaf_of(std::string(entry.key)),
+                     entry.value);
     }
     if (!chosen.unique_field.empty()) {
       AssignUniqueValue(type, updated, edit.index, chosen.unique_field);
     }
   }
   for (const EntryList::Entry entry : fields) {
-    const TLeaf leaf = RequireLeaf(type, std::string(entry.key));
+    const TLeaf leaf = leaf_of(std::string(entry.key));
     if (!chosen.unique_field.empty() && EqualsIgnoreAsciiCase(leaf.Path, chosen.unique_field)) {
       throw ToolError("UniqueField is assigned by corvane.");
     }
@@ -172,7 +174,8 @@ RecordEdit EditRecords(const TDataFile& row, const TRecordType& type, const Byte
   edit.updated.reserve(image.size() + appended);
   edit.updated.assign(image.begin(), image.end());
   edit.updated.resize(image.size() + appended, 0);
-  WriteRequest(type, edit.updated, edit, match, fields, chosen);
+  WriteRequest(type, edit.updated, edit, match, fields, chosen,
+               [&](const std::string& name) { return RequireLeaf(type, name); });
   return edit;
 }
 
@@ -185,7 +188,8 @@ RecordEdit EditRecordsInPlace(const TDataFile& row, const TRecordType& type, Byt
     return Selection{found.count, found.index};
   });
   if (edit.appended) image.resize(image.size() + static_cast<std::size_t>(type.Size), 0);
-  WriteRequest(type, image, edit, match, fields, chosen);
+  WriteRequest(type, image, edit, match, fields, chosen,
+               [&](const std::string& name) { return index.Leaf(name); });
   index.Changed(image, edit.index);
   return edit;
 }
@@ -209,7 +213,7 @@ RecordIndex::Selection RecordIndex::Select(const Bytes& image, const EntryList& 
   if (image.size() < static_cast<std::size_t>(type_.Size)) return selection;  // no records
   std::optional<std::set<std::int64_t>> candidates;  // none yet: every record
   for (const EntryList::Entry entry : match) {
-    const TLeaf leaf = RequireLeaf(type_, std::string(entry.key));
+    const TLeaf leaf = Leaf(std::string(entry.key));
     // The value as LeafValueMatches reads it, into a scratch record.
     Bytes scratch(static_cast<std::size_t>(leaf.Offset + leaf.Size), 0);
     ParseLeafValue(scratch, 0, leaf, entry.value);
@@ -230,6 +234,19 @@ RecordIndex::Selection RecordIndex::Select(const Bytes& image, const EntryList& 
     selection.index = *candidates->rbegin();
   }
   return selection;
+}
+
+TLeaf RecordIndex::Leaf(const std::string& name) {
+  if (paths_.empty()) {
+    for (std::size_t i = 0; i < type_.Leaves.size(); ++i) {
+      paths_.try_emplace(AsciiLower(type_.Leaves[i].Path), i);  // the first of a path wins
+    }
+  }
+  const auto found = paths_.find(AsciiLower(name));
+  if (found == paths_.end() || type_.Leaves[found->second].Kind == lkPointer) {
+    return RequireLeaf(type_, name);  // refuses as it does
+  }
+  return type_.Leaves[found->second];
 }
 
 void RecordIndex::Changed(const Bytes& image, std::int64_t record) {

@@ -58,6 +58,10 @@ class RecordIndex {
   Selection Select(const Bytes& image, const EntryList& match);
   void Changed(const Bytes& image, std::int64_t record);
 
+  // RequireLeaf by a table of the layout's paths made once: the same leaf,
+  // the same refusals.
+  TLeaf Leaf(const std::string& name);
+
  private:
   struct LeafIndex {
     TLeaf leaf;
@@ -67,7 +71,8 @@ class RecordIndex {
   LeafIndex& Indexed(const Bytes& image, const TLeaf& leaf);
 
   const TRecordType& type_;
-  std::map<std::int32_t, LeafIndex> leaves_;  // by offset
+  std::map<std::int32_t, LeafIndex> leaves_;            // by offset
+  std::unordered_map<std::string, std::size_t> paths_;  // lowered path -> first leaf
 };
 
 // EditRecords on `image` itself, its records selected through `index`: the

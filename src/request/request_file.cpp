@@ -15,17 +15,32 @@ namespace {
 std::string_view Trim(std::string_view text) { return TrimRequestLine(text); }
 
 // The trimmed lines that carry content: blank lines and whole-line comments
-// are dropped.
-std::vector<std::string> ContentLines(const std::string& path) {
-  platform::TextLines text = platform::LoadTextLines(path, kRequestTextLimit);
-  if (text.joined_length > kRequestTextLimit) throw ToolError("Request is too large.");
-  std::vector<std::string> lines;
-  for (const std::string& raw : text.lines) {
+// are dropped. The text is counted as its lines each followed by CR LF.
+std::vector<std::string_view> ContentLines(const std::vector<std::string_view>& lines) {
+  std::uint64_t joined = 0;
+  for (const std::string_view raw : lines) joined += raw.size() + 2;
+  if (joined > kRequestTextLimit) throw ToolError("Request is too large.");
+  std::vector<std::string_view> content;
+  for (const std::string_view raw : lines) {
     const std::string_view line = Trim(raw);
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
-    lines.emplace_back(line);
+    content.push_back(line);
   }
-  return lines;
+  return content;
+}
+
+// The lines of a request file, which must stay alive while their views are
+// used.
+struct RequestText {
+  platform::TextLines text;
+  std::vector<std::string_view> lines;
+};
+
+RequestText LoadRequest(const std::string& path) {
+  RequestText request{platform::LoadTextLines(path, kRequestTextLimit), {}};
+  if (request.text.joined_length > kRequestTextLimit) throw ToolError("Request is too large.");
+  request.lines.assign(request.text.lines.begin(), request.text.lines.end());
+  return request;
 }
 
 // A line holding "=" at its second character or later, split there; both
@@ -68,7 +83,8 @@ RequestLine ReadRequestLine(std::string_view raw) {
 EntryList ParseFieldsRequest(const std::string& path) {
   EntryList fields;
   bool in_fields = false;
-  for (const std::string& line : ContentLines(path)) {
+  const RequestText request = LoadRequest(path);
+  for (const std::string_view line : ContentLines(request.lines)) {
     if (EqualsIgnoreAsciiCase(line, "[Fields]")) {
       if (in_fields) throw ToolError("Duplicate request section.");
       in_fields = true;
@@ -88,9 +104,15 @@ EntryList ParseFieldsRequest(const std::string& path) {
 
 void ParseSectionRequest(const std::string& path, EntryList& match, EntryList& fields,
                          EntryList& options) {
+  const RequestText request = LoadRequest(path);
+  ParseSectionRequestLines(request.lines, match, fields, options);
+}
+
+void ParseSectionRequestLines(const std::vector<std::string_view>& lines, EntryList& match,
+                              EntryList& fields, EntryList& options) {
   EntryList* current = nullptr;
   std::set<std::string> seen;
-  for (const std::string& line : ContentLines(path)) {
+  for (const std::string_view line : ContentLines(lines)) {
     if (IsSectionHeader(line)) {
       // Names are lowered but not trimmed: "[ fields ]" names no section.
       const std::string name = AsciiLower(std::string_view(line).substr(1, line.size() - 2));

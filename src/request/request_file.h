@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "request/entry_list.h"
 
@@ -21,6 +22,12 @@ EntryList ParseFieldsRequest(const std::string& path);
 // appended before the failing line.
 void ParseSectionRequest(const std::string& path, EntryList& match, EntryList& fields,
                          EntryList& options);
+
+// ParseSectionRequest on the lines of a request already read and decoded
+// (one carried inside a larger text): the same rules, messages and size
+// bound, the text counted as these lines each followed by CR LF.
+void ParseSectionRequestLines(const std::vector<std::string_view>& lines, EntryList& match,
+                              EntryList& fields, EntryList& options);
 
 // A line as the parsers see it: blanks and every control character removed
 // from both ends (bytes above 127 are text and stay).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <unordered_set>
 
 #include "change/record_change.h"
 #include "cli/run_command.h"
@@ -13,6 +14,7 @@
 #include "layout/load_catalog.h"
 #include "layout/record_command.h"
 #include "layout/record_edit.h"
+#include "platform/ascii.h"
 #include "platform/file_view.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
@@ -62,17 +64,23 @@ const TRecordType* SetRecordLayout(const TRecordCatalog& catalog, const StateBlo
 std::vector<SkippedField> MissingFields(const std::string& root, const StateDocument& document) {
   const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(root);
   std::vector<SkippedField> missing;
+  // The lowered paths of each layout met, as FindLeaf compares them.
+  std::map<const TRecordType*, std::unordered_set<std::string>> paths;
   for (const StateBlock& block : document.blocks) {
     std::string file;
     const TRecordType* type = SetRecordLayout(*catalog, block, file);
     if (type == nullptr) continue;
+    auto [known, made] = paths.try_emplace(type);
+    if (made) {
+      for (const TLeaf& leaf : type->Leaves) known->second.insert(AsciiLower(leaf.Path));
+    }
     std::string section;
     for (std::size_t k = 0; k < block.lines.size(); ++k) {
       const RequestLine line = ReadRequestLine(block.lines[k]);
       if (line.kind == RequestLine::Kind::kSection) section = line.name;
       const bool named = line.kind == RequestLine::Kind::kEntry && !line.name.empty() &&
                          (section == "match" || section == "fields");
-      if (named && !FindLeaf(*type, line.name)) {
+      if (named && !known->second.contains(AsciiLower(line.name))) {
         missing.push_back({block.line + 1 + k, file, line.name});
       }
     }
@@ -89,6 +97,20 @@ std::string MissingMessage(const std::string& document_name,
             ")";
   }
   return text + "; --skip-missing plans without them.";
+}
+
+// The lines of a block's request, as the document holds them, leaving out
+// the document lines `left_out` (sorted).
+std::vector<std::string_view> RequestLines(const StateBlock& block,
+                                           const std::vector<std::size_t>& left_out) {
+  std::vector<std::string_view> lines;
+  lines.reserve(block.lines.size());
+  for (std::size_t k = 0; k < block.lines.size(); ++k) {
+    if (!std::binary_search(left_out.begin(), left_out.end(), block.line + 1 + k)) {
+      lines.push_back(block.lines[k]);
+    }
+  }
+  return lines;
 }
 
 std::vector<std::size_t> LinesOf(const std::vector<SkippedField>& skipped) {
@@ -132,7 +154,7 @@ class SetRecordBlocks {
   // Runs the block; `images` holds the images earlier blocks changed and
   // receives this one's. Returns the write, `current` left empty when the
   // file had been changed before.
-  DatWrite Run(const StateBlock& block, const std::string& request,
+  DatWrite Run(const StateBlock& block, const std::vector<std::string_view>& request,
                std::map<std::string, Bytes>& images) {
     const std::string velkor = platform::JoinPath(root_, "velkor.dat");
     const auto config = images.find(velkor);
@@ -187,12 +209,12 @@ StatePlan PlanDocument(const std::string& root_argument, const std::string& docu
   std::map<std::string, std::size_t> file_of_target;
   for (const StateBlock& block : document.blocks) {
     const std::string place = BlockPlace(document_name, block.line);
-    view.files[place] = BytesOf(BlockRequest(block, left_out));
+    if (block.command != "set-record") view.files[place] = BytesOf(BlockRequest(block, left_out));
     DatWrite write;
     try {
       const platform::ScopedFileView served(view);
       if (block.command == "set-record") {
-        write = set_records.Run(block, place, view.files);
+        write = set_records.Run(block, RequestLines(block, left_out), view.files);
       } else {
         KeptWrite kept;
         NoOutput discarded;
