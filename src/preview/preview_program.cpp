@@ -66,9 +66,10 @@ ProgramFrontEnd PreviewFrontEnd() {
     if (row.word.starts_with("--")) program.options.emplace_back(row.word);
   }
   program.notes = {
-      "Prints what corvane prints for the plan, then RecordsBefore=, RecordsAfter=,",
-      "Before.R.PATH= and After.R.PATH= for each changed field (SecretChanged.R.PATH=true",
-      "for a credential), HiddenBytesChanged= and ChangedFields=.",
+      "Prints what corvane prints for the plan; after a plan Target= (the file the apply",
+      "would replace) and, where the apply would meet them, Refusal= and Warning=; then",
+      "RecordsBefore=, RecordsAfter=, Before.R.PATH= and After.R.PATH= for each changed field",
+      "(SecretChanged.R.PATH=true for a credential), HiddenBytesChanged= and ChangedFields=.",
       "Nothing is written, created or locked; apply with corvane and --apply.",
   };
   return program;

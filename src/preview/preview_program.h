@@ -8,8 +8,9 @@ namespace corvane {
 
 // corvane-preview COMMAND ROOT ARGS...: runs the write command COMMAND
 // exactly as `corvane COMMAND ROOT ARGS...` plans it, with the same checks,
-// lines and refusals, and then prints the field-level change the write would
-// make (ChangePreview). It never commits: like a plan it writes and creates
+// lines and refusals, and then prints what the apply would meet (Target=,
+// Refusal=, Warning=) and the field-level change the write would make
+// (ChangePreview). It never commits: like a plan it writes and creates
 // nothing, takes no lock and looks at no process.
 //
 // The write commands are the rows of corvane's command table that can be
