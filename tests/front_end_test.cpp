@@ -11,7 +11,7 @@
 #include "backups/backups_tool.h"
 #include "demo/demo_root.h"
 #include "edits/command_layouts.h"
-#include "layout/layout_tool.h"
+#include "layout_tool/layout_tool.h"
 #include "preview/preview_program.h"
 #include "support/command.h"
 #include "support/installation.h"

@@ -3,10 +3,10 @@
 #include <memory>
 #include <optional>
 
+#include "change/record_change.h"
 #include "layout/load_catalog.h"
 #include "platform/ascii.h"
 #include "platform/tool_error.h"
-#include "preview/record_change.h"
 #include "write/target_rules.h"
 
 namespace corvane {
