@@ -18,12 +18,16 @@ constexpr std::int32_t kDataPathCapacity = 80;
 
 }  // namespace
 
+std::string DataDirectoryText(const Bytes& config) {
+  return ReadNativeString(config, kDataPathOffset, kDataPathCapacity);
+}
+
 std::string ResolveDataDirectory(const Bytes& config) {
   // A document being planned keeps the data directory it started with.
   if (const platform::FileView* view = platform::ActiveFileView(); view && view->data_directory) {
     return *view->data_directory;
   }
-  const std::string directory = ReadNativeString(config, kDataPathOffset, kDataPathCapacity);
+  const std::string directory = DataDirectoryText(config);
   if (!platform::IsAbsoluteDirectoryText(directory)) {
     throw ToolError("Native data directory must be absolute.");
   }

@@ -2,12 +2,11 @@
 
 #include <span>
 
-#include "cli/run_command.h"
+#include "frontend/front_end.h"
 #include "install/native_binary.h"
 #include "install/profiles.h"
 #include "install/root.h"
 #include "platform/ascii.h"
-#include "platform/guarded_run.h"
 #include "platform/tool_error.h"
 #include "state/state_document.h"
 #include "state/state_export.h"
@@ -127,11 +126,21 @@ void RunRecover(const Arguments& args, Output& out, const CommitEnvironment& env
   if (!apply) out.Line("RequiresStopped=true");
 }
 
+ProgramFrontEnd StateFrontEnd() {
+  ProgramFrontEnd program;
+  program.name = "corvane-state";
+  program.summary = "an installation's configuration as a document, one transaction";
+  program.forms = {"export ROOT [FILE.dat ...] [--without-paths]",
+                   "ROOT STATE [--skip-missing] [--apply]", "recover ROOT [--apply]"};
+  program.notes = {
+      "A document is blocks such as [set-record mbases.dat], [set-config], [set-server PROTOCOL],",
+      "[set-archive EXT OSTYPE] and [ban-event], each followed by that command's request.",
+      "The plan shows every field that changes; --apply commits every file or none.",
+  };
+  return program;
+}
+
 void RunState(const Arguments& args, Output& out, const CommitEnvironment& environment) {
-  if (args.empty() || IsHelpWord(args[0])) {
-    PrintStateUsage(out);
-    return;
-  }
   const std::string word = AsciiLower(args[0]);
   if (word == "export") {
     RunExport(args, out);
@@ -146,22 +155,10 @@ void RunState(const Arguments& args, Output& out, const CommitEnvironment& envir
 
 int RunStateProgram(const Arguments& args, Output& out, Output& err,
                     const CommitEnvironment& environment) {
-  return RunGuarded(
-      "corvane-state", [&] { RunState(args, out, environment); }, out, err);
-}
-
-void PrintStateUsage(Output& out) {
-  static constexpr const char* kLines[] = {
-      "corvane-state 0.6.1 - an installation's configuration as a document, one transaction",
-      "  corvane-state --help | -h | /h | /?",
-      "  corvane-state export ROOT [FILE.dat ...] [--without-paths]",
-      "  corvane-state ROOT STATE [--skip-missing] [--apply]",
-      "  corvane-state recover ROOT [--apply]",
-      "A document is blocks such as [set-record mbases.dat], [set-config], [set-server PROTOCOL],",
-      "[set-archive EXT OSTYPE] and [ban-event], each followed by that command's request.",
-      "The plan shows every field that changes; --apply commits every file or none.",
-  };
-  for (const char* line : kLines) out.Line(line);
+  return RunFrontEnd(StateFrontEnd(), args, out, err, [&] {
+    RunState(args, out, environment);
+    return 0;
+  });
 }
 
 }  // namespace corvane

@@ -36,11 +36,10 @@ namespace corvane {
 // (holds the old bytes already) and Untouched.N= (holds neither: reported,
 // never touched).
 //
-// Returns the exit status: 0, or 2 after printing "corvane-state: MESSAGE"
-// on `err`.
+// The front end (frontend/front_end.h) answers no arguments, the help words
+// and --version. Returns the exit status: 0, or 2 after printing
+// "corvane-state: MESSAGE" on `err`.
 int RunStateProgram(const Arguments& args, Output& out, Output& err,
                     const CommitEnvironment& environment = SystemCommitEnvironment());
-
-void PrintStateUsage(Output& out);
 
 }  // namespace corvane

@@ -80,20 +80,29 @@ std::optional<std::string> DigestIfHolding(platform::Disk& disk, const std::stri
   return DigestIfHolding(disk, path, expected, kHashedInputLimit);
 }
 
-std::string CheckCommitTarget(const std::string& prefix, const std::string& target,
-                              const Bytes& inspected, const Bytes& new_bytes,
-                              std::int32_t record_size, const CommitEnvironment& environment) {
-  // Steps 1 to 6: where the target is and whether these bytes may go there.
-  const std::string working =
-      WorkingTargetPath(target, environment.expand_path, environment.resolve_directory);
-  if (!platform::PathHasDirectoryPrefix(working, prefix)) {
+std::string CommitTargetOf(const std::string& target, const CommitEnvironment& environment) {
+  return WorkingTargetPath(target, environment.expand_path, environment.resolve_directory);
+}
+
+void CheckUntouchedTarget(const std::string& root, const std::string& working,
+                          std::size_t inspected_length, std::size_t new_length,
+                          std::int32_t record_size, platform::Disk& disk) {
+  // Step 2.
+  if (!platform::PathHasDirectoryPrefix(working, platform::JoinPath(root, ""))) {
     throw ToolError("DAT target must remain inside the root.");
   }
-  CheckTargetRules(FileNameOf(working), inspected.size(), new_bytes.size(), record_size);
+  // Steps 3 to 6.
+  CheckTargetRules(FileNameOf(working), inspected_length, new_length, record_size);
   // Step 7.
-  if (environment.disk->HasReparseAttribute(working)) {
-    throw ToolError("DAT must not be a reparse point.");
-  }
+  if (disk.HasReparseAttribute(working)) throw ToolError("DAT must not be a reparse point.");
+}
+
+std::string CheckCommitTarget(const std::string& root, const std::string& target,
+                              const Bytes& inspected, const Bytes& new_bytes,
+                              std::int32_t record_size, const CommitEnvironment& environment) {
+  const std::string working = CommitTargetOf(target, environment);
+  CheckUntouchedTarget(root, working, inspected.size(), new_bytes.size(), record_size,
+                       *environment.disk);
   return working;
 }
 
@@ -181,7 +190,7 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
 
   // Steps 1 to 7.
   const std::string working =
-      CheckCommitTarget(prefix, target, inspected, new_bytes, record_size, environment);
+      CheckCommitTarget(root, target, inspected, new_bytes, record_size, environment);
   // Steps 8 and 9: the writer lock.
   const std::unique_ptr<platform::DiskHandle> lock = TakeWriterLock(disk, prefix);
   // Step 10: the guard; the clean-up object follows it, so it runs first.

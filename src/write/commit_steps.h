@@ -18,9 +18,10 @@ namespace corvane {
 // is these steps in the order commit.h lists, for one file. Step numbers are
 // those of commit.h; each raises that step's message.
 
-// Steps 1 to 7: the working target path of `target` under the root prefix R,
-// inside the root, accepted by the target rules, not a reparse point.
-std::string CheckCommitTarget(const std::string& prefix, const std::string& target,
+// Steps 1 to 7 (CommitTargetOf, then CheckUntouchedTarget): the working
+// target path of `target`, inside `root`, accepted by the target rules, not
+// a reparse point.
+std::string CheckCommitTarget(const std::string& root, const std::string& target,
                               const Bytes& inspected, const Bytes& new_bytes,
                               std::int32_t record_size, const CommitEnvironment& environment);
 

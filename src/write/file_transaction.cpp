@@ -115,7 +115,7 @@ CommittedTransaction CommitFiles(const std::string& root,
   std::vector<std::string> working;
   for (const TransactionFileChange& file : files) {
     if (file.record_size != 0) CheckRecordBound(file.updated.size(), file.record_size);
-    working.push_back(CheckCommitTarget(prefix, file.target, file.inspected, file.updated,
+    working.push_back(CheckCommitTarget(root, file.target, file.inspected, file.updated,
                                         file.record_size, environment));
   }
 
@@ -210,7 +210,7 @@ Recovery RecoverTransaction(const std::string& root, bool apply,
       if (Sha256Hex(copy) != file.old_digest || sidecar_text.substr(0, 64) != file.old_digest) {
         throw ToolError("Backup checksum verification failed.");
       }
-      CheckCommitTarget(prefix, working, current, copy, 1, environment);
+      CheckCommitTarget(root, working, current, copy, 1, environment);
       PutBack(disk, prefix, working, current, copy, environment);
       judged.state = RecoveredState::kPutBack;
     }
