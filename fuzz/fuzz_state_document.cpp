@@ -68,7 +68,7 @@ void CheckBlocks(const std::vector<std::string>& lines, const StateDocument& doc
       Fail("a request section taken for a header");
     }
     next = block.line;
-    for (const std::string& line : block.lines) {
+    for (const std::string_view line : block.Lines()) {
       if (next >= lines.size() || lines[next] != line) Fail("a block line differs from the text");
       ++next;
     }
@@ -88,14 +88,14 @@ void CheckWrittenBack(const StateDocument& document) {
   std::vector<std::string> written;
   for (const StateBlock& block : document.blocks) {
     written.push_back(BlockHeaderLine(block.command, block.arguments));
-    written.insert(written.end(), block.lines.begin(), block.lines.end());
+    for (const std::string_view line : block.Lines()) written.emplace_back(line);
   }
   const StateDocument again = ParseStateDocument(kName, written);
   if (again.blocks.size() != document.blocks.size()) Fail("written back: another block count");
   for (std::size_t i = 0; i < again.blocks.size(); ++i) {
     const StateBlock& a = again.blocks[i];
     const StateBlock& b = document.blocks[i];
-    if (a.command != b.command || a.arguments != b.arguments || a.lines != b.lines) {
+    if (a.command != b.command || a.arguments != b.arguments || a.Lines() != b.Lines()) {
       Fail("written back: block " + std::to_string(i) + " differs");
     }
   }

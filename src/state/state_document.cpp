@@ -1,6 +1,7 @@
 #include "state/state_document.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/ascii.h"
 #include "platform/text_file.h"
@@ -95,11 +96,19 @@ const std::vector<BlockCommand>& BlockCommands() {
   return commands;
 }
 
-StateDocument ParseStateDocument(const std::string& name, std::vector<std::string> lines) {
+StateDocument ParseStateDocument(const std::string& name, std::string text) {
   StateDocument document;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::size_t number = i + 1;
-    const std::string_view line = Trim(lines[i]);
+  document.text = std::make_shared<const std::string>(std::move(text));
+  const std::string_view all = *document.text;
+  std::size_t number = 0;
+  for (std::size_t start = 0; start < all.size();) {
+    // Every line ends with CR LF; no line holds a CR or LF of its own.
+    std::size_t end = all.find("\r\n", start);
+    if (end == std::string_view::npos) end = all.size();
+    const std::string_view raw = all.substr(start, end - start);
+    start = std::min(end + 2, all.size());
+    ++number;
+    const std::string_view line = Trim(raw);
     const bool bracketed = line.size() >= 2 && line.front() == '[' && line.back() == ']';
     if (bracketed && !IsRequestSection(line.substr(1, line.size() - 2))) {
       document.blocks.push_back(OpenBlock(name, number, line.substr(1, line.size() - 2)));
@@ -109,27 +118,52 @@ StateDocument ParseStateDocument(const std::string& name, std::vector<std::strin
       if (IsCommentOrBlank(line)) continue;
       FailAt(name, number, "expected a block header such as [set-record FILE.dat].");
     }
-    document.blocks.back().lines.push_back(std::move(lines[i]));
+    // The block's text grows to the end of this line and its CR LF.
+    std::string_view& block = document.blocks.back().text;
+    const std::size_t begin = block.empty() ? raw.data() - all.data() : block.data() - all.data();
+    block = all.substr(begin, start - begin);
   }
   return document;
 }
 
-std::string BlockRequest(const StateBlock& block, const std::vector<std::size_t>& left_out) {
+std::vector<std::string_view> StateBlock::Lines() const {
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find("\r\n", start);
+    lines.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) break;
+    start = end + 2;
+  }
+  return lines;
+}
+
+StateDocument ParseStateDocument(const std::string& name, const std::vector<std::string>& lines) {
   std::string text;
-  for (std::size_t k = 0; k < block.lines.size(); ++k) {
+  for (const std::string& line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return ParseStateDocument(name, std::move(text));
+}
+
+std::string BlockRequest(const StateBlock& block, const std::vector<std::size_t>& left_out) {
+  if (left_out.empty()) return std::string(block.text);
+  std::string text;
+  const std::vector<std::string_view> lines = block.Lines();
+  for (std::size_t k = 0; k < lines.size(); ++k) {
     if (std::binary_search(left_out.begin(), left_out.end(), block.line + 1 + k)) continue;
-    text += block.lines[k];
+    text += lines[k];
     text += "\r\n";
   }
   return text;
 }
 
 StateDocument LoadStateDocument(const std::string& path) {
-  platform::TextLines text = platform::LoadTextLines(path, kStateDocumentLimit);
-  if (text.joined_length > kStateDocumentLimit) {
+  std::optional<std::string> text = platform::LoadJoinedText(path, kStateDocumentLimit);
+  if (!text || text->size() > kStateDocumentLimit) {
     throw ToolError(path + ": the document is larger than 256 MiB.");
   }
-  return ParseStateDocument(path, std::move(text.lines));
+  return ParseStateDocument(path, std::move(*text));
 }
 
 std::string BlockHeaderLine(std::string_view command, const std::vector<std::string>& arguments) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,15 +70,23 @@ struct StateBlock {
   std::size_t line = 0;                // the header's line number, from 1
   std::string command;                 // the command word in lower case
   std::vector<std::string> arguments;  // as written
-  // The request's lines as written; lines[k] is document line line + 1 + k.
-  std::vector<std::string> lines;
+  // The request's lines as written, each followed by CR LF: a view of the
+  // document's text, which the StateDocument holds.
+  std::string_view text;
+
+  // The request's lines; Lines()[k] is document line line + 1 + k.
+  std::vector<std::string_view> Lines() const;
 };
 
 // The request text of a block: its lines, each followed by CR LF, leaving
 // out the document lines listed in `left_out` (sorted).
 std::string BlockRequest(const StateBlock& block, const std::vector<std::size_t>& left_out = {});
 
+// The document's text is held once, every line followed by CR LF, and the
+// blocks view their part of it: a document of a million lines is one string,
+// not a million. The text stays where it is when the document is moved.
 struct StateDocument {
+  std::shared_ptr<const std::string> text;
   std::vector<StateBlock> blocks;
 };
 
@@ -86,9 +95,13 @@ struct StateDocument {
 // larger than 256 MiB." above the limit).
 StateDocument LoadStateDocument(const std::string& path);
 
-// The same on text already read, one string per line; `name` is the
-// document's name for the messages.
-StateDocument ParseStateDocument(const std::string& name, std::vector<std::string> lines);
+// The same on text already read: `text` holds every line followed by CR LF
+// (as platform::LoadJoinedText gives it); `name` is the document's name for
+// the messages.
+StateDocument ParseStateDocument(const std::string& name, std::string text);
+
+// The same on lines, one string per line.
+StateDocument ParseStateDocument(const std::string& name, const std::vector<std::string>& lines);
 
 // The lines an export writes: a block header, a section header, an entry and
 // a comment, each without its line end. A value whose first or last

@@ -75,8 +75,9 @@ std::vector<SkippedField> MissingFields(const std::string& root, const StateDocu
       for (const TLeaf& leaf : type->Leaves) known->second.insert(AsciiLower(leaf.Path));
     }
     std::string section;
-    for (std::size_t k = 0; k < block.lines.size(); ++k) {
-      const RequestLine line = ReadRequestLine(block.lines[k]);
+    const std::vector<std::string_view> lines = block.Lines();
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      const RequestLine line = ReadRequestLine(lines[k]);
       if (line.kind == RequestLine::Kind::kSection) section = line.name;
       const bool named = line.kind == RequestLine::Kind::kEntry && !line.name.empty() &&
                          (section == "match" || section == "fields");
@@ -103,14 +104,15 @@ std::string MissingMessage(const std::string& document_name,
 // the document lines `left_out` (sorted).
 std::vector<std::string_view> RequestLines(const StateBlock& block,
                                            const std::vector<std::size_t>& left_out) {
-  std::vector<std::string_view> lines;
-  lines.reserve(block.lines.size());
-  for (std::size_t k = 0; k < block.lines.size(); ++k) {
+  std::vector<std::string_view> lines = block.Lines();
+  if (left_out.empty()) return lines;
+  std::vector<std::string_view> kept;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
     if (!std::binary_search(left_out.begin(), left_out.end(), block.line + 1 + k)) {
-      lines.push_back(block.lines[k]);
+      kept.push_back(lines[k]);
     }
   }
-  return lines;
+  return kept;
 }
 
 std::vector<std::size_t> LinesOf(const std::vector<SkippedField>& skipped) {
