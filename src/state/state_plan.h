@@ -16,24 +16,33 @@ namespace corvane {
 // PlanDocument runs the blocks of a document in document order, each through
 // the write command it names, exactly as `corvane COMMAND ROOT ARGS REQUEST`
 // plans it: the same argument, request, allowlist, value and selection
-// checks, the same messages. Nothing is written. While the blocks run, a
-// platform::FileView serves
+// checks, the same messages. Nothing is written. The installation is proven
+// once before the blocks: ResolveRoot, DetectProfile, QualifyNativeBinary and
+// LoadConfigImage, as every write command does.
 //
-//  - each block's request text, under the name "DOCUMENT line N";
+// Blocks of set-config, set-server, set-archive and ban-event run the whole
+// command (RunCommand) while a platform::FileView serves
+//
+//  - the block's request text, under the name "DOCUMENT line N";
 //  - every DAT file an earlier block changed, with the bytes that block left
 //    (so a later block sees the earlier ones' result), at the very path the
 //    command names it by;
 //  - the data directory that DataPath named before the document, so that a
 //    block changing DataPath never moves where the others read.
 //
-// Each command ends in its plan report with a WritePreview that only keeps
-// the DatWrite (the file's path, the bytes the command read, the bytes it
-// would commit). A refusal of any block ends the plan with that command's
-// message, "DOCUMENT line N: " in front, N the block's header line.
+// Each such command ends in its plan report with a WritePreview that only
+// keeps the DatWrite (the file's path, the bytes the command read, the bytes
+// it would commit).
 //
-// The installation is proven once before the blocks: ResolveRoot,
-// DetectProfile, QualifyNativeBinary and LoadConfigImage, as every write
-// command does (each block then repeats them on the same files).
+// Blocks of set-record, which a document holds by the thousand, run
+// set-record's own steps on the images the plan keeps: the file resolved
+// (ResolveDat) and read (ReadDataImage) as set-record does, then the request
+// parsed from the block's lines and applied by set-record's edit on the image
+// itself (EditByRequestInPlace), its records found through an index that
+// selects and refuses exactly as set-record's scan.
+//
+// A refusal of any block ends the plan with that command's message,
+// "DOCUMENT line N: " in front, N the block's header line.
 //
 // Fields that the installation's layout lacks (a document of another
 // release) are gathered over every set-record block first and refused in one
