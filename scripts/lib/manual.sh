@@ -1,11 +1,14 @@
 # The manual pages as the packages ship them (scripts/package makes them,
 # scripts/check-packages checks them).
 
-# mandoc's findings on manual pages, but for the pages' references to each
-# other, which it looks for among the installed manuals.
+# mandoc's findings on manual pages, but for two of its style notes: the
+# pages' references to each other, which it looks for among the installed
+# manuals, and the release in the installed pages' .Os line, which its
+# NetBSD style leaves to the operating system.
 manual_lint() { # PAGE...
   mandoc -Tlint "$@" 2>&1 |
-    grep -Ev 'STYLE: referenced manual not found: Xr corvane[-a-z]* 1( \([0-9]+ times\))?$' || true
+    grep -Ev 'STYLE: referenced manual not found: Xr corvane[-a-z]* 1( \([0-9]+ times\))?$' |
+    grep -Ev 'STYLE: operating system explicitly specified: Os corvane \(NetBSD\)$' || true
 }
 
 # The HTML page of an installed manual page (its .Os line names the release):
