@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "layout/dat_catalog.h"
 #include "support/command.h"
 #include "support/installation.h"
+#include "support/installation_checks.h"
 #include "support/record_bytes.h"
 #include "support/source_tree.h"
 #include "support/temp_dir.h"
@@ -36,20 +36,8 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// The lines of a report without their CR LF.
-std::vector<std::string> ReportLines(const std::string& out) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < out.size();) {
-    const std::size_t end = out.find("\r\n", at);
-    if (end == std::string::npos) break;
-    lines.push_back(out.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
-}
-
 std::string LineWith(const std::string& out, const std::string& key) {
-  for (const std::string& line : ReportLines(out)) {
+  for (const std::string& line : testing::SplitLines(out)) {
     if (line.starts_with(key)) return line;
   }
   return "";
@@ -101,7 +89,8 @@ TEST(Documents, BenchmarksCountTheFieldLinesThatSchemaPrints) {
     const auto result = RunInProcess({"schema", install.Root(), file});
     EXPECT_EQ(result.status, 0) << result.err;
     std::size_t count = 0;
-    for (const std::string& line : ReportLines(result.out)) count += line.starts_with("Field.");
+    for (const std::string& line : testing::SplitLines(result.out))
+      count += line.starts_with("Field.");
     return count;
   };
   const std::string velkor = WithThousands(field_lines("velkor.dat"));
