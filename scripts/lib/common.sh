@@ -18,7 +18,11 @@ missing_packages() { # PACKAGE...
 
 install_packages() { # [PACKAGE...]: those named, or every package above
   local missing
-  if [ $# -gt 0 ]; then missing=$(missing_packages "$@"); else missing=$(missing_packages "${packages[@]}"); fi
+  if [ $# -gt 0 ]; then
+    missing=$(missing_packages "$@")
+  else
+    missing=$(missing_packages "${packages[@]}")
+  fi
   [ -z "$missing" ] && return 0
   if [ "$(id -u)" != 0 ] || ! command -v apt-get >/dev/null; then
     echo "Please install these Debian packages first: $missing" >&2
