@@ -4,7 +4,7 @@
 # the Windows build, its tests under wine and the packages add.
 native_packages=(cmake ninja-build g++ googletest)
 packages=("${native_packages[@]}" g++-mingw-w64-x86-64-posix wine64 strace
-  mandoc man-db lintian zip unzip dpkg-dev)
+  mandoc man-db lintian zip unzip dpkg-dev file)
 
 jobs() { nproc 2>/dev/null || echo 2; }
 
