@@ -241,6 +241,9 @@ StatePlan PlanDocument(const std::string& root_argument, const std::string& docu
   return plan;
 }
 
+namespace {
+
+// The lines naming the changed files, then each one's change.
 void PrintFileChanges(Output& out, const StatePlan& plan) {
   std::size_t number = 0;
   for (const PlannedFile& file : plan.files) {
@@ -255,11 +258,17 @@ void PrintFileChanges(Output& out, const StatePlan& plan) {
   }
 }
 
-void PrintPlan(Output& out, const StatePlan& plan) {
-  out.Line(plan.Changed() ? "Action=Plan" : "Action=Unchanged");
+}  // namespace
+
+void PrintSkipped(Output& out, const StatePlan& plan) {
   for (const SkippedField& field : plan.skipped) {
     out.Line("Skipped." + std::to_string(field.line) + "=" + field.file + " " + field.field);
   }
+}
+
+void PrintPlan(Output& out, const StatePlan& plan) {
+  out.Line(plan.Changed() ? "Action=Plan" : "Action=Unchanged");
+  PrintSkipped(out, plan);
   if (!plan.Changed()) return;
   PrintFileChanges(out, plan);
   out.Line("RequiresStopped=true");

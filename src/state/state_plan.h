@@ -83,8 +83,8 @@ StatePlan PlanDocument(const std::string& root_argument, const std::string& docu
 // the Skipped lines follow the Action line either way.
 void PrintPlan(Output& out, const StatePlan& plan);
 
-// The lines naming the changed files and their changes, shared by the plan
-// and the applied report's preview of a recovery.
-void PrintFileChanges(Output& out, const StatePlan& plan);
+// One "Skipped.LINE=FILE FIELD" line for each field --skip-missing left
+// out, in document order: in the plan and in the applied report.
+void PrintSkipped(Output& out, const StatePlan& plan);
 
 }  // namespace corvane

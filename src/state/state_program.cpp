@@ -66,9 +66,7 @@ void RunPlan(const Arguments& args, Output& out, const CommitEnvironment& enviro
   out.BeginAppliedReport();
   out.Line("Action=Applied");
   out.Line("Transaction=" + committed.id);
-  for (const SkippedField& field : plan.skipped) {
-    out.Line("Skipped." + std::to_string(field.line) + "=" + field.file + " " + field.field);
-  }
+  PrintSkipped(out, plan);
   for (std::size_t i = 0; i < committed.files.size(); ++i) {
     const std::string n = std::to_string(i + 1);
     out.Line("Backup." + n + "=" + committed.files[i].backup_path);
