@@ -165,7 +165,7 @@ std::vector<std::string> RaceRoot::Command(int racer, const Arguments& args,
   if (start.slowed == racer + 1 && !start.strace.empty()) {
     // A seccomp filter stops the program at that call only, so the rest of
     // the run keeps its usual pace.
-    const std::string call = target.Windows() ? "fsync" : "flock";
+    const std::string call = target.Windows() ? "fsync" : "fcntl";
     command = {start.strace,
                "-q",
                "-f",
