@@ -107,12 +107,13 @@ TEST_F(ReadOnlyTargetTest, SetIsRefusedAtTheReplacementAndItsSetRestoresOnceWrit
 TEST_F(ReadOnlyTargetTest, RestoreFollowsTheSameRule) {
   const Bytes original = install_.ReadFile("velkor.dat");
   const fs::perms mode = Mode();
-  const std::string first = testing::ExpectApplied(
-      install_, {"set", install_.Root(), "BBSName", "First", "--apply"},
-      {"set", "velkor.dat", original, ConfigWithName("First"), {}});
+  const std::string first =
+      testing::ExpectApplied(install_, {"set", install_.Root(), "BBSName", "First", "--apply"},
+                             {"set", "velkor.dat", original, ConfigWithName("First"), {}});
   const Bytes changed = install_.ReadFile("velkor.dat");
   TakeWriteBits();
-  const std::string kept = ExpectRefusedAtReplacement({"restore", install_.Root(), first, "--apply"});
+  const std::string kept =
+      ExpectRefusedAtReplacement({"restore", install_.Root(), first, "--apply"});
   EXPECT_EQ(testing::ReadFileBytesForTest(kept), changed);
   ExpectRestorableOnceWritable(kept, changed, mode,
                                {"set", install_.Root(), "BBSName", "Second", "--apply"});

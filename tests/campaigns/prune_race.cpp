@@ -46,24 +46,40 @@ struct PrunePair {
   const ProgramTarget& prune;
 };
 
-void Round(PruneRoot& root, const PrunePair& pair, int n, std::chrono::microseconds offset,
-           bool prune_first, const std::string& label, Tally& tally) {
+// How one round starts its two programs.
+struct PruneStart {
+  std::chrono::microseconds offset{0};  // the later one starts this long after the other
+  bool prune_first = false;
+  // When not empty, the commit runs under this strace command, which holds
+  // it at its first flush (the backup copy, inside its commit, with the
+  // lock held).
+  std::vector<std::string> hold;
+};
+
+// One round; returns how long its programs took, from the first start.
+std::chrono::microseconds Round(PruneRoot& root, const PrunePair& pair, int n,
+                                const PruneStart& start, const std::string& label, Tally& tally) {
   Verdict verdict;
   const TreeSnapshot before = SnapshotTree(root.Root());
   ChildResult commit;
   ChildResult prune;
+  const auto began = std::chrono::steady_clock::now();
   {
     std::thread committer([&] {
-      if (prune_first) std::this_thread::sleep_for(offset);
-      commit = pair.commit.Run(
-          pair.commit.Command("corvane", pair.commit.ForProgram(root.CommitArguments(n))), tally);
+      if (start.prune_first) std::this_thread::sleep_for(start.offset);
+      std::vector<std::string> command = start.hold;
+      const std::vector<std::string> program =
+          pair.commit.Command("corvane", pair.commit.ForProgram(root.CommitArguments(n)));
+      command.insert(command.end(), program.begin(), program.end());
+      commit = pair.commit.Run(command, tally);
     });
-    if (!prune_first) std::this_thread::sleep_for(offset);
+    if (!start.prune_first) std::this_thread::sleep_for(start.offset);
     prune = pair.prune.Run(
-        pair.prune.Command("corvane-backups", pair.prune.ForProgram(root.PruneArguments())),
-        tally);
+        pair.prune.Command("corvane-backups", pair.prune.ForProgram(root.PruneArguments())), tally);
     committer.join();
   }
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - began);
   const WriteOutcome outcome = ClassifyWriteRun(commit);
   const std::string copy =
       outcome.kind == WriteOutcome::kApplied ? pair.commit.FromProgram(outcome.backup) : "";
@@ -99,27 +115,44 @@ void Round(PruneRoot& root, const PrunePair& pair, int n, std::chrono::microseco
                     "the set the commit reported does not verify: " + name);
   }
   tally.Record(label, verdict);
+  return took;
 }
 
 }  // namespace
 
-void RunPruneRaceRounds(const ProgramTarget& commit, const ProgramTarget& prune, int rounds,
-                        std::uint64_t seed, Tally& tally) {
+void RunPruneRaceRounds(const ProgramTarget& commit, const ProgramTarget& prune,
+                        const std::string& strace, int rounds, std::uint64_t seed, Tally& tally) {
   const std::string name = "prune" + prune.Label() + " / set SysopName" + commit.Label();
   try {
     // The backup sets to prune are written by the native build.
     const ProgramTarget& native = commit.Windows() ? prune : commit;
     PruneRoot root(native.Path("corvane"), native.Path("corvane-backups"));
     std::mt19937_64 generator(seed + 15 + std::hash<std::string>{}(name));
-    std::uniform_int_distribution<long long> pick(0, commit.Windows() || prune.Windows() ? 60000
-                                                                                        : 20000);
+    // A program under wine takes far longer to reach its lock than a native
+    // one: with one of each, the Windows one starts first and the native one
+    // at a random point of its run, whose length the rounds keep track of.
+    const bool mixed = commit.Windows() != prune.Windows();
+    std::chrono::microseconds typical{mixed ? 150000 : 20000};
     for (int n = 1; n <= rounds; ++n) {
-      const std::chrono::microseconds offset(n % 3 == 0 ? 0 : pick(generator));
-      const bool prune_first = n % 2 == 0;
-      Round(root, {commit, prune}, n, offset, prune_first,
-            name + ", round " + std::to_string(n) + ", " + (prune_first ? "commit" : "prune") +
-                " started after " + std::to_string(offset.count()) + " us",
-            tally);
+      PruneStart start;
+      std::uniform_int_distribution<long long> up_to_typical(0, typical.count());
+      start.offset = std::chrono::microseconds(n % 3 == 0 ? 0 : up_to_typical(generator));
+      start.prune_first = mixed ? prune.Windows() : n % 2 == 0;
+      std::string how = (start.prune_first ? "commit" : "prune") + std::string(" started after ") +
+                        std::to_string(start.offset.count()) + " us";
+      if (n % 2 == 1 && !strace.empty()) {
+        std::uniform_int_distribution<long long> hold_for(20000, 80000);
+        const long long held = hold_for(generator);
+        start.hold = {strace, "-q",
+                      "-f",   "--seccomp-bpf",
+                      "-o",   "/dev/null",
+                      "-e",   "trace=fsync",
+                      "-e",   "inject=fsync:delay_enter=" + std::to_string(held) + "us:when=1"};
+        how += ", commit held " + std::to_string(held) + " us inside its lock";
+      }
+      const auto took = Round(root, {commit, prune}, n, start,
+                              name + ", round " + std::to_string(n) + ", " + how, tally);
+      if (start.hold.empty()) typical = (typical * 3 + took) / 4;
     }
   } catch (const std::exception& error) {
     Verdict verdict;

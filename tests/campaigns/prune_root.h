@@ -85,7 +85,9 @@ void RunPruneCrashTrials(const std::string& corvane, const std::string& strace, 
 // writer-lock message; no DAT file goes missing; the set an applied commit
 // reported is never removed and verifies; the prune removes only what it
 // lists.
-void RunPruneRaceRounds(const ProgramTarget& commit, const ProgramTarget& prune, int rounds,
-                        std::uint64_t seed, Tally& tally);
+// Half the rounds hold the commit inside its lock through `strace` (when not
+// empty), so that the prune meets a commit at work.
+void RunPruneRaceRounds(const ProgramTarget& commit, const ProgramTarget& prune,
+                        const std::string& strace, int rounds, std::uint64_t seed, Tally& tally);
 
 }  // namespace corvane::campaigns

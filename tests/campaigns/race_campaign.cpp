@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
   }
   for (const auto& [commit, prune] : prune_pairs) {
     workers.emplace_back([&, commit, prune] {
-      RunPruneRaceRounds(commit, prune, options.Number("rounds"),
+      RunPruneRaceRounds(commit, prune, strace, options.Number("rounds"),
                          static_cast<std::uint64_t>(options.Number("seed")), tally);
     });
   }

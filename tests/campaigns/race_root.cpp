@@ -151,11 +151,9 @@ std::vector<std::string> RaceRoot::Command(int racer, const Arguments& args,
     const std::string call = target.Windows() ? "fsync" : "fcntl";
     command = {start.strace, "-q", "-f", "--seccomp-bpf", "-o", "/dev/null"};
     if (!target.Windows()) command.insert(command.end(), {"-P", root_ + "/.corvane.lock"});
-    command.insert(command.end(), {"-e",
-               "trace=" + call,
-               "-e",
-               "inject=" + call + ":delay_enter=" + std::to_string(start.lock_delay.count()) +
-                   "us:when=1"});
+    command.insert(command.end(), {"-e", "trace=" + call, "-e",
+                                   "inject=" + call + ":delay_enter=" +
+                                       std::to_string(start.lock_delay.count()) + "us:when=1"});
   }
   const std::vector<std::string> program = target.Command("corvane", target.ForProgram(args));
   command.insert(command.end(), program.begin(), program.end());

@@ -38,8 +38,7 @@ void CloseIfOpen(int& fd) {
 }  // namespace
 
 BackgroundProgram::BackgroundProgram(const std::string& program, const Arguments& args)
-    : exe_(program.find_first_of("/\\") == std::string::npos ? BuiltProgramPath(program)
-                                                             : program),
+    : exe_(program.find_first_of("/\\") == std::string::npos ? BuiltProgramPath(program) : program),
       args_(args) {
   Start();
 }
@@ -64,8 +63,7 @@ void BackgroundProgram::Start() {
   posix_spawn_file_actions_adddup2(&actions, input[0], 0);
   posix_spawn_file_actions_adddup2(&actions, output[1], 1);
   const std::string errors = process_->errors.File("errors");
-  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   int rc = posix_spawn(&process_->pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(input[0]);

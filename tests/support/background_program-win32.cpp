@@ -37,8 +37,7 @@ void CloseIfOpen(HANDLE& handle) {
 }  // namespace
 
 BackgroundProgram::BackgroundProgram(const std::string& program, const Arguments& args)
-    : exe_(program.find_first_of("/\\") == std::string::npos ? BuiltProgramPath(program)
-                                                             : program),
+    : exe_(program.find_first_of("/\\") == std::string::npos ? BuiltProgramPath(program) : program),
       args_(args) {
   Start();
 }

@@ -50,7 +50,8 @@ std::string HostErrorMark::Since() const {
   if (SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) {
     char buffer[4096];
     DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+      text.append(buffer, got);
   }
   CloseHandle(file);
   return text;
