@@ -15,7 +15,6 @@
 #include "support/command.h"
 #include "support/installation.h"
 #include "support/installation_checks.h"
-#include "support/record_bytes.h"
 
 namespace corvane {
 namespace {
@@ -26,8 +25,6 @@ using testing::Installation;
 using testing::RunInProcess;
 using testing::Tree;
 
-constexpr std::int32_t kBBSNameOffset = 989;
-constexpr std::int32_t kBBSNameSize = 30;
 constexpr const char* kReplacementFailed = "Atomic DAT replacement failed. Backup retained.";
 constexpr fs::perms kWriteBits =
     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
@@ -39,10 +36,10 @@ class ReadOnlyTargetTest : public ::testing::Test {
   void TakeWriteBits() { fs::permissions(Target(), kWriteBits, fs::perm_options::remove); }
   void GiveWriteBitsBack(fs::perms mode) { fs::permissions(Target(), mode); }
 
-  Bytes ConfigWithName(const std::string& name) const {
-    Bytes config = install_.ReadFile("velkor.dat");
-    testing::PutString(config, kBBSNameOffset, kBBSNameSize, name);
-    return config;
+  // The installation's velkor.dat as it was made, with BBSName changed.
+  Bytes ConfigWithName(const std::string& name) {
+    install_.SetConfigField("BBSName", name);
+    return install_.Config();
   }
 
   // Runs `args` against the read-only target: refused at the replacement

@@ -37,16 +37,8 @@ void CloseIfOpen(int& fd) {
 
 }  // namespace
 
-BackgroundProgram::BackgroundProgram(const std::string& program, const Arguments& args)
-    : exe_(program.find_first_of("/\\") == std::string::npos ? BuiltProgramPath(program) : program),
-      args_(args) {
-  Start();
-}
-
-BackgroundProgram::~BackgroundProgram() { Stop(); }
-
 void BackgroundProgram::Start() {
-  process_ = std::make_unique<Process>();
+  process_ = std::make_shared<Process>();
   const std::string& exe = exe_;
   const Arguments& args = args_;
   std::vector<char*> argv;

@@ -6,6 +6,14 @@
 
 namespace corvane::testing {
 
+BackgroundProgram::BackgroundProgram(const std::string& program, const Arguments& args)
+    : exe_(program.find_first_of("/\\") == std::string::npos ? BuiltProgramPath(program) : program),
+      args_(args) {
+  Start();
+}
+
+BackgroundProgram::~BackgroundProgram() { Stop(); }
+
 std::string BackgroundProgram::ReadLine() {
   std::string line = ReadOneLine();
   // The helpers' lines are never empty: an empty first one is the end of

@@ -40,7 +40,8 @@ class BackgroundProgram {
   std::string exe_;
   Arguments args_;
   bool read_a_line_ = false;
-  std::unique_ptr<Process> process_;
+  // Shared so that its end is the port's, whose Process this file cannot see.
+  std::shared_ptr<Process> process_;
 };
 
 }  // namespace corvane::testing
