@@ -1,21 +1,25 @@
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "support/wine_start.h"
 
 namespace corvane::testing {
 
 namespace {
 
-// The file this program's standard error is, or "" when it is none.
+// The file this program's host standard error is, as scripts/wine-test-run
+// names it, in the form wine opens (drive Z:); "" when it names none. Wine
+// gives no path for the handle itself, and it opens files in its server,
+// whose /proc/self is another process.
 std::string StandardErrorFile() {
-  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  if (error == nullptr || error == INVALID_HANDLE_VALUE || GetFileType(error) != FILE_TYPE_DISK) {
-    return "";
+  const char* host = std::getenv("CORVANE_TEST_HOST_ERRORS");
+  if (host == nullptr || host[0] != '/') return "";
+  std::string path = std::string("Z:") + host;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
   }
-  char buffer[MAX_PATH * 4];
-  const DWORD n = GetFinalPathNameByHandleA(error, buffer, sizeof buffer, FILE_NAME_NORMALIZED);
-  if (n == 0 || n >= sizeof buffer) return "";
-  return std::string(buffer, n);
+  return path;
 }
 
 // The file's size, or 0 when it cannot be read.

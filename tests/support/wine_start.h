@@ -46,8 +46,9 @@ bool IsWineStartFailure(int status, const std::string& out, const std::string& w
 // build) the child is wine itself, and they are on its standard error.
 // Started inside wine (the Windows build's tests), the child shares the host
 // standard error of this program, not its own standard error handle: a mark
-// taken before the child starts gives what was written there since
-// (nothing when that standard error is not a file, and on POSIX).
+// taken before the child starts gives what was written there since. That
+// file is the one scripts/wine-test-run names in CORVANE_TEST_HOST_ERRORS;
+// without it, and on POSIX, the mark gives nothing.
 class HostErrorMark {
  public:
   HostErrorMark();
