@@ -2,6 +2,7 @@
 
 #include "platform/file_view.h"
 #include "platform/files.h"
+#include "platform/printable_path.h"
 #include "platform/system_text.h"
 #include "platform/tool_error.h"
 
@@ -14,6 +15,7 @@ HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 InputFile::InputFile(const std::string& path, Sharing sharing)
     : handle_(0), served_(ServedFile(path)) {
+  RequirePrintablePath(path);
   if (served_ != nullptr) return;
   const DWORD share =
       sharing == Sharing::kReadersOnly ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
