@@ -5,12 +5,12 @@
 #include <optional>
 #include <variant>
 
-#include "backups/backup_names.h"
 #include "install/native_binary.h"
 #include "install/profiles.h"
 #include "platform/directory_listing.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
+#include "write/backup_set_names.h"
 #include "write/target_rules.h"
 
 namespace corvane {
@@ -117,7 +117,7 @@ BackupSetEntry CompleteSet(const std::string& backups, const std::string& name,
   set.created_ns = files.copy->modified_ns;
   set.bytes = files.copy->bytes;
   for (const DirectoryEntry* entry : {&*files.digest, &*files.target, &*files.copy}) {
-    set.files.push_back(FileOf(backups, "backups", *entry));
+    set.files.push_back(FileOf(backups, kBackupsDirectoryName, *entry));
   }
   if (files.target->kind == EntryKind::kRegularFile) {
     try {
@@ -132,7 +132,7 @@ BackupSetEntry CompleteSet(const std::string& backups, const std::string& name,
 void AddIncomplete(std::vector<InventoryFile>& incomplete, const std::string& backups,
                    const SetFiles& files) {
   for (const std::optional<DirectoryEntry>* entry : {&files.digest, &files.target, &files.copy}) {
-    if (*entry) incomplete.push_back(FileOf(backups, "backups", **entry));
+    if (*entry) incomplete.push_back(FileOf(backups, kBackupsDirectoryName, **entry));
   }
 }
 
@@ -182,7 +182,7 @@ Inventory TakeInventory(const std::string& root, platform::Disk& disk,
                         const RecordSizeLookup& record_size_of) {
   Inventory inventory;
   inventory.stale = StaleTemporaryFiles(root);
-  const std::string backups = platform::JoinPath(root, "backups");
+  const std::string backups = platform::JoinPath(root, kBackupsDirectoryName);
   if (!disk.PathExists(backups)) return inventory;
   if (disk.HasReparseAttribute(backups)) {
     throw ToolError("Backup directory must not be a reparse point.");

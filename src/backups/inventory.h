@@ -14,7 +14,7 @@ namespace corvane {
 //
 // Every commit leaves a backup set in R"backups" (the copy and its ".sha256"
 // and ".target" sidecars) and, while it runs, a temporary file R".corvane-"
-// ID ".new" (names in backup_names.h). TakeInventory lists them without
+// ID ".new" (names in write/backup_set_names.h). TakeInventory lists them without
 // changing anything:
 //
 //  - a complete set (all three files) is verified by the restore check

@@ -5,6 +5,7 @@
 
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
+#include "write/backup_set_names.h"
 #include "write/writer_lock.h"
 
 namespace corvane {
@@ -36,7 +37,7 @@ void Flush(platform::Disk& disk, const std::string& directory) {
 // file did.
 void FlushDirectoriesOf(platform::Disk& disk, const std::string& root,
                         const std::vector<InventoryFile>& removed) {
-  const std::string backups_prefix = platform::JoinPath("backups", "");
+  const std::string backups_prefix = platform::JoinPath(kBackupsDirectoryName, "");
   bool from_backups = false;
   bool from_root = false;
   for (const InventoryFile& file : removed) {
@@ -46,7 +47,7 @@ void FlushDirectoriesOf(platform::Disk& disk, const std::string& root,
       from_root = true;
     }
   }
-  if (from_backups) Flush(disk, platform::JoinPath(root, "backups"));
+  if (from_backups) Flush(disk, platform::JoinPath(root, kBackupsDirectoryName));
   if (from_root) Flush(disk, root);
 }
 

@@ -10,6 +10,7 @@
 #include "install/root.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
+#include "write/backup_set_names.h"
 #include "write/target_rules.h"
 #include "write/writer_lock.h"
 
@@ -134,7 +135,7 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
   const std::string& inspected_digest = *reread_digest;
 
   // Steps 14 and 15.
-  const std::string backups = prefix + "backups";
+  const std::string backups = prefix + kBackupsDirectoryName;
   if (!disk.IsExistingDirectory(backups) && !disk.MakeDirectory(backups)) {
     throw ToolError("Cannot create backup directory.");
   }
@@ -144,13 +145,13 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
 
   // Steps 16 to 21: the backup set, then the new bytes beside the target.
   const std::string id = TransactionId(environment.create_guid);
-  backup_path = platform::JoinPath(backups, "corvane-" + StemOf(name) + "-" + id + ".dat");
+  backup_path = platform::JoinPath(backups, BackupCopyName(StemOf(name), id));
   disk.WriteProtectedNewFile(backup_path, inspected);
-  disk.WriteProtectedNewFile(backup_path + ".sha256",
+  disk.WriteProtectedNewFile(DigestSidecarOf(backup_path),
                              BytesOf(BackupSidecar(inspected_digest, backup_path)));
-  disk.WriteProtectedNewFile(backup_path + ".target",
+  disk.WriteProtectedNewFile(TargetSidecarOf(backup_path),
                              BytesOf(working.substr(prefix.size()) + "\r\n"));
-  const std::string temporary_path = prefix + ".corvane-" + id + ".new";
+  const std::string temporary_path = prefix + TemporaryFileName(id);
   temporary.Track(temporary_path);
   disk.WriteProtectedNewFile(temporary_path, new_bytes);
 

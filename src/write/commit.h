@@ -27,6 +27,7 @@ namespace corvane {
 //
 // Names used below: R is the resolved root with one trailing delimiter, stem
 // is the target's file name without its extension, id is a TransactionId.
+// Every file name the commit gives is built in backup_set_names.h.
 //
 // The sequence
 // ------------

@@ -7,6 +7,7 @@
 #include "platform/ascii.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
+#include "write/backup_set_names.h"
 #include "write/target_rules.h"
 
 namespace corvane {
@@ -108,14 +109,14 @@ ProvenBackup ProveBackup(const std::string& root, const std::string& backup) {
   const std::string prefix = platform::JoinPath(root, "");  // R
   const std::string backup_path = ExpandPath(backup);
   // Case-sensitive: the letter case must be that of the resolved root.
-  if (!backup_path.starts_with(platform::JoinPath(prefix + "backups", ""))) {
+  if (!backup_path.starts_with(platform::JoinPath(prefix + kBackupsDirectoryName, ""))) {
     throw ToolError("Restore accepts only a backup below this root backups directory.");
   }
-  const Bytes sidecar = ReadDatFile(backup_path + ".sha256");
+  const Bytes sidecar = ReadDatFile(DigestSidecarOf(backup_path));
   ProvenBackup proven{platform::JoinPath(root, "velkor.dat"), false, ReadDatFile(backup_path)};
   VerifyChecksum(sidecar, proven.copy);
 
-  const std::string target_sidecar = backup_path + ".target";
+  const std::string target_sidecar = TargetSidecarOf(backup_path);
   if (platform::IsExistingFile(target_sidecar)) {
     proven.target = SidecarTarget(prefix, target_sidecar);
     proven.named_by_sidecar = true;
