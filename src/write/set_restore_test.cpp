@@ -235,9 +235,20 @@ TEST_F(SetRestoreTest, RestoreRefusesABackupItCannotProve) {
   testing::WriteFileText(backup + ".sha256", digest + "  upper.dat\r\n");
   ExpectRefused({"restore", root, backup, "--apply"}, "Backup checksum verification failed.");
 
-  backup = MakeBackupSet("short.dat", old, "velkor.dat");
-  testing::WriteFileText(backup + ".sha256", Sha256Hex(old).substr(0, 63));
-  ExpectRefused({"restore", root, backup, "--apply"}, "Backup checksum verification failed.");
+  // A sidecar that a killed commit left empty or cut short makes the set
+  // incomplete, even where what it holds would prove the copy.
+  for (const auto& [digest_text, target_text] :
+       std::initializer_list<std::pair<std::string, std::string>>{
+           {Sha256Hex(old).substr(0, 63), "velkor.dat\r\n"},
+           {Sha256Hex(old) + "  short.dat", "velkor.dat\r\n"},
+           {"", "velkor.dat\r\n"},
+           {Sha256Hex(old) + "  short.dat\r\n", ""},
+           {Sha256Hex(old) + "  short.dat\r\n", "velkor.dat"}}) {
+    backup = MakeBackupSet("short.dat", old, "velkor.dat");
+    testing::WriteFileText(backup + ".sha256", digest_text);
+    testing::WriteFileText(backup + ".target", target_text);
+    ExpectRefused({"restore", root, backup, "--apply"}, "Backup set is incomplete.");
+  }
 
   backup = MakeBackupSet("tampered.dat", old, "velkor.dat");
   testing::WriteFileBytes(backup, ConfigWithName("Tampered"));
