@@ -41,6 +41,8 @@ class SetJudge {
  public:
   // `root` is resolved; nothing is read of it until the first JudgeSet.
   SetJudge(const std::string& root, const RecordSizeLookup& record_size_of);
+  SetJudge(const SetJudge&) = delete;
+  SetJudge& operator=(const SetJudge&) = delete;
 
   // The verdict on the set of the copy at `copy_path` (a file in
   // R"backups"), given what a listing of that directory says of its files.
@@ -55,12 +57,26 @@ class SetJudge {
   };
   const Installation& LoadedInstallation();
   std::int32_t RecordSize(const std::string& name);
+  std::string ResolvedDirectory(const std::string& directory);
+  Bytes TargetBytes(const std::string& target);
 
   std::string root_;
   const RecordSizeLookup& record_size_of_;
   std::optional<Installation> installation_;
-  // The lookup's answer or refusal, asked once per file name.
-  std::map<std::string, std::variant<std::int32_t, std::string>> sizes_;
+  // An answer of the installation, or the message it was refused with.
+  struct Refusal {
+    std::string message;
+  };
+  template <typename T>
+  using Memo = std::map<std::string, std::variant<T, Refusal>>;
+
+  // Each record size looked up, each directory resolved and each target
+  // read once per judge, however many sets name them: the cost of an
+  // inventory grows with its sets' own files alone.
+  Memo<std::int32_t> sizes_;
+  Memo<std::string> directories_;
+  Memo<Bytes> targets_;
+  InstallationReads reads_;
 };
 
 }  // namespace corvane

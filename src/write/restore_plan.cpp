@@ -47,13 +47,14 @@ bool IsFinishedSidecar(const Bytes& sidecar) {
 
 // The target a ".target" sidecar names: a path relative to the root that
 // may not climb, resolved and proven to stay below the root.
-std::string SidecarTarget(const std::string& prefix, const std::string& relative) {
+std::string SidecarTarget(const std::string& prefix, const std::string& relative,
+                          const InstallationReads& reads) {
   if (relative.empty() || relative.find("..") != std::string::npos) {
     throw ToolError("Invalid relative backup target.");
   }
   const std::string joined = prefix + relative;
   const std::string target =
-      platform::JoinPath(ResolveRoot(DirectoryOf(joined)), FileNameOf(joined));
+      platform::JoinPath(reads.resolve_directory(DirectoryOf(joined)), FileNameOf(joined));
   if (!target.starts_with(prefix)) throw ToolError("Backup target escapes the root.");
   return target;
 }
@@ -130,13 +131,15 @@ std::optional<BackupSidecars> ReadFinishedSidecars(const std::string& copy_path,
   return sidecars;
 }
 
+InstallationReads DirectInstallationReads() { return InstallationReads{ResolveRoot, ReadDatFile}; }
+
 ProvenBackup ProveBackupSet(const std::string& root, const std::string& copy_path,
-                            const BackupSidecars& sidecars) {
+                            const BackupSidecars& sidecars, const InstallationReads& reads) {
   const std::string prefix = platform::JoinPath(root, "");  // R
   ProvenBackup proven{platform::JoinPath(root, "velkor.dat"), false, ReadDatFile(copy_path), {}};
   proven.digest = VerifyChecksum(sidecars.digest, proven.copy);
   if (sidecars.target_text) {
-    proven.target = SidecarTarget(prefix, *sidecars.target_text);
+    proven.target = SidecarTarget(prefix, *sidecars.target_text, reads);
     proven.named_by_sidecar = true;
     RefuseFixedFileInOtherCase(FileNameOf(proven.target));
   }
@@ -162,7 +165,8 @@ ProvenBackup ProveBackup(const std::string& root, const std::string& backup) {
 }
 
 DatWrite PlanProvenRestore(const std::string& root, const DataProfile& profile, const Bytes& config,
-                           ProvenBackup backup, const RecordSizeLookup& record_size_of) {
+                           ProvenBackup backup, const RecordSizeLookup& record_size_of,
+                           const InstallationReads& reads) {
   const std::string name = FileNameOf(backup.target);
   // Other catalogued files take their record size from records.112, which
   // the layout engine reads; it refuses a file outside the catalog or of
@@ -174,7 +178,7 @@ DatWrite PlanProvenRestore(const std::string& root, const DataProfile& profile, 
   }
   DatWrite write{root,
                  backup.target,
-                 backup.named_by_sidecar ? ReadDatFile(backup.target) : config,
+                 backup.named_by_sidecar ? reads.read_target(backup.target) : config,
                  {},
                  record_size};
   CheckBackupLayout(name, profile, backup.copy, write.current, record_size);

@@ -79,6 +79,17 @@ struct ProvenBackup {
   std::string digest;  // the copy's SHA-256, lower-case hexadecimal
 };
 
+// What the check reads of the installation besides the set's own files: the
+// directories it resolves (step 6) and the target's current bytes (step 8).
+// `restore` reads them afresh; the inventory, which judges many sets at
+// once, remembers them per directory and per target.
+struct InstallationReads {
+  std::function<std::string(const std::string&)> resolve_directory;  // ResolveRoot
+  std::function<Bytes(const std::string&)> read_target;              // ReadDatFile
+};
+
+InstallationReads DirectInstallationReads();
+
 // Step 3's refusal and step 4's reads. The sidecars of the copy at
 // `copy_path`, or nullopt when the set is incomplete. Raises the open
 // failure of a sidecar that cannot be read.
@@ -87,7 +98,8 @@ std::optional<BackupSidecars> ReadFinishedSidecars(const std::string& copy_path,
 
 // Steps 5 and 6 on the copy at `copy_path` with its finished sidecars.
 ProvenBackup ProveBackupSet(const std::string& root, const std::string& copy_path,
-                            const BackupSidecars& sidecars);
+                            const BackupSidecars& sidecars,
+                            const InstallationReads& reads = DirectInstallationReads());
 
 // Steps 1 to 6 for the BACKUP argument of `restore`.
 ProvenBackup ProveBackup(const std::string& root, const std::string& backup);
@@ -96,7 +108,8 @@ ProvenBackup ProveBackup(const std::string& root, const std::string& backup);
 // for velkor.dat without a target sidecar) and applies the layout rule of the
 // target's file name.
 DatWrite PlanProvenRestore(const std::string& root, const DataProfile& profile, const Bytes& config,
-                           ProvenBackup backup, const RecordSizeLookup& record_size_of);
+                           ProvenBackup backup, const RecordSizeLookup& record_size_of,
+                           const InstallationReads& reads = DirectInstallationReads());
 
 // What restoring the backup copy BACKUP under `root` would write: the target
 // named by the copy's ".target" sidecar (velkor.dat without one), its current
