@@ -70,10 +70,14 @@ BackupSetEntry SetEntry(const std::string& backups, const std::string& name, con
   return set;
 }
 
+// The files of an incomplete set; a directory in a file's place is no file
+// of it, and is left alone.
 void AddIncomplete(std::vector<InventoryFile>& incomplete, const std::string& backups,
                    const SetFiles& files) {
   for (const std::optional<DirectoryEntry>* entry : {&files.digest, &files.target, &files.copy}) {
-    if (*entry) incomplete.push_back(FileOf(backups, kBackupsDirectoryName, **entry));
+    if (*entry && (*entry)->kind != EntryKind::kOther) {
+      incomplete.push_back(FileOf(backups, kBackupsDirectoryName, **entry));
+    }
   }
 }
 
@@ -88,8 +92,9 @@ bool IsCommitStem(const std::string& stem) {
 
 std::map<std::string, SetFiles> SetsIn(const std::string& backups) {
   std::map<std::string, SetFiles> sets;
+  // Entries that are neither files nor links (a directory in a file's place)
+  // are kept: restore meets them too, and refuses the set.
   for (DirectoryEntry& entry : Listed(backups)) {
-    if (entry.kind == EntryKind::kOther) continue;
     const std::optional<SetFileName> name = ParseSetFileName(entry.name);
     if (!name || !IsCommitStem(name->stem)) continue;
     SetFiles& files = sets[name->copy_name];
