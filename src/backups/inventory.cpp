@@ -64,7 +64,7 @@ BackupSetEntry SetEntry(const std::string& backups, const std::string& name, con
   set.problem = verdict.problem;
   if (set.verified) {
     set.target = verdict.plan->target;
-    set.current = verdict.plan->current == verdict.plan->updated;
+    set.current = !verdict.plan->target_absent && verdict.plan->current == verdict.plan->updated;
     set.digest = verdict.digest;
   }
   return set;

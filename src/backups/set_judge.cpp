@@ -55,8 +55,9 @@ std::string SetJudge::ResolvedDirectory(const std::string& directory) {
   return Remembered<std::string>(directories_, directory, [&] { return ResolveRoot(directory); });
 }
 
-Bytes SetJudge::TargetBytes(const std::string& target) {
-  return Remembered<Bytes>(targets_, target, [&] { return ReadDatFile(target); });
+std::optional<Bytes> SetJudge::TargetBytes(const std::string& target) {
+  return Remembered<std::optional<Bytes>>(
+      targets_, target, [&] { return DirectInstallationReads().read_target(target); });
 }
 
 SetVerdict SetJudge::JudgeSet(const std::string& copy_path, const BackupSetFacts& facts) {

@@ -58,7 +58,7 @@ class SetJudge {
   const Installation& LoadedInstallation();
   std::int32_t RecordSize(const std::string& name);
   std::string ResolvedDirectory(const std::string& directory);
-  Bytes TargetBytes(const std::string& target);
+  std::optional<Bytes> TargetBytes(const std::string& target);
 
   std::string root_;
   const RecordSizeLookup& record_size_of_;
@@ -75,7 +75,7 @@ class SetJudge {
   // inventory grows with its sets' own files alone.
   Memo<std::int32_t> sizes_;
   Memo<std::string> directories_;
-  Memo<Bytes> targets_;
+  Memo<std::optional<Bytes>> targets_;
   InstallationReads reads_;
 };
 

@@ -177,6 +177,44 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
   return backup_path;
 }
 
+void CommitAbsentDat(const std::string& root, const std::string& target, const Bytes& new_bytes,
+                     std::int32_t record_size, const CommitEnvironment& environment,
+                     std::string* verified_digest) {
+  platform::Disk& disk = *environment.disk;
+  const std::string prefix = platform::JoinPath(root, "");  // R
+  const std::string working =
+      WorkingTargetPath(target, environment.expand_path, environment.resolve_directory);
+  if (!platform::PathHasDirectoryPrefix(working, prefix)) {
+    throw ToolError("DAT target must remain inside the root.");
+  }
+  CheckTargetRules(FileNameOf(working), new_bytes.size(), new_bytes.size(), record_size);
+  if (record_size > 0) CheckRecordBound(new_bytes.size(), record_size);
+  const auto require_absent = [&](const char* refusal) {
+    if (disk.PathExists(working)) throw ToolError(refusal);
+  };
+  require_absent("DAT changed after inspection; write refused.");
+
+  const std::unique_ptr<platform::DiskHandle> lock = TakeWriterLock(disk, prefix);
+  TemporaryFile temporary(disk);
+  environment.require_offline(root);
+  require_absent("DAT changed after inspection; write refused.");
+
+  const std::string temporary_path =
+      prefix + TemporaryFileName(TransactionId(environment.create_guid));
+  temporary.Track(temporary_path);
+  disk.WriteProtectedNewFile(temporary_path, new_bytes);
+  environment.require_offline(root);
+  require_absent("DAT changed before commit; write refused.");
+  if (!disk.PlaceAbsentTarget(working, temporary_path)) {
+    throw ToolError("Atomic DAT placement failed.");
+  }
+  temporary.Forget();
+  const std::optional<std::string> written_digest =
+      DigestIfHolding(disk, working, new_bytes, kHashedInputLimit);
+  if (!written_digest) throw ToolError("Post-write verification failed.");
+  if (verified_digest != nullptr) *verified_digest = *written_digest;
+}
+
 std::string WriteDat(std::string& backup_path, const std::string& root, const std::string& target,
                      const Bytes& inspected, const Bytes& new_bytes,
                      const CommitEnvironment& environment, std::string* verified_digest) {

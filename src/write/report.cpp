@@ -17,6 +17,11 @@ void PrintLines(Output& out, const std::vector<ReportLine>& lines) {
 std::string Commit(const DatWrite& write, std::string& digest,
                    const CommitEnvironment& environment) {
   std::string backup_path;
+  if (write.target_absent) {
+    CommitAbsentDat(write.root, write.target, write.updated, write.record_size, environment,
+                    &digest);
+    return backup_path;
+  }
   if (write.record_size == 0) {
     return WriteDat(backup_path, write.root, write.target, write.current, write.updated,
                     environment, &digest);
@@ -30,7 +35,7 @@ std::string Commit(const DatWrite& write, std::string& digest,
 WriteOutcome ReportDatWrite(Output& out, const WriteReport& report, const DatWrite& write,
                             bool apply, const CommitEnvironment& environment) {
   // Equal bytes are equal digests.
-  if (write.updated == write.current) {
+  if (write.updated == write.current && !write.target_absent) {
     PrintLine(out, "Action", "Unchanged");
     PrintLines(out, report.unchanged_lines);
     return WriteOutcome::kUnchanged;

@@ -97,13 +97,15 @@ void CheckConfigLayout(const DataProfile& profile, const Bytes& copy) {
 }
 
 // The layout rule of the target's file name; `record_size` is the catalog's
-// for a file other than the four fixed ones.
+// for a file other than the four fixed ones; `current` is null for an
+// absent target.
 void CheckBackupLayout(const std::string& name, const DataProfile& profile, const Bytes& copy,
-                       const Bytes& current, std::int32_t record_size) {
+                       const Bytes* current, std::int32_t record_size) {
   if (name == "velkor.dat") {
     CheckConfigLayout(profile, copy);
   } else if (name == "servers.dat") {
-    if (copy.size() % kServerRecordBytes != 0 || copy.size() != current.size()) {
+    if (copy.size() % kServerRecordBytes != 0 ||
+        (current != nullptr && copy.size() != current->size())) {
       throw ToolError("Unknown server backup layout.");
     }
   } else if (name == "event.dat") {
@@ -131,7 +133,12 @@ std::optional<BackupSidecars> ReadFinishedSidecars(const std::string& copy_path,
   return sidecars;
 }
 
-InstallationReads DirectInstallationReads() { return InstallationReads{ResolveRoot, ReadDatFile}; }
+InstallationReads DirectInstallationReads() {
+  return InstallationReads{ResolveRoot, [](const std::string& path) -> std::optional<Bytes> {
+                             if (!platform::SystemDisk().PathExists(path)) return std::nullopt;
+                             return ReadDatFile(path);
+                           }};
+}
 
 ProvenBackup ProveBackupSet(const std::string& root, const std::string& copy_path,
                             const BackupSidecars& sidecars, const InstallationReads& reads) {
@@ -176,12 +183,10 @@ DatWrite PlanProvenRestore(const std::string& root, const DataProfile& profile, 
     record_size = record_size_of(root, name);
     if (record_size < 1) throw ToolError("Unknown record size.");
   }
-  DatWrite write{root,
-                 backup.target,
-                 backup.named_by_sidecar ? reads.read_target(backup.target) : config,
-                 {},
-                 record_size};
-  CheckBackupLayout(name, profile, backup.copy, write.current, record_size);
+  std::optional<Bytes> current = config;
+  if (backup.named_by_sidecar) current = reads.read_target(backup.target);
+  DatWrite write{root, backup.target, current.value_or(Bytes{}), {}, record_size, !current};
+  CheckBackupLayout(name, profile, backup.copy, current ? &*current : nullptr, record_size);
   write.updated = std::move(backup.copy);
   return write;
 }

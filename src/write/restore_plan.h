@@ -45,7 +45,11 @@ namespace corvane {
 //     catalog by its name before it is opened, so a file outside the catalog
 //     or one of personal data (users.dat, callers.dat) is never opened.
 //  8. The target's current bytes are read and the layout rule of its name
-//     applied to the copy.
+//     applied to the copy. A target named by the sidecar that does not exist
+//     at all (a failed replacement took it, or it was deleted) is restored
+//     all the same, since the set is proven: the rules that need no current
+//     bytes still hold (whole records; servers.dat cannot be compared in
+//     size), and the commit places the copy without replacing anything.
 //
 // Who else uses the check: corvane-backups judges each set it lists with
 // these same functions, so what it calls verified is what `restore` accepts.
@@ -85,7 +89,8 @@ struct ProvenBackup {
 // once, remembers them per directory and per target.
 struct InstallationReads {
   std::function<std::string(const std::string&)> resolve_directory;  // ResolveRoot
-  std::function<Bytes(const std::string&)> read_target;              // ReadDatFile
+  // ReadDatFile; nullopt when nothing exists at the path.
+  std::function<std::optional<Bytes>(const std::string&)> read_target;
 };
 
 InstallationReads DirectInstallationReads();

@@ -302,12 +302,16 @@ TEST_F(SetRestoreTest, RestoreAcceptsOnlyABackupBelowThisRootsBackups) {
   const char* message = "Restore accepts only a backup below this root backups directory.";
   ExpectRefused({"restore", install_.Root(), install_.PathOf("loose.dat"), "--apply"}, message);
   ExpectRefused({"restore", install_.Root(), install_.PathOf("backups"), "--apply"}, message);
-  // The letter case is that of the resolved root, on every platform.
+  // BACKUP is resolved as ROOT is: where file names ignore case, the backups
+  // directory in other letters is the same directory; elsewhere it is none.
   const std::string backup = MakeBackupSet("case.dat", old, "velkor.dat");
   const std::string root = Root();
-  ExpectRefused({"restore", install_.Root(),
-                 root + backup.substr(root.size()).replace(1, 7, "BACKUPS"), "--apply"},
-                message);
+  const std::string other_case = root + backup.substr(root.size()).replace(1, 7, "BACKUPS");
+#ifdef _WIN32
+  EXPECT_EQ(ValueOf(RunInProcess({"restore", install_.Root(), other_case}).out, "Action"), "Plan");
+#else
+  ExpectRefused({"restore", install_.Root(), other_case, "--apply"}, message);
+#endif
 }
 
 TEST_F(SetRestoreTest, RestoreHoldsEachFixedFileToItsLayout) {
