@@ -85,6 +85,27 @@ bool IsFileAt(platform::Disk& disk, const std::string& path,
   return facts && facts->identity == identity;
 }
 
+// Steps 1 and 2: the target's working path, proven to lie inside the root.
+std::string WorkingTargetInside(const std::string& prefix, const std::string& target,
+                                const CommitEnvironment& environment) {
+  const std::string working =
+      WorkingTargetPath(target, environment.expand_path, environment.resolve_directory);
+  if (!platform::PathHasDirectoryPrefix(working, prefix)) {
+    throw ToolError("DAT target must remain inside the root.");
+  }
+  return working;
+}
+
+// Step 27: the file now at the target holds the new bytes; their digest, as
+// the verification took it from the disk, goes to `verified_digest`.
+void VerifyWritten(platform::Disk& disk, const std::string& working, const Bytes& new_bytes,
+                   const char* refusal, std::string* verified_digest) {
+  const std::optional<std::string> written_digest =
+      DigestIfHolding(disk, working, new_bytes, kHashedInputLimit);
+  if (!written_digest) throw ToolError(refusal);
+  if (verified_digest != nullptr) *verified_digest = *written_digest;
+}
+
 std::string BackupSidecar(const std::string& digest, const std::string& backup_path) {
   return digest + "  " + FileNameOf(backup_path) + "\r\n";
 }
@@ -103,11 +124,7 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
   const std::string prefix = platform::JoinPath(root, "");  // R
 
   // Steps 1 to 6: where the target is and whether these bytes may go there.
-  const std::string working =
-      WorkingTargetPath(target, environment.expand_path, environment.resolve_directory);
-  if (!platform::PathHasDirectoryPrefix(working, prefix)) {
-    throw ToolError("DAT target must remain inside the root.");
-  }
+  const std::string working = WorkingTargetInside(prefix, target, environment);
   const std::string name = FileNameOf(working);
   CheckTargetRules(name, inspected.size(), new_bytes.size(), record_size);
 
@@ -170,10 +187,8 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
     throw ToolError("Atomic DAT replacement failed. Backup retained.");
   }
   temporary.Forget();
-  const std::optional<std::string> written_digest =
-      DigestIfHolding(disk, working, new_bytes, kHashedInputLimit);
-  if (!written_digest) throw ToolError("Post-write verification failed. Backup retained.");
-  if (verified_digest != nullptr) *verified_digest = *written_digest;
+  VerifyWritten(disk, working, new_bytes, "Post-write verification failed. Backup retained.",
+                verified_digest);
   return backup_path;
 }
 
@@ -182,11 +197,7 @@ void CommitAbsentDat(const std::string& root, const std::string& target, const B
                      std::string* verified_digest) {
   platform::Disk& disk = *environment.disk;
   const std::string prefix = platform::JoinPath(root, "");  // R
-  const std::string working =
-      WorkingTargetPath(target, environment.expand_path, environment.resolve_directory);
-  if (!platform::PathHasDirectoryPrefix(working, prefix)) {
-    throw ToolError("DAT target must remain inside the root.");
-  }
+  const std::string working = WorkingTargetInside(prefix, target, environment);
   CheckTargetRules(FileNameOf(working), new_bytes.size(), new_bytes.size(), record_size);
   if (record_size > 0) CheckRecordBound(new_bytes.size(), record_size);
   const auto require_absent = [&](const char* refusal) {
@@ -209,10 +220,7 @@ void CommitAbsentDat(const std::string& root, const std::string& target, const B
     throw ToolError("Atomic DAT placement failed.");
   }
   temporary.Forget();
-  const std::optional<std::string> written_digest =
-      DigestIfHolding(disk, working, new_bytes, kHashedInputLimit);
-  if (!written_digest) throw ToolError("Post-write verification failed.");
-  if (verified_digest != nullptr) *verified_digest = *written_digest;
+  VerifyWritten(disk, working, new_bytes, "Post-write verification failed.", verified_digest);
 }
 
 std::string WriteDat(std::string& backup_path, const std::string& root, const std::string& target,
