@@ -175,23 +175,32 @@ void CrashRoot::PutBackWineAside(const TreeSnapshot& before, const Bytes& old_by
       aside.push_back(entry.path());
     }
   }
-  bool backed_up = false;
+  std::string backup;
   for (const BackupSet& set : ListBackupSets(root_)) {
-    backed_up = backed_up || (set.Complete() && *set.copy == old_bytes);
+    if (set.Complete() && *set.copy == old_bytes) backup = set.copy_path;
   }
-  verdict.Require(backed_up, "the target is gone without a complete backup set of its old bytes");
+  verdict.Require(!backup.empty(),
+                  "the target is gone without a complete backup set of its old bytes");
   std::erase_if(aside, [](const fs::path& path) { return fs::file_size(path) == 0; });
-  // What an operator does, as restore refuses a missing target: the file set
-  // aside goes back under its name, or else the backup copy is copied there.
+  // What an operator does: the file set aside goes back under its name, or
+  // else `restore` puts the backup set back onto the absent target.
   if (aside.size() == 1 && testing::ReadFileBytesForTest(aside.front().string()) == old_bytes) {
     tally.Count(edit_.name + " wine's ReplaceFileW",
                 "killed inside it: target absent, old bytes in rfNNNN.tmp, renamed back");
     fs::rename(aside.front(), target);
-  } else if (backed_up && aside.empty()) {
+  } else if (!backup.empty() && aside.empty()) {
     tally.Count(edit_.name + " wine's ReplaceFileW",
                 "killed inside it: target absent and deleted by the server with the killed "
-                "program's handle, old bytes only in the backup set, copied back");
-    testing::WriteFileBytes(target.string(), old_bytes);
+                "program's handle, old bytes only in the backup set, restored");
+    const ChildResult restore = target_.Run(Command({"restore", root_, backup, "--apply"}), tally);
+    verdict.Require(restore.exited && restore.status == 0 &&
+                        restore.out.starts_with("Action=Applied\r\n") &&
+                        restore.out.find("\r\nBackup=\r\n") != std::string::npos,
+                    "restore onto the absent target failed: " + DescribeEnd(restore) + " " +
+                        restore.out + restore.err);
+    verdict.Require(fs::exists(target) && Target() == old_bytes,
+                    "restore onto the absent target did not bring back the old bytes");
+    if (!fs::exists(target)) testing::WriteFileBytes(target.string(), old_bytes);
   } else {
     verdict.Problem("the target is gone and neither wine's set-aside file nor a backup holds it");
   }
