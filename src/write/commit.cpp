@@ -85,17 +85,6 @@ bool IsFileAt(platform::Disk& disk, const std::string& path,
   return facts && facts->identity == identity;
 }
 
-// Steps 1 and 2: the target's working path, proven to lie inside the root.
-std::string WorkingTargetInside(const std::string& prefix, const std::string& target,
-                                const CommitEnvironment& environment) {
-  const std::string working =
-      WorkingTargetPath(target, environment.expand_path, environment.resolve_directory);
-  if (!platform::PathHasDirectoryPrefix(working, prefix)) {
-    throw ToolError("DAT target must remain inside the root.");
-  }
-  return working;
-}
-
 // Step 27: the file now at the target holds the new bytes; their digest, as
 // the verification took it from the disk, goes to `verified_digest`.
 void VerifyWritten(platform::Disk& disk, const std::string& working, const Bytes& new_bytes,
@@ -117,19 +106,37 @@ CommitEnvironment SystemCommitEnvironment() {
                            platform::CreateGuid};
 }
 
+std::string CommitTargetOf(const std::string& target, const CommitEnvironment& environment) {
+  return WorkingTargetPath(target, environment.expand_path, environment.resolve_directory);
+}
+
+void CheckUntouchedTarget(const std::string& root, const std::string& working,
+                          std::size_t inspected_length, std::size_t new_length,
+                          std::int32_t record_size, platform::Disk& disk, bool target_absent) {
+  // Step 2.
+  if (!platform::PathHasDirectoryPrefix(working, platform::JoinPath(root, ""))) {
+    throw ToolError("DAT target must remain inside the root.");
+  }
+  // Steps 3 to 6.
+  CheckTargetRules(FileNameOf(working), inspected_length, new_length, record_size);
+  // Step 7, or for a target that was absent: nothing has appeared there.
+  if (target_absent) {
+    if (disk.PathExists(working)) throw ToolError("DAT changed after inspection; write refused.");
+  } else if (disk.HasReparseAttribute(working)) {
+    throw ToolError("DAT must not be a reparse point.");
+  }
+}
+
 std::string CommitDat(std::string& backup_path, const std::string& root, const std::string& target,
                       const Bytes& inspected, const Bytes& new_bytes, std::int32_t record_size,
                       const CommitEnvironment& environment, std::string* verified_digest) {
   platform::Disk& disk = *environment.disk;
   const std::string prefix = platform::JoinPath(root, "");  // R
 
-  // Steps 1 to 6: where the target is and whether these bytes may go there.
-  const std::string working = WorkingTargetInside(prefix, target, environment);
+  // Steps 1 to 7: where the target is and whether these bytes may go there.
+  const std::string working = CommitTargetOf(target, environment);
+  CheckUntouchedTarget(root, working, inspected.size(), new_bytes.size(), record_size, disk);
   const std::string name = FileNameOf(working);
-  CheckTargetRules(name, inspected.size(), new_bytes.size(), record_size);
-
-  // Step 7.
-  if (disk.HasReparseAttribute(working)) throw ToolError("DAT must not be a reparse point.");
 
   // Steps 8 and 9: the writer lock.
   const std::unique_ptr<platform::DiskHandle> lock = TakeWriterLock(disk, prefix);
@@ -197,13 +204,12 @@ void CommitAbsentDat(const std::string& root, const std::string& target, const B
                      std::string* verified_digest) {
   platform::Disk& disk = *environment.disk;
   const std::string prefix = platform::JoinPath(root, "");  // R
-  const std::string working = WorkingTargetInside(prefix, target, environment);
-  CheckTargetRules(FileNameOf(working), new_bytes.size(), new_bytes.size(), record_size);
   if (record_size > 0) CheckRecordBound(new_bytes.size(), record_size);
+  const std::string working = CommitTargetOf(target, environment);
+  CheckUntouchedTarget(root, working, new_bytes.size(), new_bytes.size(), record_size, disk, true);
   const auto require_absent = [&](const char* refusal) {
     if (disk.PathExists(working)) throw ToolError(refusal);
   };
-  require_absent("DAT changed after inspection; write refused.");
 
   const std::unique_ptr<platform::DiskHandle> lock = TakeWriterLock(disk, prefix);
   TemporaryFile temporary(disk);
