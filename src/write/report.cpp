@@ -68,7 +68,9 @@ ApplyTarget CheckApplyTarget(const DatWrite& write, const CommitEnvironment& env
     // In the order of the commit's own calls (Commit above).
     if (write.record_size != 0) CheckRecordBound(write.updated.size(), write.record_size);
     target.path = CommitTargetOf(write.target, environment);
-    CheckUntouchedTarget(write.root, target.path, write.current.size(), write.updated.size(),
+    // An absent target has no size of its own to keep (CommitAbsentDat).
+    const std::size_t inspected = write.target_absent ? write.updated.size() : write.current.size();
+    CheckUntouchedTarget(write.root, target.path, inspected, write.updated.size(),
                          write.record_size, *environment.disk, write.target_absent);
   } catch (const ToolError& refusal) {
     target.refusal = refusal.Message();

@@ -60,6 +60,13 @@ TEST_F(RestoreAbsentTargetTest, AVerifiedSetIsPutBackWhereItsTargetIsGone) {
     return RunPreviewProgram({"restore", install_.Root(), copy_}, out, err);
   });
   EXPECT_EQ(preview.status, 0) << preview.err;
+  // The apply would meet no refusal.
+  EXPECT_NE(preview.out.find("\r\nTarget=" +
+                             platform::JoinPath(platform::JoinPath(root_, "data"), "servers.dat") +
+                             "\r\n"),
+            std::string::npos)
+      << preview.out;
+  EXPECT_EQ(preview.out.find("\r\nRefusal="), std::string::npos) << preview.out;
   EXPECT_FALSE(fs::exists(install_.PathOf("data/servers.dat")));
 
   const testing::CommandResult apply =
