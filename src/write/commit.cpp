@@ -12,6 +12,7 @@
 #include "install/root.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
+#include "write/backup_set_names.h"
 #include "write/target_rules.h"
 #include "write/writer_lock.h"
 
@@ -64,6 +65,16 @@ bool IsFileAt(platform::Disk& disk, const std::string& path,
   return facts && facts->identity == identity;
 }
 
+// Step 27: the file now at the target holds the new bytes; their digest, as
+// the verification took it from the disk, goes to `verified_digest`.
+void VerifyWritten(platform::Disk& disk, const std::string& working, const Bytes& new_bytes,
+                   const char* refusal, std::string* verified_digest) {
+  const std::optional<std::string> written_digest =
+      DigestIfHolding(disk, working, new_bytes, kHashedInputLimit);
+  if (!written_digest) throw ToolError(refusal);
+  if (verified_digest != nullptr) *verified_digest = *written_digest;
+}
+
 std::string BackupSidecar(const std::string& digest, const std::string& backup_path) {
   return digest + "  " + FileNameOf(backup_path) + "\r\n";
 }
@@ -75,26 +86,30 @@ CommitEnvironment SystemCommitEnvironment() {
                            platform::CreateGuid};
 }
 
-std::optional<std::string> DigestIfHolding(platform::Disk& disk, const std::string& path,
-                                           const Bytes& expected) {
-  return DigestIfHolding(disk, path, expected, kHashedInputLimit);
-}
-
 std::string CommitTargetOf(const std::string& target, const CommitEnvironment& environment) {
   return WorkingTargetPath(target, environment.expand_path, environment.resolve_directory);
 }
 
 void CheckUntouchedTarget(const std::string& root, const std::string& working,
                           std::size_t inspected_length, std::size_t new_length,
-                          std::int32_t record_size, platform::Disk& disk) {
+                          std::int32_t record_size, platform::Disk& disk, bool target_absent) {
   // Step 2.
   if (!platform::PathHasDirectoryPrefix(working, platform::JoinPath(root, ""))) {
     throw ToolError("DAT target must remain inside the root.");
   }
   // Steps 3 to 6.
   CheckTargetRules(FileNameOf(working), inspected_length, new_length, record_size);
-  // Step 7.
-  if (disk.HasReparseAttribute(working)) throw ToolError("DAT must not be a reparse point.");
+  // Step 7, or for a target that was absent: nothing has appeared there.
+  if (target_absent) {
+    if (disk.PathExists(working)) throw ToolError("DAT changed after inspection; write refused.");
+  } else if (disk.HasReparseAttribute(working)) {
+    throw ToolError("DAT must not be a reparse point.");
+  }
+}
+
+std::optional<std::string> DigestIfHolding(platform::Disk& disk, const std::string& path,
+                                           const Bytes& expected) {
+  return DigestIfHolding(disk, path, expected, kHashedInputLimit);
 }
 
 std::string CheckCommitTarget(const std::string& root, const std::string& target,
@@ -123,7 +138,7 @@ void ProveInspected(platform::Disk& disk, GuardedTarget& target, const Bytes& in
 }
 
 std::string PrepareBackupsDirectory(platform::Disk& disk, const std::string& prefix) {
-  const std::string backups = prefix + "backups";
+  const std::string backups = prefix + kBackupsDirectoryName;
   if (!disk.IsExistingDirectory(backups) && !disk.MakeDirectory(backups)) {
     throw ToolError("Cannot create backup directory.");
   }
@@ -138,11 +153,11 @@ std::string WriteBackupSet(platform::Disk& disk, const std::string& prefix,
                            const GuardedTarget& target, const Bytes& inspected,
                            std::string& backup_path) {
   const std::string name = FileNameOf(target.working);
-  backup_path = platform::JoinPath(backups, "corvane-" + StemOf(name) + "-" + id + ".dat");
+  backup_path = platform::JoinPath(backups, BackupCopyName(StemOf(name), id));
   disk.WriteProtectedNewFile(backup_path, inspected);
-  disk.WriteProtectedNewFile(backup_path + ".sha256",
+  disk.WriteProtectedNewFile(DigestSidecarOf(backup_path),
                              BytesOf(BackupSidecar(target.inspected_digest, backup_path)));
-  disk.WriteProtectedNewFile(backup_path + ".target",
+  disk.WriteProtectedNewFile(TargetSidecarOf(backup_path),
                              BytesOf(target.working.substr(prefix.size()) + "\r\n"));
   return backup_path;
 }
@@ -155,7 +170,7 @@ TemporaryFile::~TemporaryFile() {
 
 void TemporaryFile::Write(const std::string& prefix, const std::string& id,
                           const Bytes& new_bytes) {
-  path_ = prefix + ".corvane-" + id + ".new";
+  path_ = prefix + TemporaryFileName(id);
   disk_.WriteProtectedNewFile(*path_, new_bytes);
 }
 
@@ -176,10 +191,10 @@ std::string ReplaceAndVerify(platform::Disk& disk, const std::string& working,
     throw ToolError("Atomic DAT replacement failed. Backup retained.");
   }
   temporary.Forget();
-  const std::optional<std::string> written =
-      DigestIfHolding(disk, working, new_bytes, kHashedInputLimit);
-  if (!written) throw ToolError("Post-write verification failed. Backup retained.");
-  return *written;
+  std::string digest;
+  VerifyWritten(disk, working, new_bytes, "Post-write verification failed. Backup retained.",
+                &digest);
+  return digest;
 }
 
 std::string CommitDat(std::string& backup_path, const std::string& root, const std::string& target,
@@ -188,7 +203,7 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
   platform::Disk& disk = *environment.disk;
   const std::string prefix = platform::JoinPath(root, "");  // R
 
-  // Steps 1 to 7.
+  // Steps 1 to 7: where the target is and whether these bytes may go there.
   const std::string working =
       CheckCommitTarget(root, target, inspected, new_bytes, record_size, environment);
   // Steps 8 and 9: the writer lock.
@@ -215,6 +230,33 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
   const std::string written_digest = ReplaceAndVerify(disk, working, temporary, new_bytes);
   if (verified_digest != nullptr) *verified_digest = written_digest;
   return backup_path;
+}
+
+void CommitAbsentDat(const std::string& root, const std::string& target, const Bytes& new_bytes,
+                     std::int32_t record_size, const CommitEnvironment& environment,
+                     std::string* verified_digest) {
+  platform::Disk& disk = *environment.disk;
+  const std::string prefix = platform::JoinPath(root, "");  // R
+  if (record_size > 0) CheckRecordBound(new_bytes.size(), record_size);
+  const std::string working = CommitTargetOf(target, environment);
+  CheckUntouchedTarget(root, working, new_bytes.size(), new_bytes.size(), record_size, disk, true);
+  const auto require_absent = [&](const char* refusal) {
+    if (disk.PathExists(working)) throw ToolError(refusal);
+  };
+
+  const std::unique_ptr<platform::DiskHandle> lock = TakeWriterLock(disk, prefix);
+  TemporaryFile temporary(disk);
+  environment.require_offline(root);
+  require_absent("DAT changed after inspection; write refused.");
+
+  temporary.Write(prefix, TransactionId(environment.create_guid), new_bytes);
+  environment.require_offline(root);
+  require_absent("DAT changed before commit; write refused.");
+  if (!disk.PlaceAbsentTarget(working, temporary.Path())) {
+    throw ToolError("Atomic DAT placement failed.");
+  }
+  temporary.Forget();
+  VerifyWritten(disk, working, new_bytes, "Post-write verification failed.", verified_digest);
 }
 
 std::string WriteDat(std::string& backup_path, const std::string& root, const std::string& target,
