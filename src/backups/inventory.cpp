@@ -11,7 +11,7 @@
 #include "platform/directory_listing.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
-#include "write/target_rules.h"
+#include "write/fixed_dat_files.h"
 
 namespace corvane {
 
@@ -97,7 +97,7 @@ void Verify(BackupSetEntry& set, const std::string& root, const InstallationStat
     if (!installation.problem.empty()) throw ToolError(installation.problem);
     ProvenBackup proven = ProveBackup(root, set.files.back().path);
     // A file the catalog refuses (personal data among them) is never opened.
-    const std::string name = FileNameOf(proven.target);
+    const std::string name = platform::FileNameOf(proven.target);
     if (!IsFixedDatFile(name)) sizes(root, name);
     const DatWrite write = PlanProvenRestore(
         root, *installation.profile, installation.config, std::move(proven),

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "layout/load_catalog.h"
+#include "platform/path_text.h"
 #include "preview/record_change.h"
-#include "write/target_rules.h"
 
 namespace corvane {
 
@@ -12,7 +12,7 @@ void ChangePreview::Show(Output& out, const DatWrite& write) {
   // The command has proven the installation already; the catalog is read
   // again here and freed on every path out.
   const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(write.root);
-  const TDataFile row = RequireDataFile(FileNameOf(write.target));
+  const TDataFile row = RequireDataFile(platform::FileNameOf(write.target));
   PrintRecordChange(out, RecordTypeOf(*catalog, row), write.current, write.updated);
 }
 

@@ -85,7 +85,7 @@ bool IsFileAt(platform::Disk& disk, const std::string& path,
 }
 
 std::string BackupSidecar(const std::string& digest, const std::string& backup_path) {
-  return digest + "  " + FileNameOf(backup_path) + "\r\n";
+  return digest + "  " + platform::FileNameOf(backup_path) + "\r\n";
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
   if (!platform::PathHasDirectoryPrefix(working, prefix)) {
     throw ToolError("DAT target must remain inside the root.");
   }
-  const std::string name = FileNameOf(working);
+  const std::string name = platform::FileNameOf(working);
   CheckTargetRules(name, inspected.size(), new_bytes.size(), record_size);
 
   // Step 7.

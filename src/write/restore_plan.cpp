@@ -7,16 +7,13 @@
 #include "platform/ascii.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
-#include "write/target_rules.h"
+#include "write/fixed_dat_files.h"
 
 namespace corvane {
 
 namespace {
 
 constexpr std::size_t kDigestLength = 64;
-constexpr std::size_t kServerRecordBytes = 384;
-constexpr std::size_t kEventRecordBytes = 640;
-constexpr std::size_t kArchiveRecordBytes = 281;
 
 // Blanks and control characters off both ends.
 std::string Trimmed(const Bytes& bytes) {
@@ -44,7 +41,7 @@ std::string SidecarTarget(const std::string& prefix, const std::string& sidecar_
   }
   const std::string joined = prefix + relative;
   const std::string target =
-      platform::JoinPath(ResolveRoot(DirectoryOf(joined)), FileNameOf(joined));
+      platform::JoinPath(ResolveRoot(platform::DirectoryOf(joined)), platform::FileNameOf(joined));
   if (!target.starts_with(prefix)) throw ToolError("Backup target escapes the root.");
   return target;
 }
@@ -54,8 +51,8 @@ std::string SidecarTarget(const std::string& prefix, const std::string& sidecar_
 // the four by their exact names only: as an "other" catalogued file it would
 // escape its own rule, and an empty copy could replace velkor.dat.
 void RefuseFixedFileInOtherCase(const std::string& name) {
-  for (const char* fixed : {"velkor.dat", "servers.dat", "event.dat", "archive.dat"}) {
-    if (name != fixed && EqualsIgnoreAsciiCase(name, fixed)) {
+  for (const FixedDatFile& fixed : kFixedDatFiles) {
+    if (name != fixed.name && EqualsIgnoreAsciiCase(name, fixed.name)) {
       throw ToolError("Unsupported DAT target.");
     }
   }
@@ -63,7 +60,7 @@ void RefuseFixedFileInOtherCase(const std::string& name) {
 
 void CheckConfigLayout(const DataProfile& profile, const Bytes& copy) {
   if (copy.size() != static_cast<std::size_t>(profile.RecordBytes) || copy[0] != 8) {
-    throw ToolError("Backup layout does not match the qualified record.");
+    throw ToolError(kConfigDat.backup_message);
   }
   if (std::memcmp(copy.data() + 1, profile.DataVersion, 8) != 0) {
     throw ToolError("Backup data version does not match.");
@@ -75,16 +72,14 @@ void CheckConfigLayout(const DataProfile& profile, const Bytes& copy) {
 std::int32_t CheckBackupLayout(const std::string& root, const std::string& name,
                                const DataProfile& profile, const Bytes& copy, const Bytes& current,
                                const RecordSizeLookup& record_size_of) {
-  if (name == "velkor.dat") {
+  const FixedDatFile* fixed = FindFixedDatFile(name);
+  if (fixed == &kConfigDat) {
     CheckConfigLayout(profile, copy);
-  } else if (name == "servers.dat") {
-    if (copy.size() % kServerRecordBytes != 0 || copy.size() != current.size()) {
-      throw ToolError("Unknown server backup layout.");
+  } else if (fixed != nullptr) {
+    if (copy.size() % fixed->record_bytes != 0 ||
+        (!fixed->may_grow && copy.size() != current.size())) {
+      throw ToolError(fixed->backup_message);
     }
-  } else if (name == "event.dat") {
-    if (copy.size() % kEventRecordBytes != 0) throw ToolError("Unknown event backup layout.");
-  } else if (name == "archive.dat") {
-    if (copy.size() % kArchiveRecordBytes != 0) throw ToolError("Unknown archive backup layout.");
   } else {
     // Other catalogued files take their record size from records.112, which
     // the layout engine reads.
@@ -119,7 +114,7 @@ ProvenBackup ProveBackup(const std::string& root, const std::string& backup) {
   if (platform::IsExistingFile(target_sidecar)) {
     proven.target = SidecarTarget(prefix, target_sidecar);
     proven.named_by_sidecar = true;
-    RefuseFixedFileInOtherCase(FileNameOf(proven.target));
+    RefuseFixedFileInOtherCase(platform::FileNameOf(proven.target));
   }
   return proven;
 }
@@ -128,8 +123,8 @@ DatWrite PlanProvenRestore(const std::string& root, const DataProfile& profile, 
                            ProvenBackup backup, const RecordSizeLookup& record_size_of) {
   DatWrite write{
       root, backup.target, backup.named_by_sidecar ? ReadDatFile(backup.target) : config, {}, 0};
-  write.record_size = CheckBackupLayout(root, FileNameOf(write.target), profile, backup.copy,
-                                        write.current, record_size_of);
+  write.record_size = CheckBackupLayout(root, platform::FileNameOf(write.target), profile,
+                                        backup.copy, write.current, record_size_of);
   write.updated = std::move(backup.copy);
   return write;
 }

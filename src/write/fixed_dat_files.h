@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace corvane {
+
+// The fixed DAT files
+// ===================
+//
+// velkor.dat, servers.dat, event.dat and archive.dat are the DAT files whose
+// layout the program knows itself: its own commands write them with record
+// size 0, and `restore` puts their backup copies back by name. What each may
+// become is one row below, and every rule that asks takes it from there: the
+// commit's target rules (CheckTargetRules), the restore check of a backup
+// copy (PlanProvenRestore) and the edits that read and write their records.
+//
+// Names are compared exactly: VELKOR.DAT is none of them, and where the file
+// system ignores case the restore check refuses such a name outright.
+struct FixedDatFile {
+  std::string_view name;     // "event.dat"
+  std::size_t record_bytes;  // 0 for velkor.dat: one record of the profile's size
+  bool may_grow;             // whether a write may change the file's size
+  std::size_t size_limit;    // the most bytes a write may leave (files that may grow)
+  // The commit's refusal of new contents: of another size for a file that
+  // may not grow, of no whole records or above the limit for one that may.
+  const char* commit_message;
+  // The restore's refusal of a backup copy of another layout.
+  const char* backup_message;
+};
+
+inline constexpr FixedDatFile kFixedDatFiles[] = {
+    {"velkor.dat", 0, false, 0, "Record size must not change.",
+     "Backup layout does not match the qualified record."},
+    {"servers.dat", 384, false, 0, "Record size must not change.", "Unknown server backup layout."},
+    {"event.dat", 640, true, 1048576, "Event data must contain complete bounded records.",
+     "Unknown event backup layout."},
+    {"archive.dat", 281, true, 1048576, "Archive data must contain complete bounded records.",
+     "Unknown archive backup layout."},
+};
+
+// The row of `file_name`, compared exactly; null for any other file.
+constexpr const FixedDatFile* FindFixedDatFile(std::string_view file_name) {
+  for (const FixedDatFile& row : kFixedDatFiles) {
+    if (row.name == file_name) return &row;
+  }
+  return nullptr;
+}
+
+// The row of a name the program itself writes, found when it compiles.
+consteval const FixedDatFile& FixedDatFileNamed(std::string_view file_name) {
+  const FixedDatFile* row = FindFixedDatFile(file_name);
+  if (row == nullptr) throw "not a fixed DAT file";  // stops the compilation
+  return *row;
+}
+
+inline constexpr const FixedDatFile& kConfigDat = FixedDatFileNamed("velkor.dat");
+inline constexpr const FixedDatFile& kServersDat = FixedDatFileNamed("servers.dat");
+inline constexpr const FixedDatFile& kEventDat = FixedDatFileNamed("event.dat");
+inline constexpr const FixedDatFile& kArchiveDat = FixedDatFileNamed("archive.dat");
+
+// Whether `file_name` is one of the four, by its exact name.
+constexpr bool IsFixedDatFile(std::string_view file_name) {
+  return FindFixedDatFile(file_name) != nullptr;
+}
+
+}  // namespace corvane
