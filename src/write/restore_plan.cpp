@@ -15,16 +15,6 @@ namespace {
 
 constexpr std::size_t kDigestLength = 64;
 
-// Blanks and control characters off both ends.
-std::string Trimmed(const Bytes& bytes) {
-  std::size_t begin = 0;
-  std::size_t end = bytes.size();
-  while (begin < end && bytes[begin] <= ' ') ++begin;
-  while (end > begin && bytes[end - 1] <= ' ') --end;
-  return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
-                     bytes.begin() + static_cast<std::ptrdiff_t>(end));
-}
-
 void VerifyChecksum(const Bytes& sidecar, const Bytes& copy) {
   const std::string text(sidecar.begin(), sidecar.end());
   if (text.size() < kDigestLength || text.compare(0, kDigestLength, Sha256Hex(copy)) != 0) {
@@ -96,7 +86,9 @@ std::int32_t CheckBackupLayout(const std::string& root, const std::string& name,
 }  // namespace
 
 std::string BackupTargetText(const std::string& sidecar_path) {
-  return Trimmed(ReadDatFile(sidecar_path));
+  const Bytes bytes = ReadDatFile(sidecar_path);
+  const std::string text(bytes.begin(), bytes.end());
+  return std::string(TrimBlanksAndControls(text));
 }
 
 ProvenBackup ProveBackup(const std::string& root, const std::string& backup) {
