@@ -40,10 +40,10 @@ struct ReadLimit {
   const char* message;
 };
 
-// The file-system operations of a commit, and nothing else. The commit
-// reaches the disk only through this interface, so that a test can put a
-// wrapper in between that fails any single call or changes a file at a
-// chosen moment. SystemDisk() is the real one.
+// The file-system operations of a commit and of the prune of backup sets,
+// and nothing else. Both reach the disk only through this interface, so that
+// a test can put a wrapper in between that fails any single call or changes
+// a file at a chosen moment. SystemDisk() is the real one.
 //
 // Operations that the commit turns into its own refusal report failure by
 // their result (false, null, nullopt); the two file transfers raise ToolError

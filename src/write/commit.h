@@ -37,10 +37,11 @@ namespace corvane {
 //   2. The working target must begin with R ("DAT target must remain inside
 //      the root."). Subdirectories pass; a directory link leading out fails,
 //      because the directory was resolved first.
-//   3-6. With record size 0 only velkor.dat, servers.dat, event.dat and
-//      archive.dat are accepted (case-sensitive), and only event.dat and
-//      archive.dat may change size. archive.dat must be whole 281-byte
-//      records, event.dat whole 640-byte records, each at most 1 MiB.
+//   3-6. The target rules of the fixed DAT files (CheckTargetRules, with
+//      the rows of fixed_dat_files.h): with record size 0 only velkor.dat,
+//      servers.dat, event.dat and archive.dat are accepted (case-sensitive),
+//      and only event.dat and archive.dat may change size; those two must be
+//      whole records of their size (640 and 281 bytes), at most 1 MiB.
 //   7. The target must not be a reparse point (POSIX: a symbolic link).
 //
 //  Exclusion
@@ -69,8 +70,8 @@ namespace corvane {
 //  19. Its ".sha256" sidecar: digest, two blanks, the copy's file name, CR LF.
 //  20. Its ".target" sidecar: the target's path relative to R, CR LF.
 //  21. The temporary file R".corvane-" id ".new": the new bytes.
-//      Every one of these is a protected new file (WriteProtectedNewFile),
-//      flushed before the commit goes on.
+//      Every one of these is a protected new file (the disk's
+//      WriteProtectedNewFile), flushed before the commit goes on.
 //  22. RequireOffline again.
 //  23. The guard's identity must be unchanged, and the file now at the
 //      target path must be the guarded one ("DAT identity changed before
