@@ -1,5 +1,16 @@
 #pragma once
 
+// The platform seam (src/platform): everything the programs ask of the
+// operating system, one header per service (console and standard streams,
+// files, text files, paths, directories and their listings, processes, the
+// commit's Disk below, GUIDs, system error texts), each with a -posix.cpp and
+// a -win32.cpp source of which the build takes one. The POSIX disk reaches
+// the system through PosixCalls (posix_calls.h), so that tests can put a
+// simulated file system in its place. The seam also holds the base types
+// every folder uses: ToolError, Output, Arguments, Bytes and ASCII text. It
+// uses the C++ standard library and the system's APIs only (on Windows also
+// ole32 and advapi32), and no other folder.
+
 #include <cstdint>
 #include <memory>
 #include <optional>

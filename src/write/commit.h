@@ -1,5 +1,13 @@
 #pragma once
 
+// The write path (src/write): the rules of the fixed DAT files, protected
+// new files, the transactional commit under the writer lock (this header is
+// its manual), the plan/apply report that every write command ends with and
+// its preview seam, and the set and restore commands with the restore check.
+// It uses the installation, the native codecs, the hash library and the
+// platform seam. The layout engine builds on it, so what the write path needs
+// of the engine comes in as a callback (RecordSizeLookup, restore_plan.h).
+
 #include <cstdint>
 #include <functional>
 #include <string>
