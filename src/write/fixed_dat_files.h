@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include <string_view>
 
 namespace corvane {
@@ -47,17 +48,19 @@ constexpr const FixedDatFile* FindFixedDatFile(std::string_view file_name) {
   return nullptr;
 }
 
-// The row of a name the program itself writes, found when it compiles.
-consteval const FixedDatFile& FixedDatFileNamed(std::string_view file_name) {
-  const FixedDatFile* row = FindFixedDatFile(file_name);
-  if (row == nullptr) throw "not a fixed DAT file";  // stops the compilation
-  return *row;
+// Where the row of a name the program itself writes stands, found when it
+// compiles: a name that is not in the table stops the compilation.
+consteval std::size_t FixedDatFileIndex(std::string_view file_name) {
+  for (std::size_t i = 0; i < std::size(kFixedDatFiles); ++i) {
+    if (kFixedDatFiles[i].name == file_name) return i;
+  }
+  throw "not a fixed DAT file";
 }
 
-inline constexpr const FixedDatFile& kConfigDat = FixedDatFileNamed("velkor.dat");
-inline constexpr const FixedDatFile& kServersDat = FixedDatFileNamed("servers.dat");
-inline constexpr const FixedDatFile& kEventDat = FixedDatFileNamed("event.dat");
-inline constexpr const FixedDatFile& kArchiveDat = FixedDatFileNamed("archive.dat");
+inline constexpr const FixedDatFile& kConfigDat = kFixedDatFiles[FixedDatFileIndex("velkor.dat")];
+inline constexpr const FixedDatFile& kServersDat = kFixedDatFiles[FixedDatFileIndex("servers.dat")];
+inline constexpr const FixedDatFile& kEventDat = kFixedDatFiles[FixedDatFileIndex("event.dat")];
+inline constexpr const FixedDatFile& kArchiveDat = kFixedDatFiles[FixedDatFileIndex("archive.dat")];
 
 // Whether `file_name` is one of the four, by its exact name.
 constexpr bool IsFixedDatFile(std::string_view file_name) {
