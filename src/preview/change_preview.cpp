@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "change/record_change.h"
 #include "layout/load_catalog.h"
 #include "platform/path_text.h"
-#include "preview/record_change.h"
 
 namespace corvane {
 
