@@ -4,7 +4,7 @@
 // ban-event (this header), get-archive and set-archive (archive_command.h),
 // with the record layouts built into them for servers.dat, event.dat and
 // archive.dat (command_layouts.h), which corvane-layout --qualify checks. It
-// uses the layout engine, the write path, the installation, the native
+// may use the layout engine, the write path, the installation, the native
 // codecs, the request files, the hash library and the platform seam.
 
 #include "platform/arguments.h"

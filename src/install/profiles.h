@@ -4,7 +4,7 @@
 // and the configuration image velkor.dat they describe (this header), the
 // public configuration fields, the resolved root, the qualification of
 // velkor.exe and the offline check that no program runs from the root. It
-// uses the hash library and the platform seam.
+// may use the hash library and the platform seam.
 
 #include <cstdint>
 #include <string>

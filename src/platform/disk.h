@@ -8,8 +8,8 @@
 // the system through PosixCalls (posix_calls.h), so that tests can put a
 // simulated file system in its place. The seam also holds the base types
 // every folder uses: ToolError, Output, Arguments, Bytes and ASCII text. It
-// uses the C++ standard library and the system's APIs only (on Windows also
-// ole32 and advapi32), and no other folder.
+// may use the C++ standard library and the system's APIs only (on Windows
+// also ole32 and advapi32), and no other folder.
 
 #include <cstdint>
 #include <memory>

@@ -4,7 +4,7 @@
 // new files, the transactional commit under the writer lock (this header is
 // its manual), the plan/apply report that every write command ends with and
 // its preview seam, and the set and restore commands with the restore check.
-// It uses the installation, the native codecs, the hash library and the
+// It may use the installation, the native codecs, the hash library and the
 // platform seam. The layout engine builds on it, so what the write path needs
 // of the engine comes in as a callback (RecordSizeLookup, restore_plan.h).
 
