@@ -45,11 +45,11 @@ namespace corvane {
 //   2. The working target must begin with R ("DAT target must remain inside
 //      the root."). Subdirectories pass; a directory link leading out fails,
 //      because the directory was resolved first.
-//   3-6. The target rules of the fixed DAT files (CheckTargetRules, with
-//      the rows of fixed_dat_files.h): with record size 0 only velkor.dat,
+//   3-6. The target rules (CheckTargetRules, from the table of the fixed
+//      DAT files in fixed_dat_files.h): with record size 0 only velkor.dat,
 //      servers.dat, event.dat and archive.dat are accepted (case-sensitive),
 //      and only event.dat and archive.dat may change size; those two must be
-//      whole records of their size (640 and 281 bytes), at most 1 MiB.
+//      whole records of their row's record size, within the row's limit.
 //   7. The target must not be a reparse point (POSIX: a symbolic link).
 //
 //  Exclusion
