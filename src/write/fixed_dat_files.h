@@ -16,13 +16,16 @@ namespace corvane {
 // commit's target rules (CheckTargetRules), the restore check of a backup
 // copy (PlanProvenRestore) and the edits that read and write their records.
 //
-// Names are compared exactly: VELKOR.DAT is none of them, and where the file
-// system ignores case the restore check refuses such a name outright.
+// Names are compared exactly: VELKOR.DAT is none of them. Where the file
+// system ignores case it is velkor.dat all the same, so the restore check
+// refuses a fixed file's name in another letter case outright.
 struct FixedDatFile {
-  std::string_view name;     // "event.dat"
-  std::size_t record_bytes;  // 0 for velkor.dat: one record of the profile's size
-  bool may_grow;             // whether a write may change the file's size
-  std::size_t size_limit;    // the most bytes a write may leave (files that may grow)
+  std::string_view name;  // "event.dat"
+  // 0 for velkor.dat alone: one record of the profile's size, which the
+  // restore check proves against the profile instead.
+  std::size_t record_bytes;
+  bool may_grow;           // whether a write may change the file's size
+  std::size_t size_limit;  // the most bytes a write may leave (files that may grow)
   // The commit's refusal of new contents: of another size for a file that
   // may not grow, of no whole records or above the limit for one that may.
   const char* commit_message;
