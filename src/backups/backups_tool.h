@@ -3,10 +3,10 @@
 // src/backups is the room of corvane-backups: main.cpp, this program, the
 // names of a backup set's files (backup_names.h), the inventory with the
 // restore check (inventory.h, inventory_lines.h) and the prune under the
-// writer lock (prune.h). It may use the layout engine (the record size of a
-// restore target), the write path (the restore check and the writer lock),
-// the installation, the native codecs, the request files, the hash library
-// and the platform seam.
+// writer lock (prune.h). It may use the front end, the layout engine (the
+// record size of a restore target), the write path (the restore check and
+// the writer lock), the installation, the native codecs, the request files,
+// the hash library and the platform seam.
 
 #include "platform/arguments.h"
 #include "platform/disk.h"
@@ -27,8 +27,9 @@ BackupsEnvironment SystemBackupsEnvironment();
 // corvane-backups ROOT                       the inventory (inventory_lines.h)
 // corvane-backups ROOT prune KEEP [--apply]  the prune (prune.h)
 //
-// Without arguments it prints its usage text. Returns the exit status: 0, or
-// 2 after printing "corvane-backups: MESSAGE" on `err`.
+// No arguments (usage, status 0), the help words, --version and an unknown
+// option are the shared front end's (frontend/front_end.h). Returns the exit
+// status: 0, or 2 after printing "corvane-backups: MESSAGE" on `err`.
 int RunBackupsTool(const Arguments& args, Output& out, Output& err,
                    const BackupsEnvironment& environment = SystemBackupsEnvironment());
 
