@@ -2,9 +2,10 @@
 
 // The platform seam (src/platform): everything the programs ask of the
 // operating system, one header per service (console and standard streams,
-// files, text files, paths, directories and their listings, processes, the
-// commit's Disk below, GUIDs, system error texts), each with a -posix.cpp and
-// a -win32.cpp source of which the build takes one. The POSIX disk reaches
+// files, text files, path text and printable paths, directories and their
+// listings, processes, the commit's Disk below, GUIDs, system error texts),
+// each with a -posix.cpp and a -win32.cpp source where the two differ, of
+// which the build takes one. The POSIX disk reaches
 // the system through PosixCalls (posix_calls.h), so that tests can put a
 // simulated file system in its place. The seam also holds the base types
 // every folder uses: ToolError, Output, Arguments, Bytes and ASCII text. It
