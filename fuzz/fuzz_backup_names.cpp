@@ -1,20 +1,23 @@
-// The name classifier of corvane-backups (backups/backup_names.h), on file
-// names built from the input: any bytes, or a commit's name shape with its
-// parts chosen and perturbed by the input. For every name:
+// The names of a backup set (write/backup_set_names.h), on file names built
+// from the input: any bytes, or a commit's name shape with its parts chosen
+// and perturbed by the input. For every name:
 //
 //  - ParseSetFileName, IsTemporaryFileName and IsTransactionIdText agree
-//    exactly with regular-expression models of the names a commit gives;
+//    exactly with regular-expression models of the names a commit gives,
+//    the stem included;
 //  - a name it accepts round-trips: the copy name plus the role's suffix is
-//    the name itself, the copy name is accepted as the copy of the same set,
-//    and each sidecar name of that copy as the same set's sidecar;
+//    the name itself, BackupCopyName of the stem and the ID builds the copy
+//    name again, the copy name is accepted as the copy of the same set, and
+//    each sidecar name of that copy (DigestSidecarOf, TargetSidecarOf) as the
+//    same set's sidecar; TemporaryFileName of the ID is a temporary file;
 //  - nothing is thrown.
 
 #include <regex>
 #include <string>
 #include <string_view>
 
-#include "backups/backup_names.h"
 #include "fuzz_check.h"
+#include "write/backup_set_names.h"
 
 using namespace corvane;
 using corvane::fuzz::Fail;
@@ -35,7 +38,7 @@ const std::regex& IdModel() {
   return model;
 }
 const std::regex& CopyModel() {
-  static const std::regex model("corvane-[\\s\\S]*-" + kId + "\\.dat");
+  static const std::regex model("corvane-([\\s\\S]*)-" + kId + "\\.dat");
   return model;
 }
 const std::regex& TemporaryModel() {
@@ -59,16 +62,33 @@ const char* SuffixOf(SetFileRole role) {
   Fail("unknown role");
 }
 
+// The name of a file of `role` of the copy `copy`, as the module builds it.
+std::string BuiltName(const std::string& copy, SetFileRole role) {
+  switch (role) {
+    case SetFileRole::kCopy:
+      return copy;
+    case SetFileRole::kDigest:
+      return DigestSidecarOf(copy);
+    case SetFileRole::kTarget:
+      return TargetSidecarOf(copy);
+  }
+  Fail("unknown role");
+}
+
+std::optional<SetFileName> ModelCopy(const std::string& copy, SetFileRole role) {
+  std::smatch match;
+  if (!std::regex_match(copy, match, CopyModel())) return std::nullopt;
+  return SetFileName{copy, role, match[1].str()};
+}
+
 std::optional<SetFileName> ModelSetFileName(const std::string& name) {
   for (SetFileRole role : {SetFileRole::kDigest, SetFileRole::kTarget}) {
     const std::string suffix = SuffixOf(role);
     if (name.ends_with(suffix)) {
-      const std::string copy = name.substr(0, name.size() - suffix.size());
-      if (Matches(copy, CopyModel())) return SetFileName{copy, role};
+      if (auto set = ModelCopy(name.substr(0, name.size() - suffix.size()), role)) return set;
     }
   }
-  if (Matches(name, CopyModel())) return SetFileName{name, SetFileRole::kCopy};
-  return std::nullopt;
+  return ModelCopy(name, SetFileRole::kCopy);
 }
 
 void CheckSame(const std::optional<SetFileName>& got, const std::optional<SetFileName>& want,
@@ -76,8 +96,9 @@ void CheckSame(const std::optional<SetFileName>& got, const std::optional<SetFil
   Require(got.has_value() == want.has_value(),
           std::string(what) + (got ? " accepts " : " refuses ") + Shown(name));
   if (!got) return;
-  Require(got->copy_name == want->copy_name && got->role == want->role,
-          std::string(what) + " gives copy " + Shown(got->copy_name) + " for " + Shown(name));
+  Require(got->copy_name == want->copy_name && got->role == want->role && got->stem == want->stem,
+          std::string(what) + " gives copy " + Shown(got->copy_name) + " stem " + Shown(got->stem) +
+              " for " + Shown(name));
 }
 
 void CheckName(const std::string& name) {
@@ -89,12 +110,23 @@ void CheckName(const std::string& name) {
     Require(IsTransactionIdText(name) == Matches(name, IdModel()),
             "IsTransactionIdText disagrees on " + Shown(name));
   }
+  if (IsTemporaryFileName(name)) {
+    const std::string id = name.substr(9, 36);
+    Require(TemporaryFileName(id) == name, "TemporaryFileName does not give back " + Shown(name));
+  }
   if (!parsed) return;
-  Require(parsed->copy_name + SuffixOf(parsed->role) == name,
+  Require(parsed->copy_name + SuffixOf(parsed->role) == name &&
+              BuiltName(parsed->copy_name, parsed->role) == name,
           "the copy name and role do not give back " + Shown(name));
+  const std::string& copy = parsed->copy_name;
+  const std::string id = copy.substr(copy.size() - 4 - 36, 36);
+  Require(BackupCopyName(parsed->stem, id) == copy,
+          "BackupCopyName of the stem and ID does not give back " + Shown(copy));
+  Require(IsTemporaryFileName(TemporaryFileName(id)),
+          "the ID of " + Shown(copy) + " makes no temporary file name");
   for (SetFileRole role : {SetFileRole::kCopy, SetFileRole::kDigest, SetFileRole::kTarget}) {
-    const std::string sibling = parsed->copy_name + SuffixOf(role);
-    CheckSame(ParseSetFileName(sibling), SetFileName{parsed->copy_name, role}, sibling,
+    const std::string sibling = BuiltName(copy, role);
+    CheckSame(ParseSetFileName(sibling), SetFileName{copy, role, parsed->stem}, sibling,
               "a file of an accepted set");
   }
   Require(!IsTemporaryFileName(name), "a set's file taken for a temporary file: " + Shown(name));
