@@ -12,8 +12,6 @@ namespace corvane {
 
 namespace {
 
-std::string_view Trim(std::string_view text) { return TrimRequestLine(text); }
-
 // The trimmed lines that carry content: blank lines and whole-line comments
 // are dropped. The text is counted as its lines each followed by CR LF.
 std::vector<std::string_view> ContentLines(const std::vector<std::string_view>& lines) {
@@ -22,7 +20,7 @@ std::vector<std::string_view> ContentLines(const std::vector<std::string_view>& 
   if (joined > kRequestTextLimit) throw ToolError("Request is too large.");
   std::vector<std::string_view> content;
   for (const std::string_view raw : lines) {
-    const std::string_view line = Trim(raw);
+    const std::string_view line = TrimBlanksAndControls(raw);
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     content.push_back(line);
   }
@@ -49,8 +47,8 @@ RequestText LoadRequest(const std::string& path) {
 bool SplitEntryLine(std::string_view line, std::string_view& key, std::string_view& value) {
   const std::size_t equals = line.find('=');
   if (equals == std::string_view::npos || equals == 0) return false;
-  key = Trim(line.substr(0, equals));
-  value = Trim(line.substr(equals + 1));
+  key = TrimBlanksAndControls(line.substr(0, equals));
+  value = TrimBlanksAndControls(line.substr(equals + 1));
   return true;
 }
 
@@ -60,16 +58,8 @@ bool IsSectionHeader(std::string_view line) {
 
 }  // namespace
 
-std::string_view TrimRequestLine(std::string_view text) {
-  // Blanks and every control character go from both ends.
-  const auto trimmed = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-  while (!text.empty() && trimmed(text.front())) text.remove_prefix(1);
-  while (!text.empty() && trimmed(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 RequestLine ReadRequestLine(std::string_view raw) {
-  const std::string_view line = Trim(raw);
+  const std::string_view line = TrimBlanksAndControls(raw);
   if (line.empty() || line.front() == ';' || line.front() == '#') return {};
   if (IsSectionHeader(line)) {
     return {RequestLine::Kind::kSection, AsciiLower(line.substr(1, line.size() - 2))};

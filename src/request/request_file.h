@@ -1,5 +1,10 @@
 #pragma once
 
+// The request files (src/request): the INI-like files that the write
+// commands read (one [Fields] section, or [Match], [Fields] and [Options])
+// and the ordered entry list (entry_list.h) they become. It may use the
+// platform seam only.
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,10 +33,6 @@ void ParseSectionRequest(const std::string& path, EntryList& match, EntryList& f
 // bound, the text counted as these lines each followed by CR LF.
 void ParseSectionRequestLines(const std::vector<std::string_view>& lines, EntryList& match,
                               EntryList& fields, EntryList& options);
-
-// A line as the parsers see it: blanks and every control character removed
-// from both ends (bytes above 127 are text and stay).
-std::string_view TrimRequestLine(std::string_view line);
 
 // One line of a request as both parsers read it: skipped (blank or a
 // comment), a section header with its name in lower case, or an entry with

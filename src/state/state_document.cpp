@@ -13,7 +13,7 @@ namespace corvane {
 namespace {
 
 // Lines are trimmed as the requests they carry trim theirs.
-std::string_view Trim(std::string_view text) { return TrimRequestLine(text); }
+std::string_view Trim(std::string_view text) { return TrimBlanksAndControls(text); }
 
 bool IsCommentOrBlank(std::string_view line) {
   return line.empty() || line.front() == ';' || line.front() == '#';

@@ -19,7 +19,6 @@
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
 #include "request/request_file.h"
-#include "write/target_rules.h"
 
 namespace corvane {
 
@@ -231,7 +230,7 @@ StatePlan PlanDocument(const std::string& root_argument, const std::string& docu
     auto [at, first] = file_of_target.try_emplace(write.target, plan.files.size());
     if (first) {
       plan.files.push_back(
-          {write.target, FileNameOf(write.target), std::move(write.current), {}, 0});
+          {write.target, platform::FileNameOf(write.target), std::move(write.current), {}, 0});
     }
     PlannedFile& file = plan.files[at->second];
     if (write.record_size != 0) file.record_size = write.record_size;

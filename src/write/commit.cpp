@@ -76,7 +76,7 @@ void VerifyWritten(platform::Disk& disk, const std::string& working, const Bytes
 }
 
 std::string BackupSidecar(const std::string& digest, const std::string& backup_path) {
-  return digest + "  " + FileNameOf(backup_path) + "\r\n";
+  return digest + "  " + platform::FileNameOf(backup_path) + "\r\n";
 }
 
 }  // namespace
@@ -98,7 +98,7 @@ void CheckUntouchedTarget(const std::string& root, const std::string& working,
     throw ToolError("DAT target must remain inside the root.");
   }
   // Steps 3 to 6.
-  CheckTargetRules(FileNameOf(working), inspected_length, new_length, record_size);
+  CheckTargetRules(platform::FileNameOf(working), inspected_length, new_length, record_size);
   // Step 7, or for a target that was absent: nothing has appeared there.
   if (target_absent) {
     if (disk.PathExists(working)) throw ToolError("DAT changed after inspection; write refused.");
@@ -152,7 +152,7 @@ std::string WriteBackupSet(platform::Disk& disk, const std::string& prefix,
                            const std::string& backups, const std::string& id,
                            const GuardedTarget& target, const Bytes& inspected,
                            std::string& backup_path) {
-  const std::string name = FileNameOf(target.working);
+  const std::string name = platform::FileNameOf(target.working);
   backup_path = platform::JoinPath(backups, BackupCopyName(StemOf(name), id));
   disk.WriteProtectedNewFile(backup_path, inspected);
   disk.WriteProtectedNewFile(DigestSidecarOf(backup_path),

@@ -93,7 +93,7 @@ std::optional<std::string> RollBack(platform::Disk& disk, const std::string& pre
       const Bytes current = disk.ReadWholeFile(working, kDatReadLimit);
       PutBack(disk, prefix, working, current, old, environment);
     } catch (const ToolError& error) {
-      return FileNameOf(working) + ": " + error.what();
+      return platform::FileNameOf(working) + ": " + error.what();
     }
   }
   return std::nullopt;
@@ -161,7 +161,7 @@ CommittedTransaction CommitFiles(const std::string& root,
           {file.backup_path,
            ReplaceAndVerify(disk, file.guarded.working, *file.temporary, file.change->updated)});
     } catch (const ToolError& error) {
-      const std::string failure = FileNameOf(file.guarded.working) + ": " + error.what();
+      const std::string failure = platform::FileNameOf(file.guarded.working) + ": " + error.what();
       if (const std::optional<std::string> stuck =
               RollBack(disk, prefix, held, i + 1, environment)) {
         record_file.Keep();
