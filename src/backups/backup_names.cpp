@@ -44,6 +44,13 @@ std::optional<SetFileName> ParseSetFileName(const std::string& name) {
   return std::nullopt;
 }
 
+std::string CopyNameStem(const std::string& copy_name) {
+  const std::size_t prefix = sizeof kCopyPrefix - 1;
+  const std::size_t rest = 1 + kIdLength + sizeof kCopySuffix - 1;
+  if (copy_name.size() < prefix + rest) return std::string();
+  return copy_name.substr(prefix, copy_name.size() - prefix - rest);
+}
+
 bool IsTemporaryFileName(const std::string& name) {
   const std::size_t prefix = sizeof kTemporaryPrefix - 1;
   const std::size_t suffix = sizeof kTemporarySuffix - 1;

@@ -22,6 +22,11 @@ struct SetFileName {
 // What a file in R"backups" is in a backup set; nullopt for any other name.
 std::optional<SetFileName> ParseSetFileName(const std::string& name);
 
+// The STEM of a backup copy's name that ParseSetFileName accepts as a copy:
+// the commit makes it of the target's file name without its extension, so
+// "corvane-servers-ID.dat" belongs to servers.dat.
+std::string CopyNameStem(const std::string& copy_name);
+
 // Whether a file in the root has the name of a commit's temporary file.
 bool IsTemporaryFileName(const std::string& name);
 
