@@ -73,8 +73,8 @@ void RunBackups(const Arguments& args, Output& out, const BackupsEnvironment& en
   if (verb == "diff") {
     if (args.size() != 3 && args.size() != 4) throw ToolError(kDiffUsage);
     const std::string root = ResolveRoot(args[0]);
-    PrintDiff(out, root, args[2], args.size() == 4 ? args[3] : kCurrentSnapshot,
-              *environment.disk, environment.record_size_of);
+    PrintDiff(out, root, args[2], args.size() == 4 ? args[3] : kCurrentSnapshot, *environment.disk,
+              environment.record_size_of);
     return;
   }
   if (verb != "prune") throw ToolError(kUsage);

@@ -78,9 +78,9 @@ struct HistoryEntry {
 };
 
 struct TargetHistory {
-  std::vector<HistoryEntry> entries;        // oldest first
-  const BackupSetEntry* newest = nullptr;   // the newest verified set, if any
-  const TRecordType* type = nullptr;        // with a verified set
+  std::vector<HistoryEntry> entries;       // oldest first
+  const BackupSetEntry* newest = nullptr;  // the newest verified set, if any
+  const TRecordType* type = nullptr;       // with a verified set
 };
 
 // By the target's file name in lower case: catalogued names are unique in
@@ -110,9 +110,8 @@ Histories CollectHistories(const std::string& root, const Inventory& inventory) 
   for (const InventoryFile& file : inventory.incomplete) {
     const std::optional<SetFileName> name = ParseSetFileName(FileNameOf(file.path));
     if (!name) continue;
-    const auto [found, added] =
-        incomplete.emplace(name->copy_name, SnapshotLabel{SnapshotPath(root, name->copy_name),
-                                                          file.modified_ns});
+    const auto [found, added] = incomplete.emplace(
+        name->copy_name, SnapshotLabel{SnapshotPath(root, name->copy_name), file.modified_ns});
     if (!added && name->role == SetFileRole::kCopy) found->second.created_ns = file.modified_ns;
   }
   for (const auto& [copy, label] : incomplete) {
@@ -250,9 +249,8 @@ void PrintLog(Output& out, const std::string& root, const std::vector<std::strin
   }
 }
 
-void PrintDiff(Output& out, const std::string& root, const std::string& from,
-               const std::string& to, platform::Disk& disk,
-               const RecordSizeLookup& record_size_of) {
+void PrintDiff(Output& out, const std::string& root, const std::string& from, const std::string& to,
+               platform::Disk& disk, const RecordSizeLookup& record_size_of) {
   const SnapshotArgument arguments[] = {ParseSet(from, root), ParseSet(to, root)};
   if (arguments[0].current && arguments[1].current) {
     throw ToolError("Name a backup set to compare with current.");

@@ -44,8 +44,7 @@ void PrintLog(Output& out, const std::string& root, const std::vector<std::strin
 // target to another (SET arguments of history_names.h). Refused when either
 // names no readable snapshot, or when they are of different targets. The
 // output is held until the change is complete, so a refusal prints nothing.
-void PrintDiff(Output& out, const std::string& root, const std::string& from,
-               const std::string& to, platform::Disk& disk,
-               const RecordSizeLookup& record_size_of);
+void PrintDiff(Output& out, const std::string& root, const std::string& from, const std::string& to,
+               platform::Disk& disk, const RecordSizeLookup& record_size_of);
 
 }  // namespace corvane

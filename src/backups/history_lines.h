@@ -55,8 +55,7 @@ struct SnapshotChange {
 
 void PrintStep(Output& out, std::size_t n, const SnapshotChange& change);
 
-void PrintGap(Output& out, std::size_t n, const SnapshotLabel& snapshot,
-              const std::string& reason);
+void PrintGap(Output& out, std::size_t n, const SnapshotLabel& snapshot, const std::string& reason);
 
 // A value that cannot be formatted ends the lines with its ToolError after
 // those already handed to `out`.
