@@ -7,6 +7,14 @@
 //  - a name it accepts round-trips: the copy name plus the role's suffix is
 //    the name itself, the copy name is accepted as the copy of the same set,
 //    and each sidecar name of that copy as the same set's sidecar;
+//  - an accepted copy's stem (CopyNameStem) is the model's STEM, and the
+//    copy name is built back from it;
+//  - a SET argument of log and diff (ParseSnapshotArgument), the name as it
+//    is and as a path in a backups directory, names "current" exactly for
+//    that word in any letter case, a bare name exactly when it is a copy's
+//    name without a delimiter, a path exactly when it lies directly in the
+//    backups directory and ends in a copy's name; the path a line prints
+//    for a copy (SnapshotPath) names that copy again;
 //  - nothing is thrown.
 
 #include <regex>
@@ -14,7 +22,9 @@
 #include <string_view>
 
 #include "backups/backup_names.h"
+#include "backups/history_names.h"
 #include "fuzz_check.h"
+#include "platform/ascii.h"
 
 using namespace corvane;
 using corvane::fuzz::Fail;
@@ -35,7 +45,7 @@ const std::regex& IdModel() {
   return model;
 }
 const std::regex& CopyModel() {
-  static const std::regex model("corvane-[\\s\\S]*-" + kId + "\\.dat");
+  static const std::regex model("corvane-([\\s\\S]*)-" + kId + "\\.dat");
   return model;
 }
 const std::regex& TemporaryModel() {
@@ -80,7 +90,56 @@ void CheckSame(const std::optional<SetFileName>& got, const std::optional<SetFil
           std::string(what) + " gives copy " + Shown(got->copy_name) + " for " + Shown(name));
 }
 
+// The backups directory the SET arguments are held to, and a path expansion
+// that keeps a text as it is (an absolute path needs none).
+constexpr char kRoot[] = "/fuzz-root";
+constexpr char kBackups[] = "/fuzz-root/backups";
+
+std::string AsIs(const std::string& path) { return path; }
+
+bool IsCopy(const std::string& name) {
+  const std::optional<SetFileName> parsed = ParseSetFileName(name);
+  return parsed && parsed->role == SetFileRole::kCopy;
+}
+
+void CheckArgument(const std::string& text) {
+  const std::optional<SnapshotArgument> got = ParseSnapshotArgument(text, kBackups, AsIs);
+  std::optional<std::string> want;  // the copy the model takes it for
+  const std::string directory = std::string(kBackups) + "/";
+  if (AsciiLower(text) == "current") {
+    Require(got && got->current && got->copy_name.empty(), "current not taken: " + Shown(text));
+    return;
+  }
+  if (text.find('/') == std::string::npos) {
+    if (IsCopy(text)) want = text;
+  } else if (text.starts_with(directory)) {
+    const std::string name = text.substr(directory.size());
+    if (name.find('/') == std::string::npos && IsCopy(name)) want = name;
+  }
+  Require(got.has_value() == want.has_value() && !(got && got->current),
+          std::string("ParseSnapshotArgument ") + (got ? "accepts " : "refuses ") + Shown(text));
+  if (!got) return;
+  Require(got->copy_name == *want,
+          "ParseSnapshotArgument gives " + Shown(got->copy_name) + " for " + Shown(text));
+  const std::optional<SnapshotArgument> again =
+      ParseSnapshotArgument(SnapshotPath(kRoot, got->copy_name), kBackups, AsIs);
+  Require(again && !again->current && again->copy_name == got->copy_name,
+          "the printed path of " + Shown(got->copy_name) + " names another set");
+}
+
+void CheckStem(const std::string& copy) {
+  const std::string stem = CopyNameStem(copy);
+  Require("corvane-" + stem + "-" + copy.substr(copy.size() - 40, 36) + ".dat" == copy,
+          "the stem " + Shown(stem) + " does not build back " + Shown(copy));
+  std::smatch match;
+  if (copy.size() <= kModelLength && std::regex_match(copy, match, CopyModel())) {
+    Require(match[1] == stem, "the stem " + Shown(stem) + " is not the model's");
+  }
+}
+
 void CheckName(const std::string& name) {
+  CheckArgument(name);
+  CheckArgument(std::string(kBackups) + "/" + name);
   const std::optional<SetFileName> parsed = ParseSetFileName(name);
   if (name.size() <= kModelLength) {
     CheckSame(parsed, ModelSetFileName(name), name, "ParseSetFileName");
@@ -98,6 +157,7 @@ void CheckName(const std::string& name) {
               "a file of an accepted set");
   }
   Require(!IsTemporaryFileName(name), "a set's file taken for a temporary file: " + Shown(name));
+  CheckStem(parsed->copy_name);
 }
 
 // A TransactionId, from the input's hex choices; an occasional byte of the
