@@ -285,6 +285,12 @@ TEST(BackupsLogTest, AGapIsNamedAndTheStepsAroundItStillPrint) {
   testing::WriteFileText(demo.config_.backup + ".sha256",
                          Sha256Hex(BytesOf("other bytes")) + "  x\r\n");
   fs::remove(demo.restore_.backup + ".target");
+  // A set of personal data: a directory stands where users.dat would be, so
+  // opening it would fail with another message than the catalog's refusal.
+  fs::create_directories(demo.Path("data/users.dat"));
+  const testing::WrittenSet personal =
+      testing::WriteBackupSet(demo.Root(), "users", testing::TestId(1), Bytes(100, 0),
+                              platform::JoinPath("data", "users.dat"), 900);
   const Bytes archive = testing::ReadFileBytesForTest(demo.Path("data/archive.dat"));
   testing::WriteFileBytes(demo.Path("data/archive.dat"), Bytes(archive.begin(), archive.end() - 1));
 
@@ -318,7 +324,10 @@ TEST(BackupsLogTest, AGapIsNamedAndTheStepsAroundItStillPrint) {
   EXPECT_EQ(ValueOf(lines, "Step.3.From"), demo.server_.backup);
   EXPECT_EQ(ValueOf(lines, "Step.3.To"), "current");
   EXPECT_EQ(ValueOf(lines, "Step.3.Unchanged"), "true");
-  EXPECT_EQ(lines.back(), "Step.3.Unchanged=true");
+  // users.dat comes last in the catalog's order, and is never opened.
+  EXPECT_EQ(ValueOf(lines, "Step.4.From"), "");
+  EXPECT_EQ(ValueOf(lines, "Gap.4.Backup"), personal.copy);
+  EXPECT_EQ(lines.back(), "Gap.4=users.dat holds personal data and is not accessible.");
 
   // diff refuses what the log names as a gap, with the same reason.
   for (const auto& [set, message] : std::vector<std::pair<std::string, std::string>>{
