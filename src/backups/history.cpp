@@ -54,7 +54,7 @@ std::int64_t ModifiedNs(const std::string& path) {
     if (entry.name == name) return entry.modified_ns;
     if (EqualsIgnoreAsciiCase(entry.name, name)) other_case = entry.modified_ns;
   }
-  if (!other_case) throw ToolError("Cannot list the directory \"" + directory + "\".");
+  if (!other_case) throw ToolError("Unable to open file \"" + path + "\".");
   return *other_case;
 }
 
@@ -209,12 +209,14 @@ class LogWriter {
   std::size_t gaps_ = 0;
 };
 
+ToolError NoSetNamed(const std::string& text) {
+  return ToolError("No backup set of this root is named \"" + DisplayText(text) + "\".");
+}
+
 SnapshotArgument ParseSet(const std::string& text, const std::string& root) {
   const std::optional<SnapshotArgument> argument =
       ParseSnapshotArgument(text, platform::JoinPath(root, "backups"), ExpandPath);
-  if (!argument) {
-    throw ToolError("No backup set of this root is named \"" + DisplayText(text) + "\".");
-  }
+  if (!argument) throw NoSetNamed(text);
   return *argument;
 }
 
@@ -231,7 +233,7 @@ const BackupSetEntry& VerifiedSet(const Inventory& inventory, const std::string&
     const std::optional<SetFileName> name = ParseSetFileName(FileNameOf(file.path));
     if (name && name->copy_name == copy_name) throw ToolError(kIncomplete);
   }
-  throw ToolError("No backup set of this root is named \"" + DisplayText(text) + "\".");
+  throw NoSetNamed(text);
 }
 
 }  // namespace
