@@ -26,6 +26,7 @@
 #include "bench/records_text.h"
 #include "layout/load_catalog.h"
 #include "layout/record_catalog.h"
+#include "layout/records_file.h"
 #include "support/installation.h"
 #include "support/temp_dir.h"
 
@@ -51,12 +52,6 @@ void MakeHashInput(const fs::path& path) {
     for (int b = 0; b < 8; ++b) bytes[i + b] = static_cast<std::uint8_t>(x >> (8 * b));
   }
   WriteFileBytes(path.string(), bytes);
-}
-
-std::unique_ptr<TRecordCatalog> LoadRecords(const fs::path& path) {
-  auto catalog = std::make_unique<TRecordCatalog>(8);
-  catalog->LoadFromFile(path.string(), {"WINDOWS"});
-  return catalog;
 }
 
 // A unit whose interface is the records file, and a second unit that
@@ -88,7 +83,7 @@ void MakeRecordsInputs(const fs::path& work) {
   const fs::path records = work / "records-1mib.112";
   const std::string text = bench::RecordsText(kRecordsLimit);
   WriteFileText(records.string(), text);
-  auto catalog = LoadRecords(records);
+  auto catalog = LoadRecordsFile(records.string());
   WritePascalUnits(work / "fpc", "benchrecords", "../records-1mib.112", *catalog);
   std::cout << "records-1mib.112: " << text.size() << " characters, "
             << catalog->DeclaredTypes().size() << " types, " << LeafCount(*catalog) << " leaves\n";
@@ -98,7 +93,7 @@ void MakeRecordsInputs(const fs::path& work) {
   WriteFileBytes((a49 / "records.112").string(), SourceFile("qualification/A49/records.112"));
   // The reader puts a quoted blank where the file includes its build stamp.
   WriteFileText((a49 / "version.inc").string(), "' '\r\n");
-  auto reference = LoadRecords(a49 / "records.112");
+  auto reference = LoadRecordsFile((a49 / "records.112").string());
   WritePascalUnits(a49, "a49records", "records.112", *reference);
 }
 

@@ -1,14 +1,10 @@
-# Install rules: the programs that exist in this tree, their manual pages,
+# Install rules: the programs of this tree, their manual pages,
 # the README and the license. Test helpers, the demo builder, campaign, bench
 # and fuzz programs are never installed.
 include(GNUInstallDirs)
 
-set(corvane_programs)
-foreach(program corvane corvane-layout corvane-preview corvane-backups)
-  if(TARGET ${program})
-    list(APPEND corvane_programs ${program})
-  endif()
-endforeach()
+# Every program that corvane_program declared, in the order declared.
+get_property(corvane_programs GLOBAL PROPERTY CORVANE_PROGRAMS)
 
 install(TARGETS ${corvane_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 foreach(program IN LISTS corvane_programs)

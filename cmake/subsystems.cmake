@@ -1,12 +1,14 @@
 # corvane_subsystem(NAME [DEPENDENCY ...])
 #
-# Builds src/NAME/*.cpp (tests excluded) into the static library corvane_NAME.
+# Builds src/NAME/*.cpp (tests and a program's main.cpp excluded) into the
+# static library corvane_NAME.
 # Sources named *-posix.cpp or *-win32.cpp are platform implementations: only
 # the ones of the target platform are built. A folder without sources yet
 # becomes an interface library so that dependants link the same way.
 function(corvane_subsystem name)
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   if(CORVANE_PLATFORM STREQUAL "win32")
     list(FILTER sources EXCLUDE REGEX "-posix\\.cpp$")
   else()

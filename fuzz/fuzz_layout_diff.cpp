@@ -29,10 +29,10 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "layout/layout_diff.h"
 #include "layout/layout_lines.h"
 #include "layout/leaf_fields.h"
 #include "layout/record_catalog.h"
+#include "layout_tool/layout_diff.h"
 #include "platform/ascii.h"
 #include "platform/output.h"
 #include "platform/text_file.h"

@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "change/record_change.h"
 #include "fuzz_check.h"
 #include "layout/record_list.h"
 #include "layout/record_type.h"
 #include "platform/output.h"
 #include "platform/tool_error.h"
-#include "preview/change_test_support.h"
-#include "preview/record_change.h"
+#include "support/change_check.h"
 
 using namespace corvane;
 using corvane::fuzz::Fail;

@@ -4,7 +4,7 @@
 // each leaf starts where the one before it ended, the last ends at the
 // type's size, and every leaf has the size and fields its kind allows.
 //
-// The steps are those of TRecordCatalog::LoadFromFile after its file read
+// The steps are those of LoadRecordsFile after its file read
 // (records_text.h).
 
 #include <string>

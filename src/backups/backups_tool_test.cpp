@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "backups/backups_test_support.h"
 #include "install/root.h"
 #include "support/background_program.h"
+#include "support/backup_set_files.h"
 #include "support/fault_disk.h"
 #include "support/installation.h"
 #include "support/installation_checks.h"

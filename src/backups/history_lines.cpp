@@ -5,7 +5,7 @@
 #include "backups/utc_time.h"
 #include "platform/ascii.h"
 #include "platform/tool_error.h"
-#include "preview/record_change.h"
+#include "change/record_change.h"
 
 namespace corvane {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "backups/backups_test_support.h"
+#include "support/backup_set_files.h"
 #include "hash/sha256.h"
 #include "install/root.h"
 #include "layout/leaf_fields.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "edits/command_test_helpers.h"
+#include "support/edit_request.h"
 #include "support/record_bytes.h"
 
 namespace corvane {

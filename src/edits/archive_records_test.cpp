@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "edits/test_helpers.h"
 #include "support/command.h"
+#include "support/edit_bytes.h"
 #include "support/record_bytes.h"
 
 namespace corvane {

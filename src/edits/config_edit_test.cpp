@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "edits/test_helpers.h"
+#include "support/edit_bytes.h"
 #include "support/installation.h"
 #include "support/record_bytes.h"
 

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "layout/layout_test_support.h"
 #include "platform/tool_error.h"
 #include "support/errors.h"
+#include "support/parsed_records.h"
 
 namespace corvane {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "install/profiles.h"
 #include "install/root.h"
+#include "layout/records_file.h"
 #include "native/native_codecs.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
@@ -25,9 +26,7 @@ std::string ResolveDataDirectory(const Bytes& config) {
 }
 
 std::unique_ptr<TRecordCatalog> LoadRecordCatalog(const std::string& root) {
-  auto catalog = std::make_unique<TRecordCatalog>(8);
-  catalog->LoadFromFile(RecordsFilePath(root), {"WINDOWS"});
-  return catalog;
+  return LoadRecordsFile(RecordsFilePath(root));
 }
 
 TDataFile RequireDataFile(const std::string& name) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "layout/layout_test_support.h"
 #include "layout/parser.h"
+#include "support/parsed_records.h"
 
 namespace corvane {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "layout/layout_test_support.h"
+#include "support/parsed_records.h"
 
 namespace corvane {
 namespace {

@@ -6,6 +6,7 @@
 #include "layout/leaf_fields.h"
 #include "layout/load_catalog.h"
 #include "layout/record_catalog.h"
+#include "layout/records_file.h"
 #include "platform/path_text.h"
 #include "support/installation.h"
 #include "support/source_tree.h"
@@ -14,10 +15,7 @@ namespace corvane {
 namespace {
 
 std::unique_ptr<TRecordCatalog> ReferenceCatalog(const std::string& release) {
-  auto catalog = std::make_unique<TRecordCatalog>(8);
-  catalog->LoadFromFile(testing::SourceTreePath("qualification/" + release + "/records.112"),
-                        {"WINDOWS"});
-  return catalog;
+  return LoadRecordsFile(testing::SourceTreePath("qualification/" + release + "/records.112"));
 }
 
 TEST(QualificationRecords, EachReleaseDeclaresItsConfigurationRecord) {

@@ -51,8 +51,9 @@ class TRecordCatalog {
   // The constants as "name=value" lines in the order first declared.
   std::vector<std::string> Constants() const;
 
-  // Reads, preprocesses, tokenizes and parses the records file at `path`
-  // with `symbols` defined for its conditional directives.
+  // Reads the records file at `path` and passes its text to ReadRecordsText
+  // with `symbols` defined for its conditional directives (records_file.h,
+  // whose LoadRecordsFile is what the programs call).
   void LoadFromFile(const std::string& path, const std::vector<std::string>& symbols);
 
  private:

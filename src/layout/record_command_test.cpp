@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "install/root.h"
-#include "layout/record_command_test_helpers.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 #include "support/platform_facts.h"
+#include "support/record_fixtures.h"
 
 namespace corvane {
 namespace {

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "layout/layout_test_support.h"
 #include "layout/record_catalog.h"
 #include "support/errors.h"
 #include "support/installation.h"
+#include "support/parsed_records.h"
 #include "support/record_bytes.h"
 
 namespace corvane {

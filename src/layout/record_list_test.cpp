@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "layout/layout_test_support.h"
 #include "support/command.h"
 #include "support/errors.h"
 #include "support/installation.h"
+#include "support/parsed_records.h"
 #include "support/record_bytes.h"
 
 namespace corvane {

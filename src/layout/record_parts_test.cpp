@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "layout/layout_test_support.h"
 #include "layout/leaf_fields.h"
 #include "layout/leaf_walk.h"
 #include "layout/parser.h"
 #include "layout/record_type.h"
+#include "support/parsed_records.h"
 
 namespace corvane {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "layout/record_command_test_helpers.h"
+#include "support/record_fixtures.h"
 
 namespace corvane {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "hash/sha256.h"
 #include "install/root.h"
-#include "layout/record_command_test_helpers.h"
 #include "support/errors.h"
+#include "support/record_fixtures.h"
 
 namespace corvane {
 namespace {

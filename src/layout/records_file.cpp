@@ -1,8 +1,9 @@
-#include <optional>
+#include "layout/records_file.h"
 
-#include "layout/parser.h"
+#include <optional>
+#include <utility>
+
 #include "layout/preprocess.h"
-#include "layout/record_catalog.h"
 #include "platform/text_file.h"
 #include "platform/tool_error.h"
 
@@ -10,21 +11,35 @@ namespace corvane {
 
 namespace {
 
-constexpr std::uint64_t kRecordsTextLimit = 1048576;  // characters of the joined text
+// Every release is a 64-bit Windows program.
+constexpr std::int32_t kPointerSize = 8;
 
 }  // namespace
 
-void TRecordCatalog::LoadFromFile(const std::string& path,
-                                  const std::vector<std::string>& symbols) {
+std::unique_ptr<TRecordCatalog> LoadRecordsFile(const std::string& path) {
+  auto catalog = std::make_unique<TRecordCatalog>(kPointerSize);
+  catalog->LoadFromFile(path, {"WINDOWS"});
+  return catalog;
+}
+
+void ReadRecordsText(std::string text, const std::vector<std::string>& symbols,
+                     TRecordCatalog& catalog, std::uint64_t leaf_memory_limit) {
   std::string preprocessed;
   {
-    const std::optional<std::string> text = platform::LoadJoinedText(path, kRecordsTextLimit);
-    if (!text) throw ToolError("records.112 is unexpectedly large.");
-    preprocessed = Preprocess(*text, symbols);
+    // The raw text is freed before the tokens are made.
+    const std::string raw = std::move(text);
+    preprocessed = Preprocess(raw, symbols);
   }
-  TParser parser(*this);
+  TParser parser(catalog, leaf_memory_limit);
   parser.Tokenize(std::move(preprocessed));
   parser.ParseUnit();
+}
+
+void TRecordCatalog::LoadFromFile(const std::string& path,
+                                  const std::vector<std::string>& symbols) {
+  std::optional<std::string> text = platform::LoadJoinedText(path, kRecordsTextLimit);
+  if (!text) throw ToolError("records.112 is unexpectedly large.");
+  ReadRecordsText(std::move(*text), symbols, *this);
 }
 
 }  // namespace corvane

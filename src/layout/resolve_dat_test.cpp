@@ -3,12 +3,12 @@
 #include <functional>
 
 #include "install/root.h"
-#include "layout/layout_test_support.h"
 #include "layout/load_catalog.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
 #include "support/errors.h"
 #include "support/installation.h"
+#include "support/parsed_records.h"
 #include "support/record_bytes.h"
 #include "support/temp_dir.h"
 

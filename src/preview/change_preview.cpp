@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "change/record_change.h"
 #include "layout/load_catalog.h"
-#include "preview/record_change.h"
 #include "write/target_rules.h"
 
 namespace corvane {

@@ -13,13 +13,13 @@
 #include "layout/leaf_fields.h"
 #include "layout/leaf_value.h"
 #include "layout/load_catalog.h"
-#include "layout/record_command_test_helpers.h"
 #include "platform/path_text.h"
-#include "preview/change_test_support.h"
+#include "support/change_check.h"
 #include "support/command.h"
 #include "support/installation.h"
 #include "support/installation_checks.h"
 #include "support/record_bytes.h"
+#include "support/record_fixtures.h"
 #include "support/running_program.h"
 
 namespace corvane {

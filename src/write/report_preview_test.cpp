@@ -4,8 +4,8 @@
 #include <string>
 
 #include "support/command.h"
+#include "support/report_fixture.h"
 #include "write/report.h"
-#include "write/report_test_fixture.h"
 
 namespace corvane {
 namespace {

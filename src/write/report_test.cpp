@@ -10,7 +10,7 @@
 #include "support/errors.h"
 #include "support/fault_disk.h"
 #include "support/limited_output.h"
-#include "write/report_test_fixture.h"
+#include "support/report_fixture.h"
 
 namespace corvane {
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
 
-// Helpers shared by the tests of the domain edits; header-only, so nothing of
-// it reaches the program.
+// Byte-level helpers of the tests of the domain edits: an entry list from
+// pairs, the check that an edit changed nothing outside given byte ranges,
+// and a pattern for the bytes no field uses. Header-only test support.
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "layout/layout_diff.h"
+#include "layout_tool/layout_diff.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "layout/layout_tool.h"
 #include "layout/record_catalog.h"
+#include "layout_tool/layout_tool.h"
 #include "support/command.h"
 #include "support/installation_checks.h"
 #include "support/mutated_records.h"

@@ -1,10 +1,10 @@
-#include "layout/layout_tool.h"
+#include "layout_tool/layout_tool.h"
 
 #include <gtest/gtest.h>
 
 #include "layout/layout_lines.h"
-#include "layout/layout_test_support.h"
 #include "support/command.h"
+#include "support/parsed_records.h"
 #include "support/platform_facts.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "preview/record_change.h"
+#include "change/record_change.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,8 +1,9 @@
 #pragma once
 
-// Helpers of the command-level tests of the domain edits: the state of a
-// whole installation tree, the applied report and the backup set it names.
-// Header-only, so nothing of it reaches the program.
+// The request file of the command-level tests of the domain edits. The
+// checks those tests make of the installation's tree, the applied report and
+// the backup set it names are installation_checks.h, included here for them.
+// Header-only test support.
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "layout/qualify_installation.h"
+#include "layout_tool/qualify_installation.h"
 
 #include <optional>
 #include <vector>
@@ -8,7 +8,7 @@
 #include "install/profiles.h"
 #include "install/root.h"
 #include "layout/load_catalog.h"
-#include "layout/qualify_checks.h"
+#include "layout_tool/qualify_checks.h"
 #include "platform/path_text.h"
 
 namespace corvane {

@@ -1,12 +1,13 @@
-#include "layout/layout_tool.h"
+#include "layout_tool/layout_tool.h"
 
 #include <memory>
 #include <vector>
 
-#include "layout/layout_diff.h"
 #include "layout/layout_lines.h"
-#include "layout/qualify_installation.h"
 #include "layout/record_catalog.h"
+#include "layout/records_file.h"
+#include "layout_tool/layout_diff.h"
+#include "layout_tool/qualify_installation.h"
 #include "platform/guarded_run.h"
 #include "platform/tool_error.h"
 
@@ -34,8 +35,7 @@ constexpr const char* kUsage =
     "corvane-layout --qualify ROOT.";
 
 void PrintLayouts(const Arguments& args, Output& out) {
-  auto catalog = std::make_unique<TRecordCatalog>(8);
-  catalog->LoadFromFile(args[0], {"WINDOWS"});
+  const auto catalog = LoadRecordsFile(args[0]);
   for (const TRecordType* type : ChosenTypes(*catalog, args)) {
     PrintTypeLayout(out, type->Name, *type);
   }

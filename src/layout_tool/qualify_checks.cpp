@@ -1,4 +1,4 @@
-#include "layout/qualify_checks.h"
+#include "layout_tool/qualify_checks.h"
 
 #include "layout/layout_lines.h"
 #include "layout/leaf_fields.h"

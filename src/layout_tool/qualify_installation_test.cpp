@@ -1,4 +1,4 @@
-#include "layout/qualify_installation.h"
+#include "layout_tool/qualify_installation.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "hash/sha256.h"
 #include "install/native_binary.h"
 #include "install/root.h"
-#include "layout/layout_tool.h"
+#include "layout_tool/layout_tool.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
 #include "support/command.h"

@@ -1,7 +1,8 @@
 #pragma once
 
 // Backup sets written the way a commit leaves them, with chosen contents and
-// times, for the tests of the inventory and the prune. Header-only.
+// times, for the tests of the inventory and the prune, and corvane-backups
+// run in process. Header-only test support.
 
 #include <chrono>
 #include <filesystem>

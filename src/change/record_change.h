@@ -1,5 +1,10 @@
 #pragma once
 
+// src/change is the field-level change engine: two images of records of one
+// type compared leaf by leaf and printed as the lines below, for every
+// program that shows a change (corvane-preview today). It may use the layout
+// engine's leaves and value text and the platform, nothing of a program.
+
 #include "layout/record_type.h"
 #include "platform/bytes.h"
 #include "platform/output.h"

@@ -1,9 +1,10 @@
 #pragma once
 
-// Helpers of the tests of schema, list and set-record: records of the A49
-// layouts written byte by byte at the offsets records.112 gives, the state
-// of a whole installation tree, and the applied report with the backup set
-// it names. Header-only, so nothing of it reaches the program.
+// Records of the A49 layouts for the tests of schema, list and set-record,
+// written byte by byte at the offsets records.112 gives, and an installation
+// holding them. The checks of the tree, the applied report and its backup
+// set are installation_checks.h, included here for those tests. Header-only
+// test support.
 
 #include <gtest/gtest.h>
 
@@ -24,8 +25,8 @@
 #include "support/record_bytes.h"
 #include "support/temp_dir.h"
 
-// Its own namespace: the domain edits' test helpers use some of the same
-// names in corvane::testing.
+// Its own namespace, so that its short names (Protocols, Events) cannot meet
+// other test support in corvane::testing.
 namespace corvane::testing::records {
 
 // RecProtocol, 187 bytes: OSType 0, Active 1, Batch 2, Key 3,

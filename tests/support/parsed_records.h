@@ -1,5 +1,9 @@
 #pragma once
 
+// Records texts in memory for the layout engine's tests: the catalog a text
+// declares, the message its refusal gives, and a type's leaves as lines.
+// Test support, built into the test support library.
+
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "preview/record_change.h"
+#include "change/record_change.h"
 
 #include <gtest/gtest.h>
 
@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "layout/layout_test_support.h"
 #include "layout/leaf_fields.h"
 #include "layout/leaf_value.h"
 #include "layout/load_catalog.h"
 #include "layout/record_catalog.h"
 #include "platform/tool_error.h"
-#include "preview/change_test_support.h"
+#include "support/change_check.h"
 #include "support/command.h"
 #include "support/installation.h"
 #include "support/installation_checks.h"
+#include "support/parsed_records.h"
 #include "support/record_bytes.h"
 
 namespace corvane {

@@ -1,5 +1,5 @@
-#include "layout/layout_tool.h"
 #include "edits/command_layouts.h"
+#include "layout_tool/layout_tool.h"
 #include "platform/console.h"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "layout/layout_diff.h"
+#include "layout_tool/layout_diff.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include "layout/layout_lines.h"
 #include "layout/leaf_fields.h"
 #include "layout/record_catalog.h"
+#include "layout/records_file.h"
 #include "platform/ascii.h"
 #include "platform/tool_error.h"
 
@@ -41,12 +42,6 @@ struct DiffCounts {
            fields_moved + fields_resized + fields_kind + fields_capacity + fields_setrange;
   }
 };
-
-std::unique_ptr<TRecordCatalog> LoadRecords(const std::string& path) {
-  auto catalog = std::make_unique<TRecordCatalog>(8);
-  catalog->LoadFromFile(path, {"WINDOWS"});
-  return catalog;
-}
 
 std::unordered_map<std::string, const TRecordType*> DeclaredByKey(const TRecordCatalog& catalog) {
   std::unordered_map<std::string, const TRecordType*> declared;
@@ -283,8 +278,8 @@ bool DiffRecordCatalogs(const TRecordCatalog& old_catalog, const TRecordCatalog&
 
 bool DiffRecordsFiles(const std::string& old_path, const std::string& new_path,
                       const std::vector<std::string>& type_names, Output& out) {
-  const auto old_catalog = LoadRecords(old_path);
-  const auto new_catalog = LoadRecords(new_path);
+  const auto old_catalog = LoadRecordsFile(old_path);
+  const auto new_catalog = LoadRecordsFile(new_path);
   return DiffRecordCatalogs(*old_catalog, *new_catalog, old_path, new_path, type_names, out);
 }
 

@@ -1,11 +1,9 @@
-#include "layout/layout_test_support.h"
-
-// Helpers of the layout tests; the file name puts them into the test binary.
+#include "support/parsed_records.h"
 
 #include <gtest/gtest.h>
 
 #include "layout/parser.h"
-#include "layout/preprocess.h"
+#include "layout/records_file.h"
 #include "platform/tool_error.h"
 
 namespace corvane::testing {
@@ -20,9 +18,8 @@ const char* const kKindNames[] = {"unsigned", "signed", "boolean", "char",
 std::unique_ptr<TRecordCatalog> ParseRecordsText(const std::string& text,
                                                  std::uint64_t leaf_memory_limit) {
   auto catalog = std::make_unique<TRecordCatalog>(8);
-  TParser parser(*catalog, leaf_memory_limit == 0 ? TParser::kLeafMemoryLimit : leaf_memory_limit);
-  parser.Tokenize(Preprocess(text, {"WINDOWS"}));
-  parser.ParseUnit();
+  ReadRecordsText(text, {"WINDOWS"}, *catalog,
+                  leaf_memory_limit == 0 ? TParser::kLeafMemoryLimit : leaf_memory_limit);
   return catalog;
 }
 
