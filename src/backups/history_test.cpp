@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "support/backup_set_files.h"
 #include "hash/sha256.h"
 #include "install/root.h"
 #include "layout/leaf_fields.h"
@@ -22,7 +21,9 @@
 #include "layout/load_catalog.h"
 #include "platform/path_text.h"
 #include "preview/preview_program.h"
+#include "support/backup_set_files.h"
 #include "support/command.h"
+#include "support/installation.h"
 #include "support/installation_checks.h"
 #include "support/temp_dir.h"
 
@@ -369,6 +370,38 @@ TEST(BackupsDiffTest, RefusalsPrintOneLineAndNothingElse) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, testing::BackupsErrorLine(message));
   }
+}
+
+// A set that verifies as restore verifies it, yet holds a string length
+// above its field's capacity: the steps it takes part in name the problem in
+// place of their change, and diff refuses it with the message list gives.
+TEST(BackupsLogTest, AValueThatCannotBeFormattedIsTheStepsProblem) {
+  testing::Installation install;
+  const std::string root = ResolveRoot(install.Root());
+  const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(root);
+  const TLeaf& name = RequireLeaf(*catalog->FindType("RecConfig"), "BBSName");
+  Bytes damaged = install.Config();
+  damaged[static_cast<std::size_t>(name.Offset)] = 200;
+  const testing::WrittenSet good = testing::WriteBackupSet(root, "velkor", testing::TestId(1),
+                                                           install.Config(), "velkor.dat", 0);
+  const testing::WrittenSet bad =
+      testing::WriteBackupSet(root, "velkor", testing::TestId(2), damaged, "velkor.dat", 60);
+  const std::string message = "Invalid Pascal short-string length in BBSName.";
+
+  const CommandResult log = RunBackupsInProcess({root, "log"});
+  EXPECT_EQ(log.status, 0) << log.err;
+  const std::vector<std::string> lines = testing::SplitLines(log.out);
+  ASSERT_EQ(lines.size(), 10u) << log.out;
+  EXPECT_EQ(lines[0], "Step.1.From=" + good.copy);
+  EXPECT_EQ(lines[4], "Step.1.Problem=" + message);
+  EXPECT_EQ(lines[5], "Step.2.From=" + bad.copy);
+  EXPECT_EQ(lines[6], "Step.2.To=current");
+  EXPECT_EQ(lines[9], "Step.2.Problem=" + message);
+
+  const CommandResult diff = RunBackupsInProcess({root, "diff", bad.copy_name});
+  EXPECT_EQ(diff.status, 2);
+  EXPECT_EQ(diff.out, "");
+  EXPECT_EQ(diff.err, testing::BackupsErrorLine(message));
 }
 
 }  // namespace
