@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -224,6 +225,10 @@ TEST(BackupsLogTest, EveryStepIsThePreviewOfTheApplyThatMadeIt) {
   EXPECT_EQ(lines.front(), "Step.1.From=" + demo.server_.backup);
   EXPECT_EQ(ValueOf(lines, "Step.3.From"), demo.archive_.backup);
   EXPECT_EQ(ValueOf(lines, "Step.4.From"), "");
+  // A target without sets has no steps.
+  const CommandResult none = ExpectReadOnly(demo, {demo.Root(), "log", "event.dat"});
+  EXPECT_EQ(none.status, 0) << none.err;
+  EXPECT_EQ(none.out, "");
 
   // A snapshot printed is one restore takes as printed.
   for (const std::string& line : testing::SplitLines(log.out)) {
@@ -254,9 +259,13 @@ TEST(BackupsDiffTest, TheFirstAgainstTheCurrentIsTheComposedChange) {
                                              "HiddenBytesChanged=0",
                                              "ChangedFields=3"};
   const std::string bare = fs::path(demo.sysop_.backup).filename().string();
+  // Windows takes a slash for a backslash, as restore does.
+  std::string slashed = demo.sysop_.backup;
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
   for (const Arguments& args :
        std::vector<Arguments>{{demo.Root(), "diff", demo.sysop_.backup},
                               {demo.Root(), "diff", bare, "current"},
+                              {demo.Root(), "diff", slashed},
                               {demo.Root(), "Diff", demo.sysop_.backup, "CURRENT"}}) {
     SCOPED_TRACE(args[2]);
     const CommandResult diff = ExpectReadOnly(demo, args);
