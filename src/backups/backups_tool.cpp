@@ -6,10 +6,10 @@
 #include "backups/history_names.h"
 #include "backups/inventory_lines.h"
 #include "backups/prune.h"
+#include "frontend/front_end.h"
 #include "install/root.h"
 #include "layout/record_size.h"
 #include "platform/ascii.h"
-#include "platform/guarded_run.h"
 #include "platform/tool_error.h"
 
 namespace corvane {
@@ -22,13 +22,13 @@ constexpr const char kUsage[] =
 constexpr const char kDiffUsage[] = "Use corvane-backups ROOT diff SET [SET | current].";
 constexpr const char kPruneUsage[] = "Use corvane-backups ROOT prune KEEP [--apply].";
 
-void PrintUsage(Output& out) {
-  static constexpr const char* kLines[] = {
-      "corvane-backups 0.6.1 - backup sets of a Velkor installation",
-      "  corvane-backups ROOT",
-      "  corvane-backups ROOT prune KEEP [--apply]",
-      "  corvane-backups ROOT log [FILE.dat ...]",
-      "  corvane-backups ROOT diff SET [SET | current]",
+ProgramFrontEnd BackupsFrontEnd() {
+  ProgramFrontEnd program;
+  program.name = "corvane-backups";
+  program.summary = "backup sets of a Velkor installation";
+  program.forms = {"ROOT", "ROOT prune KEEP [--apply]", "ROOT log [FILE.dat ...]",
+                   "ROOT diff SET [SET | current]"};
+  program.notes = {
       "The inventory lists and verifies every backup set; prune keeps the newest KEEP",
       "verified sets of each target (KEEP 1 or more) and removes older ones, incomplete",
       "sets and stale temporary files, with --apply only and under the writer lock.",
@@ -36,7 +36,7 @@ void PrintUsage(Output& out) {
       "the current file; diff the change between two (SET: the path restore takes, or",
       "the backup's name as the inventory prints it). Both only read.",
   };
-  for (const char* line : kLines) out.Line(line);
+  return program;
 }
 
 // Digits only, 1 or more; a count beyond any number of sets keeps them all.
@@ -54,10 +54,6 @@ std::size_t ParseKeep(const std::string& text) {
 }
 
 void RunBackups(const Arguments& args, Output& out, const BackupsEnvironment& environment) {
-  if (args.empty()) {
-    PrintUsage(out);
-    return;
-  }
   if (args.size() == 1) {
     const std::string root = ResolveRoot(args[0]);
     PrintInventory(out, TakeInventory(root, *environment.disk, environment.record_size_of));
@@ -94,8 +90,10 @@ BackupsEnvironment SystemBackupsEnvironment() {
 
 int RunBackupsTool(const Arguments& args, Output& out, Output& err,
                    const BackupsEnvironment& environment) {
-  return RunGuarded(
-      "corvane-backups", [&] { RunBackups(args, out, environment); }, out, err);
+  return RunFrontEnd(BackupsFrontEnd(), args, out, err, [&] {
+    RunBackups(args, out, environment);
+    return 0;
+  });
 }
 
 }  // namespace corvane

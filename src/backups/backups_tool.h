@@ -19,8 +19,9 @@ BackupsEnvironment SystemBackupsEnvironment();
 // corvane-backups ROOT                       the inventory (inventory_lines.h)
 // corvane-backups ROOT prune KEEP [--apply]  the prune (prune.h)
 //
-// Without arguments it prints its usage text. Returns the exit status: 0, or
-// 2 after printing "corvane-backups: MESSAGE" on `err`.
+// No arguments (usage, status 0), the help words, --version and an unknown
+// option are the shared front end's (frontend/front_end.h). Returns the exit
+// status: 0, or 2 after printing "corvane-backups: MESSAGE" on `err`.
 int RunBackupsTool(const Arguments& args, Output& out, Output& err,
                    const BackupsEnvironment& environment = SystemBackupsEnvironment());
 

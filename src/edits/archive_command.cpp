@@ -9,7 +9,6 @@
 #include "install/native_binary.h"
 #include "install/profiles.h"
 #include "install/root.h"
-#include "platform/ascii.h"
 #include "platform/tool_error.h"
 #include "request/request_file.h"
 #include "write/report.h"
@@ -18,9 +17,9 @@ namespace corvane {
 
 namespace {
 
-// Finds and prints one record: get-archive reads without the write
-// qualification.
-void GetArchive(const Bytes& bytes, const std::string& ext, std::uint8_t os_type, Output& out) {
+// Finds and prints one record.
+void PrintFoundArchive(const Bytes& bytes, const std::string& ext, std::uint8_t os_type,
+                       Output& out) {
   const std::optional<std::size_t> start = FindArchiveRecord(bytes, ext, os_type);
   if (!start) {
     out.Line("Found=false");
@@ -29,39 +28,53 @@ void GetArchive(const Bytes& bytes, const std::string& ext, std::uint8_t os_type
   PrintArchiveRecord(bytes, *start, out);
 }
 
-}  // namespace
+// What both commands read: the record's key from the command line, then
+// archive.dat of an A49 installation, which set-archive also qualifies (a
+// read needs no qualified executable).
+struct ArchiveFile {
+  std::string ext;
+  std::uint8_t os_type = 0;
+  DatWrite write;
+};
 
-void RunArchiveCommand(const Arguments& args, Output& out, WritePreview* preview) {
-  const bool get = AsciiLower(args.at(0)) == "get-archive";
-  bool apply = false;
-  if (get) {
-    AcceptArgumentCount(args, 4, "Use get-archive ROOT EXT OSTYPE.");
-  } else {
-    apply = AcceptApplyArguments(args, 5, "Use set-archive ROOT EXT OSTYPE REQUEST [--apply].");
-  }
-  const std::string ext = NormalizeArchiveExtension(args[2]);
-  const std::uint8_t os_type = ParseOSType(args[3]);
+enum class ArchiveAccess { kRead, kWrite };
+
+ArchiveFile ReadArchiveFile(const Arguments& args, ArchiveAccess access) {
+  ArchiveFile file;
+  file.ext = NormalizeArchiveExtension(args[2]);
+  file.os_type = ParseOSType(args[3]);
 
   const std::string root = ResolveRoot(args[1]);
   const ProfileIndex index = DetectProfile(root);
   if (std::string(Profile(index).Name) != kWritableProfileName) {
     throw ToolError("Archive records are qualified for A49 only.");
   }
-  if (!get) QualifyNativeBinary(root, Profile(index).Name);
+  if (access == ArchiveAccess::kWrite) QualifyNativeBinary(root, Profile(index).Name);
   const Bytes config = LoadConfigImage(root, index);
 
-  DatWrite write;
-  write.root = root;
-  write.target = LocateDataDat(config, "archive.dat");
-  write.current = ReadDatFile(write.target);
-  if (get) {
-    GetArchive(write.current, ext, os_type, out);
-    return;
-  }
+  file.write.root = root;
+  file.write.target = LocateDataDat(config, "archive.dat");
+  file.write.current = ReadDatFile(file.write.target);
+  return file;
+}
+
+}  // namespace
+
+void RunGetArchive(const Arguments& args, Output& out) {
+  AcceptArgumentCount(args, 4, "Use get-archive ROOT EXT OSTYPE.");
+  const ArchiveFile file = ReadArchiveFile(args, ArchiveAccess::kRead);
+  PrintFoundArchive(file.write.current, file.ext, file.os_type, out);
+}
+
+void RunSetArchive(const Arguments& args, Output& out, WritePreview* preview) {
+  const bool apply =
+      AcceptApplyArguments(args, 5, "Use set-archive ROOT EXT OSTYPE REQUEST [--apply].");
+  ArchiveFile file = ReadArchiveFile(args, ArchiveAccess::kWrite);
+  DatWrite& write = file.write;
 
   const EntryList request = ParseFieldsRequest(args[4]);
   write.updated = write.current;
-  ApplyArchiveRequest(write.updated, ext, os_type, request);
+  ApplyArchiveRequest(write.updated, file.ext, file.os_type, request);
 
   WriteReport report;
   report.operation = "set-archive";

@@ -1,6 +1,5 @@
 #include "edits/native_edit.h"
 
-#include <optional>
 #include <string>
 
 #include "edits/ban_event.h"
@@ -10,7 +9,6 @@
 #include "install/native_binary.h"
 #include "install/profiles.h"
 #include "install/root.h"
-#include "platform/ascii.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
 #include "request/request_file.h"
@@ -20,69 +18,85 @@ namespace corvane {
 
 namespace {
 
-// What the command line of one of the four commands gives.
-struct NativeEditCommand {
-  std::string command;  // the lowered command word
-  std::string protocol;
-  std::string request;  // empty for disable-servers
-  bool apply = false;
+// The installation every one of the four commands edits: the root, proven
+// and qualified, and its configuration image.
+struct NativeInstallation {
+  std::string root;
+  ProfileIndex index;
+  Bytes config;
 };
 
-NativeEditCommand AcceptNativeEditArguments(const Arguments& args) {
-  NativeEditCommand edit;
-  edit.command = AsciiLower(args.at(0));
-  if (edit.command == "set-server") {
-    edit.apply = AcceptApplyArguments(args, 4, "Use set-server ROOT PROTOCOL REQUEST [--apply].");
-    edit.protocol = args[2];
-    edit.request = args[3];
-  } else if (edit.command == "disable-servers") {
-    edit.apply = AcceptApplyArguments(args, 2, "Use disable-servers ROOT [--apply].");
-  } else {
-    edit.apply = AcceptApplyArguments(args, 3, "Use command ROOT REQUEST [--apply].");
-    edit.request = args[2];
-  }
-  return edit;
+NativeInstallation OpenNativeInstallation(const std::string& root_argument) {
+  NativeInstallation installation;
+  installation.root = ResolveRoot(root_argument);
+  installation.index = DetectProfile(installation.root);
+  QualifyNativeBinary(installation.root, Profile(installation.index).Name);
+  installation.config = LoadConfigImage(installation.root, installation.index);
+  return installation;
 }
 
 // The request of the three commands that take one; an empty file name gives
 // none, which they refuse before any field is looked at.
-EntryList ReadRequest(const NativeEditCommand& edit) {
-  if (edit.request.empty()) throw ToolError("A request file name is required.");
-  return ParseFieldsRequest(edit.request);
+EntryList ReadRequest(const std::string& request) {
+  if (request.empty()) throw ToolError("A request file name is required.");
+  return ParseFieldsRequest(request);
+}
+
+// The data directory's file `name` as the command inspects it.
+DatWrite ReadDataFile(const NativeInstallation& installation, const char* name) {
+  DatWrite write;
+  write.root = installation.root;
+  write.target = LocateDataDat(installation.config, name);
+  write.current = ReadDatFile(write.target);
+  return write;
+}
+
+void Report(Output& out, const char* operation, const DatWrite& write, bool apply,
+            WritePreview* preview) {
+  WriteReport report;
+  report.operation = operation;
+  ReportDatWrite(out, report, write, apply, preview);
 }
 
 }  // namespace
 
-void RunNativeEdit(const Arguments& args, Output& out, WritePreview* preview) {
-  const NativeEditCommand edit = AcceptNativeEditArguments(args);
-  const std::string root = ResolveRoot(args[1]);
-  const ProfileIndex index = DetectProfile(root);
-  QualifyNativeBinary(root, Profile(index).Name);
-  const Bytes config = LoadConfigImage(root, index);
-  std::optional<EntryList> request;
-  if (edit.command != "disable-servers") request = ReadRequest(edit);
-
+void RunSetConfig(const Arguments& args, Output& out, WritePreview* preview) {
+  const bool apply = AcceptApplyArguments(args, 3, "Use command ROOT REQUEST [--apply].");
+  const NativeInstallation installation = OpenNativeInstallation(args[1]);
+  const EntryList request = ReadRequest(args[2]);
   DatWrite write;
-  write.root = root;
-  if (edit.command == "set-config") {
-    write.target = platform::JoinPath(root, "velkor.dat");
-    write.current = config;
-    write.updated = EditPublicConfig(write.current, index, *request);
-  } else {
-    write.target = LocateDataDat(config, edit.command == "ban-event" ? "event.dat" : "servers.dat");
-    write.current = ReadDatFile(write.target);
-    if (edit.command == "set-server") {
-      write.updated = EditServerRecord(write.current, edit.protocol, *request);
-    } else if (edit.command == "disable-servers") {
-      write.updated = DisableServers(write.current);
-    } else {
-      write.updated = EditBanEvent(write.current, *request);
-    }
-  }
+  write.root = installation.root;
+  write.target = platform::JoinPath(installation.root, "velkor.dat");
+  write.current = installation.config;
+  write.updated = EditPublicConfig(write.current, installation.index, request);
+  Report(out, "set-config", write, apply, preview);
+}
 
-  WriteReport report;
-  report.operation = edit.command;
-  ReportDatWrite(out, report, write, edit.apply, preview);
+void RunSetServer(const Arguments& args, Output& out, WritePreview* preview) {
+  const bool apply =
+      AcceptApplyArguments(args, 4, "Use set-server ROOT PROTOCOL REQUEST [--apply].");
+  const NativeInstallation installation = OpenNativeInstallation(args[1]);
+  const EntryList request = ReadRequest(args[3]);
+  DatWrite write = ReadDataFile(installation, "servers.dat");
+  write.updated = EditServerRecord(write.current, args[2], request);
+  Report(out, "set-server", write, apply, preview);
+}
+
+void RunDisableServers(const Arguments& args, Output& out, WritePreview* preview) {
+  const bool apply = AcceptApplyArguments(args, 2, "Use disable-servers ROOT [--apply].");
+  const NativeInstallation installation = OpenNativeInstallation(args[1]);
+  DatWrite write = ReadDataFile(installation, "servers.dat");
+  write.updated = DisableServers(write.current);
+  Report(out, "disable-servers", write, apply, preview);
+}
+
+void RunBanEvent(const Arguments& args, Output& out, WritePreview* preview) {
+  const bool apply = AcceptApplyArguments(args, 3, "Use command ROOT REQUEST [--apply].");
+  const NativeInstallation installation = OpenNativeInstallation(args[1]);
+  const EntryList request = ReadRequest(args[2]);
+  DatWrite write = ReadDataFile(installation, "event.dat");
+  write.updated = EditBanEvent(write.current, request);
+  Report(out, "ban-event", write, apply, preview);
 }
 
 }  // namespace corvane

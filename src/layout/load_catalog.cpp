@@ -17,8 +17,12 @@ constexpr std::int32_t kDataPathCapacity = 80;
 
 }  // namespace
 
+std::string DataDirectoryText(const Bytes& config) {
+  return ReadNativeString(config, kDataPathOffset, kDataPathCapacity);
+}
+
 std::string ResolveDataDirectory(const Bytes& config) {
-  const std::string directory = ReadNativeString(config, kDataPathOffset, kDataPathCapacity);
+  const std::string directory = DataDirectoryText(config);
   if (!platform::IsAbsoluteDirectoryText(directory)) {
     throw ToolError("Native data directory must be absolute.");
   }

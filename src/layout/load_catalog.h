@@ -19,6 +19,9 @@ std::unique_ptr<TRecordCatalog> LoadRecordCatalog(const std::string& root);
 // resolved with ResolveRoot.
 std::string ResolveDataDirectory(const Bytes& config);
 
+// The text of the DataPath field of the configuration record, as stored.
+std::string DataDirectoryText(const Bytes& config);
+
 // A DAT name of the command line bound to its catalog row, its path and the
 // layout of one record. `Type` is the catalog's own object, with its leaves
 // made unless it was resolved with TypeLeaves::kAsDeclared.

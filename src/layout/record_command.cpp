@@ -12,7 +12,6 @@
 #include "layout/load_catalog.h"
 #include "layout/record_edit.h"
 #include "layout/record_list.h"
-#include "platform/ascii.h"
 #include "platform/tool_error.h"
 #include "request/request_file.h"
 #include "write/report.h"
@@ -20,22 +19,6 @@
 namespace corvane {
 
 namespace {
-
-enum class RecordCommand { kSchema, kList, kSetRecord };
-
-// Checks the argument list of the command; returns whether to apply.
-bool AcceptRecordArguments(RecordCommand command, const Arguments& args) {
-  switch (command) {
-    case RecordCommand::kSchema:
-      AcceptArgumentCount(args, 3, "Use schema ROOT FILE.");
-      return false;
-    case RecordCommand::kList:
-      if (args.size() < 3) throw ToolError("Use list ROOT FILE [FIELD ...].");
-      return false;
-    default:
-      return AcceptApplyArguments(args, 4, "Use set-record ROOT FILE REQUEST [--apply].");
-  }
-}
 
 void PrintSchema(Output& out, const TResolvedDat& dat) {
   out.Line(std::string("File=") + dat.Row.FileName);
@@ -92,37 +75,52 @@ void SetRecord(Output& out, const std::string& root, const TResolvedDat& dat, By
   ReportDatWrite(out, report, write, apply, preview);
 }
 
+// The installation and the named file of its catalog: what all three
+// commands read before they differ. Only set-record, which may write, needs
+// the qualified executable, even for a plan; the schema only walks the
+// leaves, the other two look them up.
+struct RecordFile {
+  std::string root;
+  Bytes config;
+  std::unique_ptr<TRecordCatalog> catalog;
+  TResolvedDat dat;
+};
+
+enum class RecordAccess { kLayout, kRead, kWrite };
+
+RecordFile OpenRecordFile(const Arguments& args, RecordAccess access) {
+  RecordFile file;
+  file.root = ResolveRoot(args[1]);
+  const ProfileIndex index = DetectProfile(file.root);
+  if (access == RecordAccess::kWrite) QualifyNativeBinary(file.root, Profile(index).Name);
+  file.config = LoadConfigImage(file.root, index);
+  file.catalog = LoadRecordCatalog(file.root);
+  file.dat =
+      ResolveDat(file.root, args[2], *file.catalog, file.config,
+                 access == RecordAccess::kLayout ? TypeLeaves::kAsDeclared : TypeLeaves::kMade);
+  return file;
+}
+
 }  // namespace
 
-void RunRecordCommand(const Arguments& args, Output& out, WritePreview* preview) {
-  const std::string word = AsciiLower(args[0]);
-  const RecordCommand command = word == "schema" ? RecordCommand::kSchema
-                                : word == "list" ? RecordCommand::kList
-                                                 : RecordCommand::kSetRecord;
-  const bool apply = AcceptRecordArguments(command, args);
+void RunSchema(const Arguments& args, Output& out) {
+  AcceptArgumentCount(args, 3, "Use schema ROOT FILE.");
+  // The layout alone: the file itself is never read.
+  PrintSchema(out, OpenRecordFile(args, RecordAccess::kLayout).dat);
+}
 
-  const std::string root = ResolveRoot(args[1]);
-  const ProfileIndex index = DetectProfile(root);
-  // Even a plan needs the qualified executable.
-  if (command == RecordCommand::kSetRecord) QualifyNativeBinary(root, Profile(index).Name);
-  const Bytes config = LoadConfigImage(root, index);
-  const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(root);
-  // The schema only walks the leaves; the other commands look them up.
-  const TResolvedDat dat =
-      ResolveDat(root, args[2], *catalog, config,
-                 command == RecordCommand::kSchema ? TypeLeaves::kAsDeclared : TypeLeaves::kMade);
+void RunList(const Arguments& args, Output& out) {
+  if (args.size() < 3) throw ToolError("Use list ROOT FILE [FIELD ...].");
+  const RecordFile file = OpenRecordFile(args, RecordAccess::kRead);
+  ListRecords(out, file.dat, ReadDataImage(file.dat, file.config),
+              std::span<const std::string>(args).subspan(3));
+}
 
-  if (command == RecordCommand::kSchema) {
-    // The layout alone: the file itself is never read.
-    PrintSchema(out, dat);
-    return;
-  }
-  Bytes image = ReadDataImage(dat, config);
-  if (command == RecordCommand::kList) {
-    ListRecords(out, dat, image, std::span<const std::string>(args).subspan(3));
-  } else {
-    SetRecord(out, root, dat, std::move(image), args[3], apply, preview);
-  }
+void RunSetRecord(const Arguments& args, Output& out, WritePreview* preview) {
+  const bool apply = AcceptApplyArguments(args, 4, "Use set-record ROOT FILE REQUEST [--apply].");
+  const RecordFile file = OpenRecordFile(args, RecordAccess::kWrite);
+  SetRecord(out, file.root, file.dat, ReadDataImage(file.dat, file.config), args[3], apply,
+            preview);
 }
 
 }  // namespace corvane

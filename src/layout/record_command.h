@@ -8,6 +8,8 @@ namespace corvane {
 
 // Handlers of schema, list and set-record; each checks its own argument list.
 // A `preview` takes the place of the commit of set-record (see write/report.h).
-void RunRecordCommand(const Arguments& args, Output& out, WritePreview* preview = nullptr);
+void RunSchema(const Arguments& args, Output& out);
+void RunList(const Arguments& args, Output& out);
+void RunSetRecord(const Arguments& args, Output& out, WritePreview* preview = nullptr);
 
 }  // namespace corvane

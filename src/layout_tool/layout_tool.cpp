@@ -3,12 +3,13 @@
 #include <memory>
 #include <vector>
 
+#include "frontend/front_end.h"
 #include "layout/layout_lines.h"
 #include "layout/record_catalog.h"
 #include "layout/records_file.h"
 #include "layout_tool/layout_diff.h"
 #include "layout_tool/qualify_installation.h"
-#include "platform/guarded_run.h"
+#include "platform/ascii.h"
 #include "platform/tool_error.h"
 
 namespace corvane {
@@ -49,9 +50,8 @@ int DiffLayouts(const Arguments& args, Output& out) {
 }
 
 int RunVerb(const Arguments& args, std::span<const CommandLayout> command_layouts, Output& out) {
-  if (args.empty()) throw ToolError(kUsage);
-  if (args[0] == "--diff") return DiffLayouts(args, out);
-  if (args[0] == "--qualify") {
+  if (EqualsIgnoreAsciiCase(args[0], "--diff")) return DiffLayouts(args, out);
+  if (EqualsIgnoreAsciiCase(args[0], "--qualify")) {
     if (args.size() != 2) throw ToolError(kUsage);
     return QualifyInstallation(args[1], command_layouts, out);
   }
@@ -59,14 +59,23 @@ int RunVerb(const Arguments& args, std::span<const CommandLayout> command_layout
   return 0;
 }
 
+ProgramFrontEnd LayoutFrontEnd() {
+  ProgramFrontEnd program;
+  program.name = "corvane-layout";
+  program.summary = "record layouts of records.112 files and the evidence of a release";
+  program.forms = {"FILE [TYPE ...]", "--diff OLD NEW [TYPE ...]", "--qualify ROOT"};
+  program.notes = {"Status 1: --diff found a difference, or --qualify fits no one profile."};
+  program.options = {"--diff", "--qualify"};
+  program.no_arguments_status = 2;
+  return program;
+}
+
 }  // namespace
 
 int RunLayoutTool(const Arguments& args, std::span<const CommandLayout> command_layouts,
                   Output& out, Output& err) {
-  int status = 0;
-  const int guarded = RunGuarded(
-      "corvane-layout", [&] { status = RunVerb(args, command_layouts, out); }, out, err);
-  return guarded != 0 ? guarded : status;
+  return RunFrontEnd(LayoutFrontEnd(), args, out, err,
+                     [&] { return RunVerb(args, command_layouts, out); });
 }
 
 }  // namespace corvane

@@ -21,7 +21,9 @@ namespace corvane {
 // records files differ (layout_diff.h). corvane-layout --qualify ROOT: the
 // evidence for admitting an installation's release, checked against the
 // profile table and `command_layouts`, the layouts built into the commands
-// (qualify_installation.h). Returns the exit status: 0; 1 when a diff finds
+// (qualify_installation.h). No arguments (usage, status 2), the help words,
+// --version and an unknown option are the shared front end's
+// (frontend/front_end.h). Returns the exit status: 0; 1 when a diff finds
 // a difference or an installation fits no one profile; 2 after printing
 // "corvane-layout: MESSAGE" on `err`.
 int RunLayoutTool(const Arguments& args, std::span<const CommandLayout> command_layouts,

@@ -127,7 +127,7 @@ TEST_F(LayoutToolTest, RefusesWithOneErrorLineAndStatusTwo) {
     std::string message;
   };
   const Case cases[] = {
-      {{},
+      {{"--diff", path_},
        "Use corvane-layout FILE [TYPE ...], corvane-layout --diff OLD NEW [TYPE ...] or "
        "corvane-layout --qualify ROOT."},
       {{path_, "RecUser", "Missing"}, path_ + " declares no type Missing."},

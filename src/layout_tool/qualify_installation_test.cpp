@@ -334,7 +334,7 @@ TEST(QualifyInstallation, TheProgramChangesNothingAndPrintsTheSameBytes) {
   EXPECT_EQ(child.out, RunQualify(install.Root()).out);
   testing::ExpectSameTree(before, testing::SnapshotTree(install.Root()));
 
-  const auto usage = testing::RunChild("corvane-layout", {});
+  const auto usage = testing::RunChild("corvane-layout", {"--qualify"});
   EXPECT_EQ(usage.status, 2);
   EXPECT_EQ(usage.out, "");
   EXPECT_EQ(usage.err,

@@ -1,8 +1,7 @@
 #include "preview/preview_program.h"
 
+#include "cli/command_table.h"
 #include "cli/run_command.h"
-#include "platform/ascii.h"
-#include "platform/guarded_run.h"
 #include "platform/tool_error.h"
 #include "preview/change_preview.h"
 
@@ -10,42 +9,40 @@ namespace corvane {
 
 namespace {
 
-// A write command and the argument count of its plan, command word included.
-struct PreviewedCommand {
-  const char* word;
-  std::size_t count;
-  const char* usage;
-};
+constexpr std::string_view kApplySuffix = " [--apply]";
 
-constexpr PreviewedCommand kCommands[] = {
-    {"set", 4, "Use set ROOT FIELD VALUE."},
-    {"restore", 3, "Use restore ROOT BACKUP."},
-    {"set-config", 3, "Use set-config ROOT REQUEST."},
-    {"set-server", 4, "Use set-server ROOT PROTOCOL REQUEST."},
-    {"disable-servers", 2, "Use disable-servers ROOT."},
-    {"ban-event", 3, "Use ban-event ROOT REQUEST."},
-    {"set-archive", 5, "Use set-archive ROOT EXT OSTYPE REQUEST."},
-    {"set-record", 4, "Use set-record ROOT FILE REQUEST."},
-};
+// A previewable row's form: its usage line without the trailing --apply.
+std::string PreviewForm(const CommandRow& row) {
+  return std::string(row.usage.substr(0, row.usage.size() - kApplySuffix.size()));
+}
 
-// Only the plan's own argument list passes, so --apply never reaches a
-// command.
-void AcceptPreviewArguments(const Arguments& args) {
-  const std::string word = AsciiLower(args[0]);
-  for (const PreviewedCommand& command : kCommands) {
-    if (word == command.word) {
-      AcceptArgumentCount(args, command.count, command.usage);
-      return;
-    }
+// The plan's argument count, command word included: the form's words.
+std::size_t PlanCount(const std::string& form) {
+  std::size_t count = 1;
+  for (char c : form) count += c == ' ' ? 1 : 0;
+  return count;
+}
+
+// The refusal of another count: the form with REQUEST for REQUEST.ini.
+std::string PreviewUsageLine(std::string form) {
+  for (std::size_t at = form.find(".ini"); at != std::string::npos; at = form.find(".ini")) {
+    form.erase(at, 4);
   }
-  throw ToolError("Use corvane-preview WRITE-COMMAND ROOT ...; see --help.");
+  return "Use " + form + ".";
+}
+
+// Only the plan's own argument list of a previewable command passes, so
+// --apply never reaches a command.
+void AcceptPreviewArguments(const Arguments& args) {
+  const CommandRow* row = FindCommandRow(args[0]);
+  if (row == nullptr || !row->previewable) {
+    throw ToolError("Use corvane-preview WRITE-COMMAND ROOT ...; see --help.");
+  }
+  const std::string form = PreviewForm(*row);
+  AcceptArgumentCount(args, PlanCount(form), PreviewUsageLine(form).c_str());
 }
 
 void RunPreview(const Arguments& args, Output& out) {
-  if (args.empty() || IsHelpWord(args[0])) {
-    PrintPreviewUsage(out);
-    return;
-  }
   AcceptPreviewArguments(args);
   // The plan's lines come before the change, and a value of the change can
   // still fail to format (a damaged string length); held until the change
@@ -58,29 +55,33 @@ void RunPreview(const Arguments& args, Output& out) {
 
 }  // namespace
 
-int RunPreviewProgram(const Arguments& args, Output& out, Output& err) {
-  return RunGuarded(
-      "corvane-preview", [&] { RunPreview(args, out); }, out, err);
-}
-
-void PrintPreviewUsage(Output& out) {
-  static constexpr const char* kLines[] = {
-      "corvane-preview 0.6.1 - the field-level change of a corvane write, before it is applied",
-      "  corvane-preview --help | -h | /h | /?",
-      "  corvane-preview set ROOT FIELD VALUE",
-      "  corvane-preview restore ROOT BACKUP",
-      "  corvane-preview set-config ROOT REQUEST.ini",
-      "  corvane-preview set-server ROOT PROTOCOL REQUEST.ini",
-      "  corvane-preview disable-servers ROOT",
-      "  corvane-preview ban-event ROOT REQUEST.ini",
-      "  corvane-preview set-archive ROOT EXT OSTYPE REQUEST.ini",
-      "  corvane-preview set-record ROOT FILE REQUEST.ini",
-      "Prints what corvane prints for the plan, then RecordsBefore=, RecordsAfter=,",
-      "Before.R.PATH= and After.R.PATH= for each changed field (SecretChanged.R.PATH=true",
-      "for a credential), HiddenBytesChanged= and ChangedFields=.",
+ProgramFrontEnd PreviewFrontEnd() {
+  ProgramFrontEnd program;
+  program.name = "corvane-preview";
+  program.summary = "the field-level change of a corvane write, before it is applied";
+  for (const CommandRow& row : CommandTable()) {
+    if (row.previewable) program.forms.push_back(PreviewForm(row));
+    // corvane's own "--" words are commands here too, refused as not
+    // previewable rather than as unknown options.
+    if (row.word.starts_with("--")) program.options.emplace_back(row.word);
+  }
+  program.notes = {
+      "Prints what corvane prints for the plan; after a plan Target= (the file the apply",
+      "would replace) and, where the apply would meet them, Refusal= and Warning=; then",
+      "RecordsBefore=, RecordsAfter=, Before.R.PATH= and After.R.PATH= for each changed field",
+      "(SecretChanged.R.PATH=true for a credential), HiddenBytesChanged= and ChangedFields=.",
       "Nothing is written, created or locked; apply with corvane and --apply.",
   };
-  for (const char* line : kLines) out.Line(line);
+  return program;
 }
+
+int RunPreviewProgram(const Arguments& args, Output& out, Output& err) {
+  return RunFrontEnd(PreviewFrontEnd(), args, out, err, [&] {
+    RunPreview(args, out);
+    return 0;
+  });
+}
+
+void PrintPreviewUsage(Output& out) { PrintProgramUsage(PreviewFrontEnd(), out); }
 
 }  // namespace corvane

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "install/root.h"
 #include "layout/leaf_fields.h"
 #include "layout/leaf_value.h"
 #include "layout/load_catalog.h"
@@ -21,6 +22,7 @@
 #include "support/record_bytes.h"
 #include "support/record_fixtures.h"
 #include "support/running_program.h"
+#include "support/temp_dir.h"
 
 namespace corvane {
 namespace {
@@ -163,13 +165,15 @@ std::vector<std::string> ValueLines(const std::string& change) {
 
 // One write previewed, then applied.
 struct Previewed {
-  std::string change;  // the preview's lines after corvane's plan
+  std::string target;  // the preview's Target=
+  std::string change;  // the preview's lines after corvane's plan and Target=
   std::string backup;  // the backup copy the apply made
 };
 
 // Previews `args` (a plan's argument list) on `root` and proves: the preview
-// prints corvane's plan and then the change, touches nothing; the apply that
-// follows changes exactly what the change says, by `list` and by the bytes.
+// prints corvane's plan, the target, and then the change, touches nothing;
+// the apply that follows replaces that target and changes exactly what the
+// change says, by `list` and by the bytes.
 Previewed PreviewThenApply(PreviewRoot& root, const Arguments& args, const std::string& file,
                            const std::string& target) {
   const testing::Tree tree = SnapshotTree(root.Root());
@@ -185,7 +189,13 @@ Previewed PreviewThenApply(PreviewRoot& root, const Arguments& args, const std::
     return {};
   }
   Previewed result;
-  result.change = preview.out.substr(plan.out.size());
+  const std::string after_plan = preview.out.substr(plan.out.size());
+  const std::size_t target_end = after_plan.find("\r\n");
+  EXPECT_TRUE(after_plan.starts_with("Target=")) << after_plan;
+  if (target_end == std::string::npos) return {};
+  result.target = after_plan.substr(7, target_end - 7);
+  result.change = after_plan.substr(target_end + 2);
+  EXPECT_TRUE(result.change.starts_with("RecordsBefore=")) << "no refusal or warning expected";
 
   std::size_t records_before = 0;
   std::size_t records_after = 0;
@@ -198,6 +208,10 @@ Previewed PreviewThenApply(PreviewRoot& root, const Arguments& args, const std::
   for (const std::string& line : SplitLines(applied.out)) {
     if (line.starts_with("Backup=")) result.backup = line.substr(7);
   }
+  // The commit's target sidecar names the file it replaced, below the root.
+  const std::string replaced = testing::ReadFileTextForTest(result.backup + ".target");
+  EXPECT_EQ(result.target,
+            platform::JoinPath(ResolveRoot(root.Root()), replaced.substr(0, replaced.size() - 2)));
   const std::vector<std::string> listed_after = root.List(file, records_after);
   EXPECT_EQ(ValueLines(result.change),
             ListedChange(listed_before, records_before, listed_after, records_after));

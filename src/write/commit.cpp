@@ -95,23 +95,33 @@ CommitEnvironment SystemCommitEnvironment() {
                            platform::CreateGuid};
 }
 
+std::string CommitTargetOf(const std::string& target, const CommitEnvironment& environment) {
+  return WorkingTargetPath(target, environment.expand_path, environment.resolve_directory);
+}
+
+void CheckUntouchedTarget(const std::string& root, const std::string& working,
+                          std::size_t inspected_length, std::size_t new_length,
+                          std::int32_t record_size, platform::Disk& disk) {
+  // Step 2.
+  if (!platform::PathHasDirectoryPrefix(working, platform::JoinPath(root, ""))) {
+    throw ToolError("DAT target must remain inside the root.");
+  }
+  // Steps 3 to 6.
+  CheckTargetRules(FileNameOf(working), inspected_length, new_length, record_size);
+  // Step 7.
+  if (disk.HasReparseAttribute(working)) throw ToolError("DAT must not be a reparse point.");
+}
+
 std::string CommitDat(std::string& backup_path, const std::string& root, const std::string& target,
                       const Bytes& inspected, const Bytes& new_bytes, std::int32_t record_size,
                       const CommitEnvironment& environment, std::string* verified_digest) {
   platform::Disk& disk = *environment.disk;
   const std::string prefix = platform::JoinPath(root, "");  // R
 
-  // Steps 1 to 6: where the target is and whether these bytes may go there.
-  const std::string working =
-      WorkingTargetPath(target, environment.expand_path, environment.resolve_directory);
-  if (!platform::PathHasDirectoryPrefix(working, prefix)) {
-    throw ToolError("DAT target must remain inside the root.");
-  }
+  // Steps 1 to 7: where the target is and whether these bytes may go there.
+  const std::string working = CommitTargetOf(target, environment);
+  CheckUntouchedTarget(root, working, inspected.size(), new_bytes.size(), record_size, disk);
   const std::string name = FileNameOf(working);
-  CheckTargetRules(name, inspected.size(), new_bytes.size(), record_size);
-
-  // Step 7.
-  if (disk.HasReparseAttribute(working)) throw ToolError("DAT must not be a reparse point.");
 
   // Steps 8 and 9: the writer lock.
   const std::unique_ptr<platform::DiskHandle> lock = TakeWriterLock(disk, prefix);

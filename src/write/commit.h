@@ -146,6 +146,16 @@ struct CommitEnvironment {
 
 CommitEnvironment SystemCommitEnvironment();
 
+// Step 1: the working target, the path the commit replaces.
+std::string CommitTargetOf(const std::string& target, const CommitEnvironment& environment);
+
+// Steps 2 to 7, the checks that touch nothing, on the working target: each
+// refusal raises the ToolError the commit gives. CommitDat starts with them,
+// and corvane-preview calls them to show what an apply would meet.
+void CheckUntouchedTarget(const std::string& root, const std::string& working,
+                          std::size_t inspected_length, std::size_t new_length,
+                          std::int32_t record_size, platform::Disk& disk);
+
 // Replaces `target` under `root` (as ResolveRoot returned it) with
 // `new_bytes`, in the sequence above. `inspected` are the bytes the caller
 // read from the target and based its change on. `record_size` is 0 for the

@@ -1,5 +1,8 @@
 #include "write/report.h"
 
+#include "platform/tool_error.h"
+#include "write/target_rules.h"
+
 namespace corvane {
 
 namespace {
@@ -52,6 +55,20 @@ WriteOutcome ReportDatWrite(Output& out, const WriteReport& report, const DatWri
   PrintLine(out, "Backup", backup_path);
   PrintLine(out, report.digest_key, new_digest);
   return WriteOutcome::kApplied;
+}
+
+ApplyTarget CheckApplyTarget(const DatWrite& write, const CommitEnvironment& environment) {
+  ApplyTarget target{write.target, std::nullopt};
+  try {
+    // In the order of the commit's own calls (Commit above).
+    if (write.record_size != 0) CheckRecordBound(write.updated.size(), write.record_size);
+    target.path = CommitTargetOf(write.target, environment);
+    CheckUntouchedTarget(write.root, target.path, write.current.size(), write.updated.size(),
+                         write.record_size, *environment.disk);
+  } catch (const ToolError& refusal) {
+    target.refusal = refusal.Message();
+  }
+  return target;
 }
 
 WriteOutcome ReportDatWrite(Output& out, const WriteReport& report, const DatWrite& write,

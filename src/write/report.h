@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,21 @@ class WritePreview {
   // the command inspected and the bytes it would commit.
   virtual void Show(Output& out, const DatWrite& write) = 0;
 };
+
+// What an apply of `write` would meet before it takes the writer lock: the
+// file it would replace (the working target), and the refusal of the
+// commit's checks that touch nothing (WriteDatRecords' record bound for a
+// record write, then CheckUntouchedTarget), or none when they pass. When a
+// refusal comes before the working target is known (the record bound, a
+// directory that cannot be resolved), the path is the target as the command
+// named it.
+struct ApplyTarget {
+  std::string path;
+  std::optional<std::string> refusal;
+};
+
+ApplyTarget CheckApplyTarget(const DatWrite& write,
+                             const CommitEnvironment& environment = SystemCommitEnvironment());
 
 // The report of a command that can be previewed: without a preview (null)
 // the report above with the system's commit environment; with one, the

@@ -4,43 +4,60 @@
 #include "install/native_binary.h"
 #include "install/profiles.h"
 #include "install/root.h"
-#include "platform/ascii.h"
 #include "platform/path_text.h"
 #include "write/report.h"
 #include "write/set_field.h"
 
 namespace corvane {
 
-void RunSetRestore(const Arguments& args, Output& out, const RecordSizeLookup& record_size_of,
-                   WritePreview* preview) {
-  // The dispatch only sends "set" and "restore" here, in any ASCII case.
-  const std::string command = AsciiLower(args[0]);
-  const bool is_set = command == "set";
-  const bool apply = is_set ? AcceptApplyArguments(args, 4, "Use set ROOT FIELD VALUE [--apply].")
-                            : AcceptApplyArguments(args, 3, "Use restore ROOT BACKUP [--apply].");
+namespace {
 
-  // The executable is qualified before any plan: without it neither command
-  // shows one.
-  const std::string root = ResolveRoot(args[1]);
-  const ProfileIndex index = DetectProfile(root);
-  const DataProfile& profile = Profile(index);
-  QualifyNativeBinary(root, profile.Name);
-  const Bytes config = LoadConfigImage(root, index);
+// The executable is qualified before any plan: without it neither command
+// shows one.
+struct QualifiedInstallation {
+  std::string root;
+  const DataProfile* profile;
+  Bytes config;
+};
 
-  DatWrite write;
-  if (is_set) {
-    write = DatWrite{root, platform::JoinPath(root, "velkor.dat"), config,
-                     SetConfigFieldBytes(config, profile, args[2], args[3]), 0};
-  } else {
-    write = PlanRestore(root, profile, config, args[2], record_size_of);
-  }
+QualifiedInstallation OpenQualifiedInstallation(const std::string& root_argument) {
+  QualifiedInstallation installation;
+  installation.root = ResolveRoot(root_argument);
+  const ProfileIndex index = DetectProfile(installation.root);
+  installation.profile = &Profile(index);
+  QualifyNativeBinary(installation.root, installation.profile->Name);
+  installation.config = LoadConfigImage(installation.root, index);
+  return installation;
+}
 
+void Report(Output& out, const char* operation, const DataProfile& profile, const DatWrite& write,
+            bool apply, WritePreview* preview) {
   WriteReport report;
-  report.operation = command;
+  report.operation = operation;
   report.plan_lines = {{"Profile", profile.Name},
                        {"ConfigSHA256", Sha256Hex(write.current)},
                        {"BackupRequired", "true"}};
   ReportDatWrite(out, report, write, apply, preview);
+}
+
+}  // namespace
+
+void RunSet(const Arguments& args, Output& out, WritePreview* preview) {
+  const bool apply = AcceptApplyArguments(args, 4, "Use set ROOT FIELD VALUE [--apply].");
+  const QualifiedInstallation installation = OpenQualifiedInstallation(args[1]);
+  const DatWrite write{
+      installation.root, platform::JoinPath(installation.root, "velkor.dat"), installation.config,
+      SetConfigFieldBytes(installation.config, *installation.profile, args[2], args[3]), 0};
+  Report(out, "set", *installation.profile, write, apply, preview);
+}
+
+void RunRestore(const Arguments& args, Output& out, const RecordSizeLookup& record_size_of,
+                WritePreview* preview) {
+  const bool apply = AcceptApplyArguments(args, 3, "Use restore ROOT BACKUP [--apply].");
+  const QualifiedInstallation installation = OpenQualifiedInstallation(args[1]);
+  const DatWrite write = PlanRestore(installation.root, *installation.profile, installation.config,
+                                     args[2], record_size_of);
+  Report(out, "restore", *installation.profile, write, apply, preview);
 }
 
 }  // namespace corvane

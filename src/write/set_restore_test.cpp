@@ -349,7 +349,7 @@ TEST_F(SetRestoreTest, RestoreOfAnotherCatalogFileTakesItsRecordSize) {
     Arguments args = {"restore", install_.Root(), backup};
     if (apply) args.push_back("--apply");
     StringOutput out;
-    RunSetRestore(args, out, [&](const std::string& root, const std::string& name) {
+    RunRestore(args, out, [&](const std::string& root, const std::string& name) {
       EXPECT_EQ(root, Root());
       EXPECT_EQ(name, "users2.dat");
       return record_size;

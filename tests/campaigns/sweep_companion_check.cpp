@@ -57,6 +57,11 @@ void CheckPreviewOutput(const std::vector<std::string>& lines, Verdict& verdict)
   if (action == "Action=Plan") {
     verdict.Require(AnyLineStartsWith(lines, "RequiresStopped=true"),
                     "a preview of a plan without RequiresStopped=true");
+    // What the apply would meet follows the plan's own lines at once.
+    std::size_t at = 0;
+    while (at < lines.size() && lines[at] != "RequiresStopped=true") ++at;
+    verdict.Require(at + 1 < lines.size() && lines[at + 1].starts_with("Target="),
+                    "a preview of a plan whose Target= does not follow RequiresStopped=true");
   } else if (action == "Action=Unchanged") {
     verdict.Require(lines.back() == "ChangedFields=0", "an unchanged preview that changes fields");
   }

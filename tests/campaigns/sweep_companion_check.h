@@ -18,7 +18,8 @@ namespace corvane::campaigns {
 //    end with it under the contract of a success, nothing on standard error;
 //  - the companions' output forms: --diff ends with its Summary and prints
 //    facts exactly with status 1; --qualify's Verdict names one profile
-//    exactly with status 0; a preview ends with ChangedFields; the inventory
+//    exactly with status 0; a preview ends with ChangedFields, a plan's
+//    with Target= right after RequiresStopped=true; the inventory
 //    with its totals; a prune with its action and byte count; a log with
 //    whole steps and gaps only; a diff of snapshots with its header and
 //    its change;
