@@ -7,8 +7,21 @@ include(GNUInstallDirs)
 get_property(corvane_programs GLOBAL PROPERTY CORVANE_PROGRAMS)
 
 install(TARGETS ${corvane_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The installed pages name the release in their .Os line ("corvane 0.6.1" in
+# the footer of man), from the project version; the pages under man/ leave it
+# empty. A changed page configures the build again.
 foreach(program IN LISTS corvane_programs)
-  install(FILES ${PROJECT_SOURCE_DIR}/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  set(page ${PROJECT_SOURCE_DIR}/man/${program}.1)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page})
+  file(READ ${page} text)
+  string(REGEX REPLACE "\n\\.Os\n" "\n.Os corvane ${PROJECT_VERSION}\n" versioned "${text}")
+  if(versioned STREQUAL text)
+    message(FATAL_ERROR "man/${program}.1 has no empty .Os line for the version")
+  endif()
+  set(text "${versioned}")
+  file(WRITE ${CMAKE_BINARY_DIR}/man/${program}.1.new "${text}")
+  configure_file(${CMAKE_BINARY_DIR}/man/${program}.1.new ${CMAKE_BINARY_DIR}/man/${program}.1 COPYONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

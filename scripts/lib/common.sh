@@ -1,21 +1,28 @@
 # Shared by the project's scripts: package installation and the wine server.
 
-packages=(cmake ninja-build g++ googletest g++-mingw-w64-x86-64-posix wine64 strace
-  mandoc man-db lintian zip unzip dpkg-dev)
+# What the native build (programs, tests, the demo builder) needs, and what
+# the Windows build, its tests under wine and the packages add.
+native_packages=(cmake ninja-build g++ googletest)
+packages=("${native_packages[@]}" g++-mingw-w64-x86-64-posix wine64 strace
+  mandoc man-db lintian zip unzip dpkg-dev file)
 
 jobs() { nproc 2>/dev/null || echo 2; }
 
-missing_packages() {
+missing_packages() { # PACKAGE...
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   echo "${missing[@]}"
 }
 
-install_packages() {
+install_packages() { # [PACKAGE...]: those named, or every package above
   local missing
-  missing=$(missing_packages)
+  if [ $# -gt 0 ]; then
+    missing=$(missing_packages "$@")
+  else
+    missing=$(missing_packages "${packages[@]}")
+  fi
   [ -z "$missing" ] && return 0
   if [ "$(id -u)" != 0 ] || ! command -v apt-get >/dev/null; then
     echo "Please install these Debian packages first: $missing" >&2

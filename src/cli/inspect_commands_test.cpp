@@ -3,6 +3,7 @@
 #include "hash/sha256.h"
 #include "install/root.h"
 #include "platform/path_text.h"
+#include "support/background_program.h"
 #include "support/command.h"
 #include "support/installation.h"
 #include "support/platform_facts.h"
@@ -216,6 +217,25 @@ TEST(CheckOffline, ReportsStoppedWhenNothingRunsFromRoot) {
   auto result = RunInProcess({"check-offline", install.Root()});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "State=Stopped\r\n");
+}
+
+// It looks at running programs only: a writer lock that another process
+// holds, which refuses the write itself, still gives State=Stopped.
+TEST(CheckOffline, DoesNotTryTheWriterLock) {
+  Installation install;
+  testing::BackgroundProgram holder("corvane_test_lock_holder", {install.Root()});
+  ASSERT_EQ(holder.ReadLine(), "locked");
+
+  const auto checked = testing::RunChild("corvane", {"check-offline", install.Root()});
+  const auto written =
+      testing::RunChild("corvane", {"set", install.Root(), "SysopName", "Kit Vane", "--apply"});
+
+  EXPECT_EQ(checked.status, 0) << checked.err;
+  EXPECT_EQ(checked.out, "State=Stopped\r\n");
+  EXPECT_EQ(written.status, 2);
+  EXPECT_EQ(written.err,
+            ErrorLine("Another writer holds the root lock or the lock is unavailable."));
+  EXPECT_EQ(holder.Stop(), 0);
 }
 
 }  // namespace

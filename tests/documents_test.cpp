@@ -1,0 +1,182 @@
+// The README, the manual pages and BENCHMARKS.md against the program: each
+// test runs the commands a passage describes and finds what they printed, in
+// the passage's own words, where the document describes it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "layout/dat_catalog.h"
+#include "support/command.h"
+#include "support/installation.h"
+#include "support/installation_checks.h"
+#include "support/record_bytes.h"
+#include "support/source_tree.h"
+#include "support/temp_dir.h"
+
+namespace corvane {
+namespace {
+
+using testing::Installation;
+using testing::RunInProcess;
+
+std::string Document(const std::string& relative) {
+  return testing::ReadFileTextForTest(testing::SourceTreePath(relative));
+}
+
+// A manual page's text from the line `first` up to the next line that begins
+// with `next` (such as ".It Nm" for the next command, ".S" for a heading).
+std::string Passage(const std::string& page, const std::string& first, const std::string& next) {
+  const std::size_t begin = page.find("\n" + first + "\n");
+  if (begin == std::string::npos) return "";
+  const std::size_t end = page.find("\n" + next, begin + first.size() + 2);
+  return page.substr(begin + 1, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::string LineWith(const std::string& out, const std::string& key) {
+  for (const std::string& line : testing::SplitLines(out)) {
+    if (line.starts_with(key)) return line;
+  }
+  return "";
+}
+
+std::string WithThousands(std::size_t number) {
+  const std::string digits = std::to_string(number);
+  std::string text;
+  for (std::size_t at = 0; at < digits.size(); ++at) {
+    if (at > 0 && (digits.size() - at) % 3 == 0) text += ',';
+    text += digits[at];
+  }
+  return text;
+}
+
+TEST(Documents, TheManualListsTheCatalogueThatTheUnknownFileRefusalPointsTo) {
+  const std::string section = Passage(Document("man/corvane.1"), ".Ss Catalogued DAT files", ".S");
+  ASSERT_FALSE(section.empty());
+  std::string rows;
+  std::size_t listed = 0;
+  for (const TDataFile& file : DataFiles()) {
+    const std::string name = file.FileName, type = file.RecordTypeName;
+    if (file.PersonalData) {
+      EXPECT_TRUE(Contains(section, ".Pa " + name + "\n.Pq Li " + type + "\n")) << name;
+    } else {
+      rows += ".It Pa " + name + " Ta Li " + type + "\n";
+      ++listed;
+    }
+  }
+  EXPECT_TRUE(Contains(section, rows)) << section;
+  std::size_t items = 0;
+  for (std::size_t at = section.find(".It Pa "); at != std::string::npos;
+       at = section.find(".It Pa ", at + 1)) {
+    ++items;
+  }
+  EXPECT_EQ(items, listed);
+
+  Installation install;
+  const auto refused = RunInProcess({"schema", install.Root(), "unknown.dat"});
+  ASSERT_EQ(refused.status, 2);
+  const std::string message = refused.err.substr(9, refused.err.size() - 11);  // "corvane: ", CR LF
+  EXPECT_TRUE(Contains(section, ".Dq " + message + "\n")) << message;
+  EXPECT_TRUE(Contains(Document("README.md"), "under \"Catalogued DAT files\""));
+}
+
+TEST(Documents, BenchmarksCountTheFieldLinesThatSchemaPrints) {
+  Installation install;
+  const auto field_lines = [&](const std::string& file) {
+    const auto result = RunInProcess({"schema", install.Root(), file});
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::size_t count = 0;
+    for (const std::string& line : testing::SplitLines(result.out))
+      count += line.starts_with("Field.");
+    return count;
+  };
+  const std::string velkor = WithThousands(field_lines("velkor.dat"));
+  const std::string event = WithThousands(field_lines("event.dat"));
+  const std::string benchmarks = Document("BENCHMARKS.md");
+  EXPECT_TRUE(Contains(benchmarks, "`schema velkor.dat` prints " + velkor +
+                                       " field lines of the "
+                                       "demo's `RecConfig`; `schema event.dat` " +
+                                       event + "."))
+      << velkor << " and " << event;
+  EXPECT_TRUE(Contains(benchmarks, "(velkor.dat, " + velkor + " field lines:"));
+}
+
+class ArchiveDocuments : public ::testing::Test {
+ protected:
+  ArchiveDocuments() {
+    install_.WriteFile(
+        "data/archive.dat",
+        testing::Concatenate(
+            {testing::ArchiveRecord({.os_type = 0, .description = "ZIP", .extension = "ZIP"}),
+             testing::ArchiveRecord(
+                 {.os_type = 1, .description = "ZIP (Linux)", .extension = "ZIP"})}));
+    install_.WriteFile("archive.ini", BytesOf("[Fields]\r\nActive=true\r\nDescription=Any\r\n"));
+  }
+
+  testing::CommandResult Run(Arguments args) {
+    args.insert(args.begin() + 1, install_.Root());
+    return RunInProcess(args);
+  }
+
+  Installation install_;
+  const std::string page_ = Document("man/corvane.1");
+};
+
+TEST_F(ArchiveDocuments, TheManualNamesBothRecordLinesOfASetArchivePlan) {
+  const std::string request = install_.PathOf("archive.ini");
+  const std::string existing =
+      LineWith(Run({"set-archive", "zip", "Linux", request}).out, "Record=");
+  const std::string appended =
+      LineWith(Run({"set-archive", "rar", "Linux", request}).out, "Record=");
+  ASSERT_EQ(existing, "Record=Existing");
+  ASSERT_EQ(appended, "Record=New");
+
+  const std::string command =
+      Passage(page_, ".It Nm Cm set-archive Ar ROOT EXT OSTYPE REQUEST.ini Op Fl -apply", ".It");
+  EXPECT_TRUE(Contains(command, ".Li " + appended + "\nfor a record it would append")) << command;
+  EXPECT_TRUE(Contains(command, ".Li " + existing + "\nfor one it would change")) << command;
+  const std::string plan = Passage(page_, ".It Li Action=Plan", ".It");
+  EXPECT_TRUE(
+      Contains(plan, ".Li " + appended + "\nor\n.Li " + existing + "\nfor\n.Cm set-archive"))
+      << plan;
+}
+
+TEST_F(ArchiveDocuments, GetArchiveCountsFromOneWhereListCountsFromZero) {
+  const std::string record = LineWith(Run({"get-archive", "zip", "Linux"}).out, "Record=");
+  const auto list = Run({"list", "archive.dat", "OSType"});
+  ASSERT_EQ(record, "Record=2");  // the second record of the file
+  ASSERT_EQ(LineWith(list.out, "1.OSType="), "1.OSType=1");
+
+  const std::string get = Passage(page_, ".It Nm Cm get-archive Ar ROOT EXT OSTYPE", ".It Nm");
+  EXPECT_TRUE(Contains(get, ".Li Record=\n(the record's number counted from 1, while")) << get;
+  const std::string listing =
+      Passage(page_, ".It Nm Cm list Ar ROOT FILE Op Ar FIELD ...", ".It Nm");
+  EXPECT_TRUE(Contains(listing, "(counted from 0)")) << listing;
+  const std::string preview = Document("man/corvane-preview.1");
+  EXPECT_TRUE(Contains(preview, "is the record index, counted from 0 as")) << preview;
+}
+
+TEST(Documents, ARequestValueKeepsItsQuotesAsTheDocumentsSay) {
+  Installation install;
+  const std::string entry = "BBSName=\"Harbour Light\"";
+  install.WriteFile("name.ini", BytesOf("[Fields]\r\n" + entry + "\r\n"));
+  const auto applied =
+      RunInProcess({"set-config", install.Root(), install.PathOf("name.ini"), "--apply"});
+  ASSERT_EQ(applied.status, 0) << applied.err;
+  const auto got = RunInProcess({"get", install.Root(), "BBSName"});
+  ASSERT_EQ(got.out, "\"Harbour Light\"\r\n");
+  const std::string value = got.out.substr(0, got.out.size() - 2);
+
+  const std::string requests = Passage(Document("man/corvane.1"), ".Ss Request files", ".S");
+  EXPECT_TRUE(
+      Contains(requests, ".Ql " + entry + "\nsets the name to\n.Ql \\(dqHarbour Light\\(dq\n"))
+      << requests;
+  EXPECT_TRUE(Contains(Document("README.md"),
+                       "(`" + entry + "` sets the name to `" + value + "` with its quotes)"));
+}
+
+}  // namespace
+}  // namespace corvane
