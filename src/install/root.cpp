@@ -3,6 +3,7 @@
 #include "install/root_text.h"
 #include "platform/directories.h"
 #include "platform/path_text.h"
+#include "platform/printable_path.h"
 #include "platform/tool_error.h"
 
 namespace corvane {
@@ -25,6 +26,7 @@ std::string RemoveTrailingDelimiter(std::string path) {
 std::string ExpandPath(const std::string& path) {
   // An empty text names no directory; it must not become the current one.
   if (path.empty()) throw ToolError(kCannotOpen);
+  platform::RequirePrintablePath(path);
   std::optional<std::string> expanded = platform::ExpandFullPath(path);
   if (!expanded || expanded->empty()) throw ToolError(kCannotOpen);
   return *expanded;
@@ -42,6 +44,8 @@ std::string ResolveRoot(const std::string& directory) {
       break;
   }
   const std::string resolved = RemoveTrailingDelimiter(StripLongPathPrefix(final_path.text));
+  // A link may lead to a name that the argument did not hold.
+  platform::RequirePrintablePath(resolved);
   if (!platform::IsExistingDirectory(resolved)) throw ToolError("Root directory does not exist.");
   return resolved;
 }

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,16 +62,12 @@ class PosixDisk : public Disk {
   }
 
   std::unique_ptr<DiskHandle> OpenWriterLock(const std::string& path) override {
-    // Default permissions, as the lock holds nothing; the lock is the flock,
-    // not the file, so a lock file left by an earlier run never blocks.
+    // Default permissions, as the lock holds nothing; the lock is the record
+    // lock, not the file, so a lock file left by an earlier run never blocks.
     int fd = OpenRetrying(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return nullptr;
     auto handle = std::make_unique<PosixHandle>(calls_, fd);
-    int rc;
-    do {
-      rc = calls_.Flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) return nullptr;
+    if (!LockWriterRange(fd)) return nullptr;
     return handle;
   }
 
@@ -132,7 +127,14 @@ class PosixDisk : public Disk {
   }
 
   bool ReplaceTarget(const std::string& replaced, const std::string& replacement) override {
-    if (!TakeOverAccess(replaced, replacement)) return false;
+    struct stat st;
+    if (calls_.Stat(replaced.c_str(), &st) != 0) return false;
+    // A file without a single write permission bit is marked read-only, as
+    // the read-only attribute marks it on Windows, where the replacement
+    // then fails. rename ignores the mode (for root as for anyone), so the
+    // refusal is made here, before anything moves.
+    if ((st.st_mode & 0222) == 0) return false;
+    if (!TakeOverAccess(st, replacement)) return false;
     if (calls_.Rename(replacement.c_str(), replaced.c_str()) != 0) return false;
     // The temporary file lies in the root, a target may lie below it: the
     // directory that lost the name must be flushed too, or a power loss
@@ -165,6 +167,25 @@ class PosixDisk : public Disk {
       fd = calls_.Open(path, flags, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
+  }
+
+  // A write lock on kWriterLockRange, never waiting: an open-file-description
+  // lock, or a process lock where the kernel does not know those (EINVAL).
+  bool LockWriterRange(int fd) {
+    for (const int command : {F_OFD_SETLK, F_SETLK}) {
+      struct flock range {};
+      range.l_type = F_WRLCK;
+      range.l_whence = SEEK_SET;
+      range.l_start = static_cast<off_t>(kWriterLockRange.offset);
+      range.l_len = static_cast<off_t>(kWriterLockRange.length);
+      int rc;
+      do {
+        rc = calls_.FcntlLock(fd, command, &range);
+      } while (rc != 0 && errno == EINTR);
+      if (rc == 0) return true;
+      if (errno != EINVAL) return false;  // held by another writer, or no locks here
+    }
+    return false;
   }
 
   bool SyncDescriptor(int fd) {
@@ -225,9 +246,7 @@ class PosixDisk : public Disk {
   // replacement on Windows keeps the replaced file's access list: the system
   // that reads the DAT file must still be able to after a commit. The owner
   // can only be given away with the privilege to; the group where allowed.
-  bool TakeOverAccess(const std::string& replaced, const std::string& replacement) {
-    struct stat st;
-    if (calls_.Stat(replaced.c_str(), &st) != 0) return false;
+  bool TakeOverAccess(const struct stat& st, const std::string& replacement) {
     if (calls_.Chown(replacement.c_str(), st.st_uid, st.st_gid) != 0 &&
         calls_.Chown(replacement.c_str(), static_cast<uid_t>(-1), st.st_gid) != 0) {
       // Neither could be given away; the permission bits below still are.

@@ -38,6 +38,39 @@ class Win32Handle : public DiskHandle {
   HANDLE handle_;
 };
 
+// The writer lock: the handle and its range lock. The range is unlocked
+// before the handle closes, as the system releases the locks of a closed
+// handle only at some later time, which a following writer could still meet.
+class WriterLockHandle : public Win32Handle {
+ public:
+  using Win32Handle::Win32Handle;
+  ~WriterLockHandle() override {
+    if (!locked_) return;
+    OVERLAPPED at = RangeStart();
+    UnlockFileEx(get(), 0, RangeLow(), RangeHigh(), &at);
+  }
+
+  // LockFileEx on kWriterLockRange, exclusive and never waiting.
+  bool Lock() {
+    OVERLAPPED at = RangeStart();
+    locked_ = LockFileEx(get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, RangeLow(),
+                         RangeHigh(), &at) != 0;
+    return locked_;
+  }
+
+ private:
+  static OVERLAPPED RangeStart() {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(kWriterLockRange.offset);
+    at.OffsetHigh = static_cast<DWORD>(kWriterLockRange.offset >> 32);
+    return at;
+  }
+  static DWORD RangeLow() { return static_cast<DWORD>(kWriterLockRange.length); }
+  static DWORD RangeHigh() { return static_cast<DWORD>(kWriterLockRange.length >> 32); }
+
+  bool locked_ = false;
+};
+
 std::unique_ptr<DiskHandle> Owned(HANDLE handle) {
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<Win32Handle>(handle);
@@ -78,9 +111,15 @@ class Win32Disk : public Disk {
   }
 
   std::unique_ptr<DiskHandle> OpenWriterLock(const std::string& path) override {
-    return Owned(CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                             OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT | FILE_ATTRIBUTE_NORMAL,
-                             nullptr));
+    HANDLE handle =
+        CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    // Under wine the share mode is known to wine's server only; the range
+    // lock also reaches the host, where a POSIX writer's record lock meets it.
+    auto lock = std::make_unique<WriterLockHandle>(handle);
+    if (!lock->Lock()) return nullptr;
+    return lock;
   }
 
   std::unique_ptr<DiskHandle> OpenGuard(const std::string& path) override {

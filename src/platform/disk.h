@@ -33,6 +33,16 @@ struct OpenFileFacts {
   bool reparse_point = false;
 };
 
+// The bytes of the writer lock file that a writer locks: the first byte.
+// Both builds lock the same range, so that a POSIX writer and a Windows
+// writer under wine see each other's lock. The file itself stays empty; a
+// lock may lie beyond the end of a file.
+struct LockRange {
+  std::uint64_t offset;
+  std::uint64_t length;
+};
+inline constexpr LockRange kWriterLockRange{0, 1};
+
 // A bound on a whole-file read: a larger file fails with `message` before a
 // byte of it is read.
 struct ReadLimit {
@@ -57,9 +67,28 @@ class Disk {
   virtual bool HasReparseAttribute(const std::string& path) = 0;
 
   // Opens (creating when absent) the writer lock file so that no second
-  // writer can hold it at the same time. Windows: read/write access, share
-  // mode 0, OPEN_ALWAYS, the reparse point itself. POSIX: O_NOFOLLOW and
-  // flock(LOCK_EX | LOCK_NB). Null when that is refused.
+  // writer can hold it at the same time, and takes an exclusive lock on the
+  // file's range kWriterLockRange without waiting. Null when either is
+  // refused.
+  //
+  // Windows: read/write access, share mode 0, OPEN_ALWAYS, the reparse point
+  // itself, then LockFileEx(LOCKFILE_EXCLUSIVE_LOCK |
+  // LOCKFILE_FAIL_IMMEDIATELY) on the range. On Windows the share mode
+  // already keeps every other writer out; under wine the share mode lives in
+  // wine's server alone, while the range lock reaches the host as a POSIX
+  // record lock on the same bytes.
+  //
+  // POSIX: O_NOFOLLOW, then a write lock on the range through fcntl,
+  // F_OFD_SETLK (F_SETLK on a kernel without open-file-description locks).
+  // This record lock is the one lock of the POSIX port, in place of the
+  // flock of earlier versions: it is the one both builds see (a Windows
+  // writer under wine holds the same range), and flock locks and record
+  // locks never meet on Linux, so keeping flock beside it would only add a
+  // second lock that no Windows writer sees. An open-file-description lock
+  // belongs to the open lock file, as flock did: two commits in one process
+  // exclude each other too, and closing some other descriptor of the file
+  // does not release it. The F_SETLK fallback belongs to the process instead;
+  // the commit opens the lock file exactly once, so nothing releases it early.
   virtual std::unique_ptr<DiskHandle> OpenWriterLock(const std::string& path) = 0;
 
   // Opens an existing target for reading so that it cannot be opened for
@@ -102,7 +131,10 @@ class Disk {
 
   // Puts `replacement` in the place of `replaced` in one atomic step; the
   // file keeps who may use it. Windows: ReplaceFileW on the two full paths,
-  // which keeps the replaced file's access list. POSIX: the replaced file's
+  // which keeps the replaced file's access list and fails on a file with the
+  // read-only attribute. POSIX: a replaced file without any write permission
+  // bit counts as read-only and is refused the same way, nothing moved (also
+  // for root, whom rename would let through); otherwise the replaced file's
   // permission bits (and owner and group, as far as allowed) go to the
   // replacement, then rename, then fsync of the directory that holds
   // `replaced` and, when `replacement` came from another directory, of that

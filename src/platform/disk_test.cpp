@@ -7,6 +7,7 @@
 
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
+#include "support/fault_disk.h"
 #include "support/temp_dir.h"
 
 namespace corvane::platform {
@@ -29,6 +30,26 @@ TEST_F(DiskTest, TheWriterLockAdmitsOneHolderAtATime) {
   // The file stays behind, empty, and no longer blocks once released.
   EXPECT_TRUE(disk_.OpenWriterLock(lock_));
   EXPECT_EQ(testing::ReadFileBytesForTest(lock_), Bytes{});
+}
+
+// The POSIX lock is a record lock on the range that wine locks on the host
+// for a Windows writer: each keeps the other out. (A process's own F_SETLK
+// lock and an open-file-description lock conflict like any two holders.)
+TEST_F(DiskTest, TheWriterLockAndAHostRecordLockOnItsRangeExcludeEachOther) {
+  if (!testing::HostRecordLock::Supported()) {
+    GTEST_SKIP() << "the Windows build's lock reaches the host only through wine";
+  }
+  {
+    std::unique_ptr<DiskHandle> lock = disk_.OpenWriterLock(lock_);
+    ASSERT_TRUE(lock);
+    EXPECT_FALSE(testing::HostRecordLock(lock_).Taken());
+  }
+  {
+    const testing::HostRecordLock held(lock_);
+    ASSERT_TRUE(held.Taken());
+    EXPECT_FALSE(disk_.OpenWriterLock(lock_));
+  }
+  EXPECT_TRUE(disk_.OpenWriterLock(lock_));
 }
 
 TEST_F(DiskTest, TheGuardPinsTheIdentityOfTheFileItOpened) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/files.h"
+#include "platform/printable_path.h"
 #include "platform/system_text.h"
 #include "platform/tool_error.h"
 
@@ -20,6 +21,7 @@ int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 }  // namespace
 
 InputFile::InputFile(const std::string& path, Sharing) : handle_(-1) {
+  RequirePrintablePath(path);
   // O_NONBLOCK keeps a FIFO from stalling the open; only regular files are read.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) FailOpen(path, errno);

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/files.h"
+#include "platform/printable_path.h"
 #include "platform/system_text.h"
 #include "platform/tool_error.h"
 
@@ -12,6 +13,7 @@ HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 }  // namespace
 
 InputFile::InputFile(const std::string& path, Sharing sharing) : handle_(0) {
+  RequirePrintablePath(path);
   const DWORD share =
       sharing == Sharing::kReadersOnly ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,

@@ -19,7 +19,9 @@ enum class Sharing {
 // goes away, on every path out.
 class InputFile {
  public:
-  // Fails with "Unable to open file \"PATH\": " and the system's text.
+  // Fails with "Unable to open file \"PATH\": " and the system's text, and
+  // before any open with RequirePrintablePath's message for a path holding a
+  // control character.
   explicit InputFile(const std::string& path, Sharing sharing = Sharing::kReadersAndWriters);
   ~InputFile();
   InputFile(const InputFile&) = delete;

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include "platform/posix_calls.h"
@@ -26,7 +25,9 @@ class SystemCalls : public PosixCalls {
   int Chown(const char* path, uid_t owner, gid_t group) override {
     return ::chown(path, owner, group);
   }
-  int Flock(int fd, int operation) override { return ::flock(fd, operation); }
+  int FcntlLock(int fd, int command, struct flock* lock) override {
+    return ::fcntl(fd, command, lock);
+  }
   int Rename(const char* from, const char* to) override { return ::rename(from, to); }
   int Unlink(const char* path) override { return ::unlink(path); }
   int Mkdir(const char* path, mode_t mode) override { return ::mkdir(path, mode); }

@@ -2,6 +2,7 @@
 
 // POSIX only: included by the -posix sources and by POSIX-only test support.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -33,7 +34,8 @@ class PosixCalls {
   virtual int Fchmod(int fd, mode_t mode) = 0;
   virtual int Chmod(const char* path, mode_t mode) = 0;
   virtual int Chown(const char* path, uid_t owner, gid_t group) = 0;
-  virtual int Flock(int fd, int operation) = 0;
+  // fcntl with one of the record-lock commands (F_OFD_SETLK, F_SETLK).
+  virtual int FcntlLock(int fd, int command, struct flock* lock) = 0;
   virtual int Rename(const char* from, const char* to) = 0;
   virtual int Unlink(const char* path) = 0;
   virtual int Mkdir(const char* path, mode_t mode) = 0;

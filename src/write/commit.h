@@ -45,7 +45,9 @@ namespace corvane {
 //
 //  Exclusion
 //   8. The writer lock R".corvane.lock" is opened (created when absent)
-//      without sharing (POSIX: flock). A second writer fails here.
+//      without sharing, and its first byte locked (Windows: LockFileEx;
+//      POSIX: an fcntl record lock), so that a POSIX writer and a Windows
+//      writer under wine see each other. A second writer fails here.
 //   9. The lock must not be a reparse point. Steps 8 and 9 are
 //      TakeWriterLock (writer_lock.h), which whatever else changes files
 //      under the root takes the same way.
@@ -80,7 +82,9 @@ namespace corvane {
 //      refused.").
 //  25. The temporary file replaces the target atomically (ReplaceFileW;
 //      POSIX: rename plus an fsync of the target's directory and, when the
-//      temporary file lay elsewhere, of its directory too).
+//      temporary file lay elsewhere, of its directory too). A read-only
+//      target is refused here with the target untouched (Windows: the
+//      read-only attribute; POSIX: no write permission bit at all).
 //  26. The temporary file is now the target and is forgotten.
 //  27. The target is hashed once more and must hold the new bytes
 //      ("Post-write verification failed. Backup retained.").

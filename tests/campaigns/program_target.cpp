@@ -1,7 +1,6 @@
 #include "program_target.h"
 
 #include <cstdlib>
-#include <sstream>
 
 namespace corvane::campaigns {
 
@@ -39,19 +38,8 @@ std::string ProgramTarget::FromProgram(const std::string& path) const {
 }
 
 bool ProgramTarget::WineDidNotStart(const ChildResult& result) const {
-  if (!windows_ || !result.exited || result.status != 1 || !result.out.empty() ||
-      result.err.empty()) {
-    return false;
-  }
-  // Wine ends its own lines with LF alone.
-  std::istringstream lines(result.err);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (!line.starts_with("err:virtual:") && line.find(":err:virtual:") == std::string::npos) {
-      return false;
-    }
-  }
-  return true;
+  return windows_ && result.exited &&
+         testing::IsWineStartFailure(result.status, result.out, result.err);
 }
 
 ChildResult ProgramTarget::Run(const std::vector<std::string>& command, Tally& tally,
@@ -91,9 +79,13 @@ std::vector<std::string> ProgramTarget::Command(const std::string& program,
                                                 const Arguments& args) const {
   std::vector<std::string> command;
   if (windows_) command.push_back(wrapper_);
-  command.push_back(directory_ + "/" + program + (windows_ ? ".exe" : ""));
+  command.push_back(Path(program));
   command.insert(command.end(), args.begin(), args.end());
   return command;
+}
+
+std::string ProgramTarget::Path(const std::string& program) const {
+  return directory_ + "/" + program + (windows_ ? ".exe" : "");
 }
 
 }  // namespace corvane::campaigns

@@ -7,6 +7,7 @@
 #include "child_process.h"
 #include "platform/arguments.h"
 #include "support/installation.h"
+#include "support/wine_start.h"
 #include "tally.h"
 
 namespace corvane::campaigns {
@@ -27,7 +28,7 @@ class ProgramTarget {
   // cannot map the shared user data into a new process (the address is
   // taken), it ends the process with status 1 before any of the program has
   // run, and says so only on this channel.
-  static constexpr const char* kWineDebug = "-all,err+virtual";
+  static constexpr const char* kWineDebug = testing::kWineDebug;
 
   // Whether wine ended the run that way: status 1, nothing on standard
   // output, and standard error holding only wine's memory set-up errors.
@@ -39,6 +40,8 @@ class ProgramTarget {
                   std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
 
   bool Windows() const { return windows_; }
+  // " (Windows)" or " (POSIX)", for a campaign that names the build in its figures.
+  std::string Label() const { return windows_ ? " (Windows)" : " (POSIX)"; }
   // The name the programs give their errors: "corvane: ", "corvane-layout: ".
   static std::string ErrorPrefix(const std::string& program) { return program + ": "; }
 
@@ -59,6 +62,8 @@ class ProgramTarget {
 
   // The command line that runs `program` ("corvane" or "corvane-layout").
   std::vector<std::string> Command(const std::string& program, const Arguments& args) const;
+  // The file of `program`: DIRECTORY/program, with ".exe" for Windows.
+  std::string Path(const std::string& program) const;
 
  private:
   std::string directory_;

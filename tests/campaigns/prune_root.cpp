@@ -81,7 +81,10 @@ PruneRoot::PruneRoot(const std::string& corvane, const std::string& backups)
 }
 
 std::vector<std::string> PruneRoot::PruneCommand() const {
-  return {backups_, root_, "prune", "1", "--apply"};
+  std::vector<std::string> command{backups_};
+  const Arguments args = PruneArguments();
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
 }
 
 std::set<std::string> PruneRoot::PlannedRemovals(Verdict& verdict) const {
@@ -135,14 +138,11 @@ void PruneRoot::CheckFinishingPrune(Verdict& verdict) const {
                   "after the next prune incomplete sets or temporary files are left");
 }
 
-std::string PruneRoot::CommitOnce(int n, ChildResult& result) const {
-  std::vector<std::string> command{corvane_};
-  const Arguments args = SetSysopNameCase().arguments(root_, scratch_.Path().string(), 100 + n);
-  command.insert(command.end(), args.begin(), args.end());
-  result = RunChildProcess(command);
-  const WriteOutcome outcome = ClassifyWriteRun(result);
-  return outcome.kind == WriteOutcome::kApplied ? outcome.backup : "";
+Arguments PruneRoot::CommitArguments(int n) const {
+  return SetSysopNameCase().arguments(root_, scratch_.Path().string(), 100 + n);
 }
+
+Arguments PruneRoot::PruneArguments() const { return {root_, "prune", "1", "--apply"}; }
 
 std::set<std::string> PruneRoot::VerifiedSets(Verdict& verdict) const {
   const std::vector<std::string> lines = InventoryLines(backups_, root_, verdict);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "program_target.h"
 #include "strace_points.h"
 #include "support/installation.h"
 #include "support/temp_dir.h"
@@ -43,9 +44,10 @@ class PruneRoot {
   // each target, nothing incomplete and nothing stale.
   void CheckFinishingPrune(Verdict& verdict) const;
 
-  // `corvane set ROOT SysopName ... --apply` run to its end; the backup copy
-  // path it printed, empty when it did not apply.
-  std::string CommitOnce(int n, ChildResult& result) const;
+  // The arguments of the race's commit, `set ROOT SysopName ... --apply`
+  // with the value of round `n`, and of its prune, `ROOT prune 1 --apply`.
+  Arguments CommitArguments(int n) const;
+  Arguments PruneArguments() const;
 
   // The copy names of the sets the inventory shows verified now.
   std::set<std::string> VerifiedSets(Verdict& verdict) const;
@@ -77,10 +79,15 @@ std::vector<std::string> InventoryLines(const std::string& backups, const std::s
 void RunPruneCrashTrials(const std::string& corvane, const std::string& strace, int exhaustive,
                          int spread, int random, std::uint64_t seed, Tally& tally);
 
-// The race rounds: a prune and a commit at once on one installation. Each
-// must end applied or refused with the writer-lock message; the set the
-// commit wrote is never removed and verifies; the prune removes only what
-// it lists.
-void RunPruneRaceRounds(const std::string& corvane, int rounds, std::uint64_t seed, Tally& tally);
+// The race rounds: a prune and a commit at once on one installation, each
+// run by its own build (`commit` and `prune`: the native one, or one of them
+// the Windows build under wine). Each must end applied or refused with the
+// writer-lock message; no DAT file goes missing; the set an applied commit
+// reported is never removed and verifies; the prune removes only what it
+// lists.
+// Half the rounds hold the commit inside its lock through `strace` (when not
+// empty), so that the prune meets a commit at work.
+void RunPruneRaceRounds(const ProgramTarget& commit, const ProgramTarget& prune,
+                        const std::string& strace, int rounds, std::uint64_t seed, Tally& tally);
 
 }  // namespace corvane::campaigns

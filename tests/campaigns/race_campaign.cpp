@@ -12,12 +12,11 @@
 // With --wine the Windows corvane.exe in DIRECTORY runs through WRAPPER
 // (scripts/wine-run). With --posix-programs as well, two more pairs race a
 // POSIX writer (the corvane in that directory) against a Windows one on the
-// same files: they do not share the writer lock, so besides the usual
-// outcomes a writer may also be refused by the re-checks right before its
-// replacement ("DAT identity changed before commit.", "DAT changed before
-// commit; write refused."), and the POSIX one may find no target at all
-// while wine's ReplaceFileW has it moved aside; no update may be lost all
-// the same.
+// same files, and the prune rounds run twice more, a POSIX prune against
+// Windows commits and a Windows prune against POSIX commits. Both builds take
+// the one writer lock (the Windows build's range lock reaches the host as a
+// record lock), so the mixed pairs are held to exactly the rules of the
+// others.
 //
 // A quarter of the rounds start both at once, a quarter start the second
 // after a random delay, and in the rest strace holds one writer back before
@@ -139,12 +138,22 @@ int main(int argc, char** argv) {
               static_cast<std::uint64_t>(options.Number("seed")), tally);
     });
   }
-  // The prune rounds run the native programs only, as the crash trials do.
-  if (wine) {
-    tally.Say("prune rounds run against the native build only; skipped here");
+  // The prune rounds: the native build alone, or with wine one POSIX and one
+  // Windows program in either order (a Windows pair adds nothing the native
+  // one and the share modes do not show).
+  std::vector<std::pair<ProgramTarget, ProgramTarget>> prune_pairs;  // commit, prune
+  if (!wine) {
+    prune_pairs.push_back({target, target});
+  } else if (!options.Text("posix-programs").empty()) {
+    const ProgramTarget posix = ProgramTarget::Native(options.Text("posix-programs"));
+    prune_pairs.push_back({target, posix});
+    prune_pairs.push_back({posix, target});
   } else {
-    workers.emplace_back([&] {
-      RunPruneRaceRounds(options.Text("programs") + "/corvane", options.Number("rounds"),
+    tally.Say("prune rounds need --posix-programs with --wine; skipped here");
+  }
+  for (const auto& [commit, prune] : prune_pairs) {
+    workers.emplace_back([&, commit, prune] {
+      RunPruneRaceRounds(commit, prune, strace, options.Number("rounds"),
                          static_cast<std::uint64_t>(options.Number("seed")), tally);
     });
   }

@@ -20,19 +20,6 @@ namespace {
 
 const char* const kLockRefusal = "Another writer holds the root lock or the lock is unavailable.";
 const char* const kChangedRefusal = "DAT changed after inspection; write refused.";
-// The re-checks right before the replacement. Writers that share the writer
-// lock never get there with a changed file; a POSIX and a Windows writer do
-// not share it (wine keeps its share modes in its own server).
-const char* const kIdentityRefusal = "DAT identity changed before commit.";
-const char* const kChangedBeforeCommit = "DAT changed before commit; write refused.";
-
-// Wine's ReplaceFileW moves the target aside before it renames the
-// replacement into its place, so a POSIX writer can find no file there for
-// a moment while a Windows writer replaces it.
-bool IsTargetAbsent(const std::string& message, const std::string& target) {
-  return message.starts_with("Unable to open file \"") &&
-         message.ends_with("/" + target + "\": No such file or directory");
-}
 
 // What one of the two did, as the round's checks need it.
 struct Racer {
@@ -51,13 +38,9 @@ std::string OutcomeName(const WriteOutcome& outcome) {
     case WriteOutcome::kUnchanged:
       return "unchanged";
     case WriteOutcome::kRefused:
-      return outcome.message == kLockRefusal           ? "refused (lock)"
-             : outcome.message == kChangedRefusal      ? "refused (changed after inspection)"
-             : outcome.message == kIdentityRefusal     ? "refused (identity changed before commit)"
-             : outcome.message == kChangedBeforeCommit ? "refused (changed before commit)"
-             : outcome.message.ends_with(": No such file or directory")
-                 ? "refused (target absent while wine replaced it)"
-                 : "refused (" + outcome.message + ")";
+      return outcome.message == kLockRefusal      ? "refused (lock)"
+             : outcome.message == kChangedRefusal ? "refused (changed after inspection)"
+                                                  : "refused (" + outcome.message + ")";
     case WriteOutcome::kNotStarted:
       return "not started by wine";
     case WriteOutcome::kBroken:
@@ -66,7 +49,9 @@ std::string OutcomeName(const WriteOutcome& outcome) {
   return "broken";
 }
 
-void CheckRacer(const Racer& racer, bool shared_lock, Verdict& verdict) {
+// A POSIX and a Windows writer share the writer lock as two writers of one
+// build do, so every pair is held to the same rule.
+void CheckRacer(const Racer& racer, Verdict& verdict) {
   const std::string& name = racer.edit->name;
   switch (racer.outcome.kind) {
     case WriteOutcome::kBroken:
@@ -74,11 +59,7 @@ void CheckRacer(const Racer& racer, bool shared_lock, Verdict& verdict) {
       break;
     case WriteOutcome::kRefused:
       verdict.Require(
-          racer.outcome.message == kLockRefusal || racer.outcome.message == kChangedRefusal ||
-              (!shared_lock && (racer.outcome.message == kIdentityRefusal ||
-                                racer.outcome.message == kChangedBeforeCommit ||
-                                (!racer.target->Windows() &&
-                                 IsTargetAbsent(racer.outcome.message, racer.edit->target)))),
+          racer.outcome.message == kLockRefusal || racer.outcome.message == kChangedRefusal,
           name + " was refused with \"" + racer.outcome.message + "\"");
       break;
     case WriteOutcome::kApplied: {
@@ -165,18 +146,14 @@ std::vector<std::string> RaceRoot::Command(int racer, const Arguments& args,
   if (start.slowed == racer + 1 && !start.strace.empty()) {
     // A seccomp filter stops the program at that call only, so the rest of
     // the run keeps its usual pace.
-    const std::string call = target.Windows() ? "fsync" : "flock";
-    command = {start.strace,
-               "-q",
-               "-f",
-               "--seccomp-bpf",
-               "-o",
-               "/dev/null",
-               "-e",
-               "trace=" + call,
-               "-e",
-               "inject=" + call + ":delay_enter=" + std::to_string(start.lock_delay.count()) +
-                   "us:when=1"};
+    // The POSIX writer is held at its lock request, the record lock on the
+    // lock file (-P picks it out of the program's other fcntl calls).
+    const std::string call = target.Windows() ? "fsync" : "fcntl";
+    command = {start.strace, "-q", "-f", "--seccomp-bpf", "-o", "/dev/null"};
+    if (!target.Windows()) command.insert(command.end(), {"-P", root_ + "/.corvane.lock"});
+    command.insert(command.end(), {"-e", "trace=" + call, "-e",
+                                   "inject=" + call + ":delay_enter=" +
+                                       std::to_string(start.lock_delay.count()) + "us:when=1"});
   }
   const std::vector<std::string> program = target.Command("corvane", target.ForProgram(args));
   command.insert(command.end(), program.begin(), program.end());
@@ -194,7 +171,7 @@ std::chrono::microseconds RaceRoot::Round(const RaceStart& start, const std::str
   racers[0].target = &targets_[0];
   racers[1].target = &targets_[1];
   for (Racer& racer : racers) racer.started = Read(racer.edit->target);
-  const bool shared_lock = targets_[0].Windows() == targets_[1].Windows();
+  const bool one_build = targets_[0].Windows() == targets_[1].Windows();
 
   std::unique_ptr<ChildProcess> children[2];
   const auto began = std::chrono::steady_clock::now();
@@ -208,7 +185,7 @@ std::chrono::microseconds RaceRoot::Round(const RaceStart& start, const std::str
     racers[i].outcome = ClassifyWriteRun(result);
     if (targets_[i].WineDidNotStart(result)) racers[i].outcome.kind = WriteOutcome::kNotStarted;
     racers[i].outcome.backup = targets_[i].FromProgram(racers[i].outcome.backup);
-    CheckRacer(racers[i], shared_lock, verdict);
+    CheckRacer(racers[i], verdict);
     if (racers[i].Applied()) racers[i].backup_copy = ReadBackupSet(racers[i].outcome.backup).copy;
   }
   const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -233,27 +210,11 @@ std::chrono::microseconds RaceRoot::Round(const RaceStart& start, const std::str
     }
   }
 
-  // Nothing else changes: the targets, the applied backup sets, the lock
-  // file, and the set of a writer refused by a re-check right before its
-  // replacement (its backup set is written by then): complete, and holding
-  // exactly the bytes that writer inspected.
+  // Nothing else changes: the targets, the applied backup sets and the lock
+  // file.
   std::set<std::string> applied_sets;
   for (const Racer& racer : racers) {
     if (racer.Applied()) applied_sets.insert(fs::path(racer.outcome.backup).filename().string());
-  }
-  for (const BackupSet& set : ListBackupSets(root_)) {
-    if (applied_sets.contains(set.name) || before.contains("backups/" + set.name)) continue;
-    for (const Racer& racer : racers) {
-      const bool rechecked = racer.outcome.kind == WriteOutcome::kRefused &&
-                             (racer.outcome.message == kIdentityRefusal ||
-                              racer.outcome.message == kChangedBeforeCommit);
-      if (rechecked && set.Complete() && *set.copy == racer.started &&
-          CheckBackupSet(set, StemOf(racer.edit->target),
-                         racer.target->Relative(racer.edit->target))
-              .empty()) {
-        applied_sets.insert(set.name);
-      }
-    }
   }
   const TreeSnapshot after = SnapshotTree(root_);
   for (const std::string& difference : TreeDifferences(before, after)) {
@@ -275,7 +236,7 @@ std::chrono::microseconds RaceRoot::Round(const RaceStart& start, const std::str
 
   // A pair of one POSIX and one Windows writer says which is which.
   const auto build = [&](int i) {
-    return shared_lock ? "" : targets_[i].Windows() ? " (Windows)" : " (POSIX)";
+    return one_build ? "" : targets_[i].Windows() ? " (Windows)" : " (POSIX)";
   };
   tally.Count(pair_.first.name + build(0) + " / " + pair_.second.name + build(1),
               OutcomeName(racers[0].outcome) + ", " + OutcomeName(racers[1].outcome));

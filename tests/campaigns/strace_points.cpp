@@ -7,7 +7,7 @@
 namespace corvane::campaigns {
 
 const char* const kTracedSystemCalls =
-    "openat,read,pread64,write,close,fsync,fchmod,chown,chmod,rename,unlink,mkdir,flock,"
+    "openat,read,pread64,write,close,fsync,fchmod,chown,chmod,rename,unlink,mkdir,fcntl,"
     "newfstatat,readlink,getdents64,getrandom,exit_group,writev,recvmsg";
 
 namespace {

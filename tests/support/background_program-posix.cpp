@@ -9,6 +9,8 @@
 
 #include "support/background_program.h"
 #include "support/command.h"
+#include "support/temp_dir.h"
+#include "support/wine_start.h"
 
 extern char** environ;
 
@@ -18,6 +20,7 @@ struct BackgroundProgram::Process {
   pid_t pid = -1;
   int input = -1;   // the write end of the program's standard input
   int output = -1;  // the read end of its standard output
+  TempDir errors;   // its standard error, where wine says why it did not start
   std::optional<int> status;
 };
 
@@ -34,9 +37,10 @@ void CloseIfOpen(int& fd) {
 
 }  // namespace
 
-BackgroundProgram::BackgroundProgram(const std::string& program, const Arguments& args)
-    : process_(std::make_unique<Process>()) {
-  const std::string exe = BuiltProgramPath(program);
+void BackgroundProgram::Start() {
+  process_ = std::make_shared<Process>();
+  const std::string& exe = exe_;
+  const Arguments& args = args_;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(exe.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -50,7 +54,8 @@ BackgroundProgram::BackgroundProgram(const std::string& program, const Arguments
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input[0], 0);
   posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const std::string errors = process_->errors.File("errors");
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   int rc = posix_spawn(&process_->pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(input[0]);
@@ -64,9 +69,7 @@ BackgroundProgram::BackgroundProgram(const std::string& program, const Arguments
   }
 }
 
-BackgroundProgram::~BackgroundProgram() { Stop(); }
-
-std::string BackgroundProgram::ReadLine() {
+std::string BackgroundProgram::ReadOneLine() {
   std::string line;
   char c;
   for (;;) {
@@ -80,6 +83,7 @@ std::string BackgroundProgram::ReadLine() {
 
 int BackgroundProgram::Stop() {
   if (process_->status) return *process_->status;
+  if (process_->pid < 0) return *(process_->status = -1);  // never started
   CloseIfOpen(process_->input);
   int wait_status = 0;
   while (::waitpid(process_->pid, &wait_status, 0) < 0 && errno == EINTR) {
@@ -87,6 +91,11 @@ int BackgroundProgram::Stop() {
   CloseIfOpen(process_->output);
   process_->status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
   return *process_->status;
+}
+
+bool BackgroundProgram::EndedAtWineStart() {
+  const int status = Stop();
+  return IsWineStartFailure(status, "", ReadFileTextForTest(process_->errors.File("errors")));
 }
 
 }  // namespace corvane::testing

@@ -6,6 +6,7 @@
 #include "support/background_program.h"
 #include "support/command.h"
 #include "support/command_line.h"
+#include "support/wine_start.h"
 
 namespace corvane::testing {
 
@@ -13,6 +14,7 @@ struct BackgroundProgram::Process {
   PROCESS_INFORMATION info{};
   HANDLE input = nullptr;   // the write end of the program's standard input
   HANDLE output = nullptr;  // the read end of its standard output
+  HostErrorMark wine_mark;  // taken at its start
   std::optional<int> status;
 };
 
@@ -34,10 +36,10 @@ void CloseIfOpen(HANDLE& handle) {
 
 }  // namespace
 
-BackgroundProgram::BackgroundProgram(const std::string& program, const Arguments& args)
-    : process_(std::make_unique<Process>()) {
-  const std::string exe = BuiltProgramPath(program);
-  std::string command_line = WindowsCommandLine(exe, args);
+void BackgroundProgram::Start() {
+  process_ = std::make_shared<Process>();
+  const std::string& exe = exe_;
+  std::string command_line = WindowsCommandLine(exe, args_);
 
   HANDLE input[2];
   HANDLE output[2];
@@ -66,9 +68,7 @@ BackgroundProgram::BackgroundProgram(const std::string& program, const Arguments
   }
 }
 
-BackgroundProgram::~BackgroundProgram() { Stop(); }
-
-std::string BackgroundProgram::ReadLine() {
+std::string BackgroundProgram::ReadOneLine() {
   std::string line;
   char c;
   DWORD got = 0;
@@ -89,6 +89,11 @@ int BackgroundProgram::Stop() {
   CloseIfOpen(process_->output);
   process_->status = static_cast<int>(exit_code);
   return *process_->status;
+}
+
+bool BackgroundProgram::EndedAtWineStart() {
+  const int status = Stop();
+  return IsWineStartFailure(status, "", process_->wine_mark.Since());
 }
 
 }  // namespace corvane::testing

@@ -7,10 +7,12 @@
 
 namespace corvane::testing {
 
-// A program built beside the test binary (see BuiltProgramPath), started in
-// the background with pipes on its standard input and output; its standard
-// error goes nowhere. A helper that waits for the end of its input ends when
-// Stop closes that pipe, so a test never has to kill it or wait for a time.
+// A program built beside the test binary (see BuiltProgramPath), or a path
+// such as WineRunner(), started in the background with pipes on its standard
+// input and output; its standard error is kept aside. A helper that waits for
+// the end of its input ends when Stop closes that pipe, so a test never has
+// to kill it or wait for a time. A program that wine did not start (see
+// wine_start.h) is started once more when its first line is read.
 class BackgroundProgram {
  public:
   BackgroundProgram(const std::string& program, const Arguments& args);
@@ -29,7 +31,17 @@ class BackgroundProgram {
 
  private:
   struct Process;
-  std::unique_ptr<Process> process_;
+  void Start();
+  std::string ReadOneLine();
+  // Whether the program ended without a line as wine's start failure; it
+  // has been stopped then.
+  bool EndedAtWineStart();
+
+  std::string exe_;
+  Arguments args_;
+  bool read_a_line_ = false;
+  // Shared so that its end is the port's, whose Process this file cannot see.
+  std::shared_ptr<Process> process_;
 };
 
 }  // namespace corvane::testing

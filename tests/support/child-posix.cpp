@@ -9,6 +9,7 @@
 
 #include "support/command.h"
 #include "support/temp_dir.h"
+#include "support/wine_start.h"
 
 extern char** environ;
 
@@ -69,13 +70,13 @@ std::string BuiltProgramPath(const std::string& program) {
   return TestBinaryDirectory() + "/" + program;
 }
 
-CommandResult RunChild(const std::string& program, const Arguments& args, ChildOutput out,
-                       ChildOutput err) {
+namespace {
+
+CommandResult RunOnce(const std::string& exe, const Arguments& args, ChildOutput out,
+                      ChildOutput err) {
   TempDir capture;
   const std::string out_path = capture.File("out");
   const std::string err_path = capture.File("err");
-  const std::string exe =
-      program.find('/') == std::string::npos ? BuiltProgramPath(program) : program;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(exe.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -101,6 +102,21 @@ CommandResult RunChild(const std::string& program, const Arguments& args, ChildO
   if (out == ChildOutput::kCaptured) result.out = ReadFileTextForTest(out_path);
   if (err == ChildOutput::kCaptured) result.err = ReadFileTextForTest(err_path);
   return result;
+}
+
+}  // namespace
+
+CommandResult RunChild(const std::string& program, const Arguments& args, ChildOutput out,
+                       ChildOutput err) {
+  const std::string exe =
+      program.find('/') == std::string::npos ? BuiltProgramPath(program) : program;
+  if (exe != WineRunner()) return RunOnce(exe, args, out, err);
+  // Wine is the child: its start failure shows on the child's standard error.
+  return RetryWineStartFailure([&](std::string& wine_lines) {
+    CommandResult result = RunOnce(exe, args, out, err);
+    wine_lines = result.err;
+    return result;
+  });
 }
 
 }  // namespace corvane::testing

@@ -5,6 +5,7 @@
 #include "support/command.h"
 #include "support/command_line.h"
 #include "support/temp_dir.h"
+#include "support/wine_start.h"
 
 namespace corvane::testing {
 
@@ -59,13 +60,13 @@ std::string BuiltProgramPath(const std::string& program) {
   return TestBinaryDirectory() + "\\" + program + ".exe";
 }
 
-CommandResult RunChild(const std::string& program, const Arguments& args, ChildOutput out_to,
-                       ChildOutput err_to) {
+namespace {
+
+CommandResult RunOnce(const std::string& exe, const Arguments& args, ChildOutput out_to,
+                      ChildOutput err_to) {
   TempDir capture;
   const std::string out_path = capture.File("out");
   const std::string err_path = capture.File("err");
-  const std::string exe =
-      program.find_first_of("\\/") == std::string::npos ? BuiltProgramPath(program) : program;
   std::string command_line = WindowsCommandLine(exe, args);
 
   HANDLE in = InheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
@@ -96,6 +97,29 @@ CommandResult RunChild(const std::string& program, const Arguments& args, ChildO
   if (out_to == ChildOutput::kCaptured) result.out = ReadFileTextForTest(out_path);
   if (err_to == ChildOutput::kCaptured) result.err = ReadFileTextForTest(err_path);
   return result;
+}
+
+}  // namespace
+
+CommandResult RunChild(const std::string& program, const Arguments& args, ChildOutput out_to,
+                       ChildOutput err_to) {
+  const std::string exe =
+      program.find_first_of("\\/") == std::string::npos ? BuiltProgramPath(program) : program;
+  // Under wine every child is started inside it; wine's lines for the child
+  // go to the host standard error it shares with this program.
+  return RetryWineStartFailure([&](std::string& wine_lines) {
+    const HostErrorMark mark;
+    try {
+      CommandResult result = RunOnce(exe, args, out_to, err_to);
+      wine_lines = mark.Since() + result.err;
+      return result;
+    } catch (const std::runtime_error&) {
+      // A process that dies before wine has set it up may fail its start.
+      wine_lines = mark.Since();
+      if (!IsWineStartReport(wine_lines)) throw;
+      return CommandResult{1, "", ""};
+    }
+  });
 }
 
 }  // namespace corvane::testing

@@ -9,6 +9,10 @@ namespace corvane::testing {
 
 bool GuardShutsOutWriters() { return true; }
 
+HostRecordLock::HostRecordLock(const std::string&) {}
+HostRecordLock::~HostRecordLock() = default;
+bool HostRecordLock::Supported() { return false; }
+
 bool OverwriteInPlace(const std::string& path, const Bytes& bytes) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

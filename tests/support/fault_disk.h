@@ -80,6 +80,26 @@ CommitEnvironment EnvironmentWith(platform::Disk& disk);
 // locks are advisory and the commit's re-checks catch such a writer.
 bool GuardShutsOutWriters();
 
+// A record lock on the writer lock's range of the file at `path`, as wine
+// takes it on the host for a Windows writer's LockFileEx: a write lock of
+// this process (fcntl F_SETLK), held until the object goes. Taken() is false
+// when another holder refuses it. Windows has no such host lock: Supported()
+// is false there.
+class HostRecordLock {
+ public:
+  explicit HostRecordLock(const std::string& path);
+  ~HostRecordLock();
+  HostRecordLock(const HostRecordLock&) = delete;
+  HostRecordLock& operator=(const HostRecordLock&) = delete;
+
+  static bool Supported();
+  bool Taken() const { return taken_; }
+
+ private:
+  int fd_ = -1;
+  bool taken_ = false;
+};
+
 // Opens an existing file for writing, as another program would, and
 // overwrites it from its first byte with `bytes`, keeping the file (its
 // identity) as it is. False when the open is refused.

@@ -16,6 +16,7 @@
 #include "support/running_program.h"
 #include "support/source_tree.h"
 #include "support/temp_dir.h"
+#include "support/wine_start.h"
 
 extern char** environ;
 
@@ -45,19 +46,6 @@ std::string DynamicLinkerOf(const std::string& program) {
   return "";
 }
 
-std::string WineRun() { return SourceTreePath("scripts/wine-run"); }
-
-// The Windows build sits beside this one (build/windows next to
-// build/native), as scripts/test builds them.
-std::string WindowsIdleProgram() {
-  return std::string(CORVANE_WINDOWS_BUILD_DIR) + "/corvane_test_idle.exe";
-}
-
-bool WineRuns() {
-  static const bool runs = RunChild(WineRun(), {"--version"}).status == 0;
-  return runs;
-}
-
 }  // namespace
 
 std::string LaunchUnavailable(Launch launch) {
@@ -70,12 +58,7 @@ std::string LaunchUnavailable(Launch launch) {
       }
       return "";
     case Launch::kWine:
-      if (!std::filesystem::exists(WindowsIdleProgram())) {
-        return "the Windows build is not here (" + WindowsIdleProgram() +
-               "); scripts/test builds it before the tests";
-      }
-      if (!WineRuns()) return "wine does not run here (" + WineRun() + " --version failed)";
-      return "";
+      return WindowsBuildUnavailable();
   }
   return "unknown launch";
 }
@@ -87,13 +70,14 @@ std::string LoaderOf(Launch launch) {
     case Launch::kDynamicLinker:
       return DynamicLinkerOf(IdleProgramSource(launch));
     case Launch::kWine:
-      return WineRun();
+      return WineRunner();
   }
   return "";
 }
 
 std::string IdleProgramSource(Launch launch) {
-  return launch == Launch::kWine ? WindowsIdleProgram() : BuiltProgramPath("corvane_test_idle");
+  return launch == Launch::kWine ? WindowsBuildProgram("corvane_test_idle")
+                                 : BuiltProgramPath("corvane_test_idle");
 }
 
 void RunningProgram::Start(const std::string& path, const std::string& loader) {
@@ -111,7 +95,8 @@ void RunningProgram::Start(const std::string& path, const std::string& loader) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const std::string errors = control_.File("errors");
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
   int rc = 0;
   // A copy just written may still be busy for exec for a moment.
@@ -130,7 +115,12 @@ bool RunningProgram::HasEnded() {
   int status = 0;
   if (waitpid(static_cast<pid_t>(handle_), &status, WNOHANG) == 0) return false;
   handle_ = 0;  // reaped (or not ours): nothing left to stop
+  exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return true;
+}
+
+bool RunningProgram::EndedAtWineStart() const {
+  return IsWineStartFailure(exit_status_, "", ReadFileTextForTest(control_.File("errors")));
 }
 
 void RunningProgram::Stop() {

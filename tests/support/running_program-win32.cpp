@@ -34,6 +34,7 @@ void RunningProgram::Start(const std::string& path, const std::string& /*loader*
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
+  wine_mark_ = HostErrorMark();
   if (!CreateProcessA(path.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       nullptr, &startup, &process)) {
     throw std::runtime_error("cannot start " + path);
@@ -43,7 +44,17 @@ void RunningProgram::Start(const std::string& path, const std::string& /*loader*
   id_ = process.dwProcessId;
 }
 
-bool RunningProgram::HasEnded() { return WaitForSingleObject(Handle(handle_), 0) == WAIT_OBJECT_0; }
+bool RunningProgram::HasEnded() {
+  if (WaitForSingleObject(Handle(handle_), 0) != WAIT_OBJECT_0) return false;
+  DWORD exit_code = 0;
+  GetExitCodeProcess(Handle(handle_), &exit_code);
+  exit_status_ = static_cast<int>(exit_code);
+  return true;
+}
+
+bool RunningProgram::EndedAtWineStart() const {
+  return IsWineStartFailure(exit_status_, "", wine_mark_.Since());
+}
 
 void RunningProgram::Stop() {
   if (handle_ == 0) return;

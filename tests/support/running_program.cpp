@@ -1,6 +1,7 @@
 #include "support/running_program.h"
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -13,12 +14,18 @@ RunningProgram::RunningProgram(const std::string& path, Launch launch, const std
   const std::string unavailable = LaunchUnavailable(launch);
   if (!unavailable.empty()) throw std::runtime_error(unavailable);
   CopyIdleProgram(path, launch);
-  Start(path, loader.empty() ? LoaderOf(launch) : loader);
-  try {
-    WaitUntilReady();
-  } catch (...) {
-    Stop();
-    throw;
+  // Started once more only when wine did not start it (see wine_start.h).
+  for (int attempt = 1;; ++attempt) {
+    Start(path, loader.empty() ? LoaderOf(launch) : loader);
+    try {
+      WaitUntilReady();
+      return;
+    } catch (...) {
+      const bool again = attempt == 1 && EndedAtWineStart();
+      Stop();
+      if (!again) throw;
+      std::fprintf(stderr, "wine did not start the idle helper; starting it again\n");
+    }
   }
 }
 

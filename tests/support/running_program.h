@@ -4,6 +4,7 @@
 #include <string>
 
 #include "support/temp_dir.h"
+#include "support/wine_start.h"
 
 namespace corvane::testing {
 
@@ -40,11 +41,15 @@ class RunningProgram {
   void Start(const std::string& path, const std::string& loader);
   void WaitUntilReady();
   bool HasEnded();
+  // After HasEnded: whether it ended as wine's start failure.
+  bool EndedAtWineStart() const;
   void Stop();
 
-  TempDir control_;  // the ready and stop files
+  TempDir control_;  // the ready and stop files, and its standard error
   std::intptr_t handle_ = 0;
   std::uint32_t id_ = 0;
+  int exit_status_ = -1;     // once it has ended
+  HostErrorMark wine_mark_;  // taken at its start
 };
 
 // Copies the idle helper that `launch` runs to `path`, executable.

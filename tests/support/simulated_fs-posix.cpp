@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -284,18 +283,17 @@ class Simulation : public SimulatedFs, public platform::PosixCalls {
     return 0;
   }
 
-  int Flock(int fd, int operation) override {
+  // Only what the program asks for is modelled: a write lock on the lock
+  // range, never waiting, held by one descriptor at a time.
+  int FcntlLock(int fd, int command, struct flock* lock) override {
     if (lost_) return Fail(EIO);
     const OpenFile* file = FileOf(fd);
     if (!file) return Fail(EBADF);
-    auto held = locks_.find(file->inode);
-    if (operation & LOCK_UN) {
-      if (held != locks_.end() && held->second == fd) locks_.erase(held);
-      return 0;
+    if ((command != F_OFD_SETLK && command != F_SETLK) || lock->l_type != F_WRLCK) {
+      return Fail(EINVAL);
     }
-    // Only what the program asks for is modelled: an exclusive lock, never waiting.
-    if (!(operation & LOCK_EX) || !(operation & LOCK_NB)) return Fail(EINVAL);
-    if (held != locks_.end() && held->second != fd) return Fail(EWOULDBLOCK);
+    auto held = locks_.find(file->inode);
+    if (held != locks_.end() && held->second != fd) return Fail(EAGAIN);
     locks_[file->inode] = fd;
     return 0;
   }
