@@ -1,14 +1,15 @@
-// The name classifier of corvane-backups (backups/backup_names.h), on file
-// names built from the input: any bytes, or a commit's name shape with its
-// parts chosen and perturbed by the input. For every name:
+// The names of a backup set (write/backup_set_names.h), on file names built
+// from the input: any bytes, or a commit's name shape with its parts chosen
+// and perturbed by the input. For every name:
 //
 //  - ParseSetFileName, IsTemporaryFileName and IsTransactionIdText agree
-//    exactly with regular-expression models of the names a commit gives;
+//    exactly with regular-expression models of the names a commit gives,
+//    the stem included;
 //  - a name it accepts round-trips: the copy name plus the role's suffix is
-//    the name itself, the copy name is accepted as the copy of the same set,
-//    and each sidecar name of that copy as the same set's sidecar;
-//  - an accepted copy's stem (CopyNameStem) is the model's STEM, and the
-//    copy name is built back from it;
+//    the name itself, BackupCopyName of the stem and the ID builds the copy
+//    name again, the copy name is accepted as the copy of the same set, and
+//    each sidecar name of that copy (DigestSidecarOf, TargetSidecarOf) as the
+//    same set's sidecar; TemporaryFileName of the ID is a temporary file;
 //  - a SET argument of log and diff (ParseSnapshotArgument), the name as it
 //    is and as a path in a backups directory, names "current" exactly for
 //    that word in any letter case, a bare name exactly when it is a copy's
@@ -21,10 +22,10 @@
 #include <string>
 #include <string_view>
 
-#include "backups/backup_names.h"
 #include "backups/history_names.h"
 #include "fuzz_check.h"
 #include "platform/ascii.h"
+#include "write/backup_set_names.h"
 
 using namespace corvane;
 using corvane::fuzz::Fail;
@@ -69,16 +70,33 @@ const char* SuffixOf(SetFileRole role) {
   Fail("unknown role");
 }
 
+// The name of a file of `role` of the copy `copy`, as the module builds it.
+std::string BuiltName(const std::string& copy, SetFileRole role) {
+  switch (role) {
+    case SetFileRole::kCopy:
+      return copy;
+    case SetFileRole::kDigest:
+      return DigestSidecarOf(copy);
+    case SetFileRole::kTarget:
+      return TargetSidecarOf(copy);
+  }
+  Fail("unknown role");
+}
+
+std::optional<SetFileName> ModelCopy(const std::string& copy, SetFileRole role) {
+  std::smatch match;
+  if (!std::regex_match(copy, match, CopyModel())) return std::nullopt;
+  return SetFileName{copy, role, match[1].str()};
+}
+
 std::optional<SetFileName> ModelSetFileName(const std::string& name) {
   for (SetFileRole role : {SetFileRole::kDigest, SetFileRole::kTarget}) {
     const std::string suffix = SuffixOf(role);
     if (name.ends_with(suffix)) {
-      const std::string copy = name.substr(0, name.size() - suffix.size());
-      if (Matches(copy, CopyModel())) return SetFileName{copy, role};
+      if (auto set = ModelCopy(name.substr(0, name.size() - suffix.size()), role)) return set;
     }
   }
-  if (Matches(name, CopyModel())) return SetFileName{name, SetFileRole::kCopy};
-  return std::nullopt;
+  return ModelCopy(name, SetFileRole::kCopy);
 }
 
 void CheckSame(const std::optional<SetFileName>& got, const std::optional<SetFileName>& want,
@@ -86,8 +104,9 @@ void CheckSame(const std::optional<SetFileName>& got, const std::optional<SetFil
   Require(got.has_value() == want.has_value(),
           std::string(what) + (got ? " accepts " : " refuses ") + Shown(name));
   if (!got) return;
-  Require(got->copy_name == want->copy_name && got->role == want->role,
-          std::string(what) + " gives copy " + Shown(got->copy_name) + " for " + Shown(name));
+  Require(got->copy_name == want->copy_name && got->role == want->role && got->stem == want->stem,
+          std::string(what) + " gives copy " + Shown(got->copy_name) + " stem " + Shown(got->stem) +
+              " for " + Shown(name));
 }
 
 // The backups directory the SET arguments are held to, and a path expansion
@@ -127,16 +146,6 @@ void CheckArgument(const std::string& text) {
           "the printed path of " + Shown(got->copy_name) + " names another set");
 }
 
-void CheckStem(const std::string& copy) {
-  const std::string stem = CopyNameStem(copy);
-  Require("corvane-" + stem + "-" + copy.substr(copy.size() - 40, 36) + ".dat" == copy,
-          "the stem " + Shown(stem) + " does not build back " + Shown(copy));
-  std::smatch match;
-  if (copy.size() <= kModelLength && std::regex_match(copy, match, CopyModel())) {
-    Require(match[1] == stem, "the stem " + Shown(stem) + " is not the model's");
-  }
-}
-
 void CheckName(const std::string& name) {
   CheckArgument(name);
   CheckArgument(std::string(kBackups) + "/" + name);
@@ -148,16 +157,26 @@ void CheckName(const std::string& name) {
     Require(IsTransactionIdText(name) == Matches(name, IdModel()),
             "IsTransactionIdText disagrees on " + Shown(name));
   }
+  if (IsTemporaryFileName(name)) {
+    const std::string id = name.substr(9, 36);
+    Require(TemporaryFileName(id) == name, "TemporaryFileName does not give back " + Shown(name));
+  }
   if (!parsed) return;
-  Require(parsed->copy_name + SuffixOf(parsed->role) == name,
+  Require(parsed->copy_name + SuffixOf(parsed->role) == name &&
+              BuiltName(parsed->copy_name, parsed->role) == name,
           "the copy name and role do not give back " + Shown(name));
+  const std::string& copy = parsed->copy_name;
+  const std::string id = copy.substr(copy.size() - 4 - 36, 36);
+  Require(BackupCopyName(parsed->stem, id) == copy,
+          "BackupCopyName of the stem and ID does not give back " + Shown(copy));
+  Require(IsTemporaryFileName(TemporaryFileName(id)),
+          "the ID of " + Shown(copy) + " makes no temporary file name");
   for (SetFileRole role : {SetFileRole::kCopy, SetFileRole::kDigest, SetFileRole::kTarget}) {
-    const std::string sibling = parsed->copy_name + SuffixOf(role);
-    CheckSame(ParseSetFileName(sibling), SetFileName{parsed->copy_name, role}, sibling,
+    const std::string sibling = BuiltName(copy, role);
+    CheckSame(ParseSetFileName(sibling), SetFileName{copy, role, parsed->stem}, sibling,
               "a file of an accepted set");
   }
   Require(!IsTemporaryFileName(name), "a set's file taken for a temporary file: " + Shown(name));
-  CheckStem(parsed->copy_name);
 }
 
 // A TransactionId, from the input's hex choices; an occasional byte of the

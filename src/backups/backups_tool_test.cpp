@@ -35,12 +35,15 @@ Bytes Filled(std::size_t size, std::uint8_t value) { return Bytes(size, value); 
 //   2500  servers_new    data/servers.dat  verified, current
 //   2200  tampered       velkor.dat        its digest sidecar is of other bytes
 //   2000  velkor_middle  velkor.dat        verified
+//   1800  velkor_again   velkor.dat        verified, the bytes of velkor_middle
 //   1500  servers_old    data/servers.dat  verified
+//   1200  no_target      velkor.dat        verified, no target sidecar
 //   1000  velkor_old     velkor.dat        verified
 //    500  personal       data/users.dat    refused by the catalog
 //
-// plus a copy without sidecars, a stale temporary file and files of other
-// names, which are ignored.
+// plus a copy without sidecars, a set whose target sidecar was created but
+// never written, one whose digest sidecar was cut short, a stale temporary
+// file and files of other names (other stems among them), which are ignored.
 struct Scene {
   Scene() {
     install.WriteFile("data/servers.dat", Filled(2 * kServerRecord, 0x11));
@@ -57,17 +60,39 @@ struct Scene {
                            Sha256Hex(BytesOf("other")) + "  " + tampered.copy_name + "\r\n");
     velkor_middle =
         WriteBackupSet(root, "velkor", TestId(4), ConfigWith("Middle"), "velkor.dat", 2000);
+    velkor_again =
+        WriteBackupSet(root, "velkor", TestId(10), ConfigWith("Middle"), "velkor.dat", 1800);
     servers_old =
         WriteBackupSet(root, "servers", TestId(5), Filled(2 * kServerRecord, 0x22), servers, 1500);
+    no_target = WriteBackupSet(root, "velkor", TestId(11), ConfigWith("Bare"), "", 1200);
     velkor_old = WriteBackupSet(root, "velkor", TestId(6), ConfigWith("Old"), "velkor.dat", 1000);
-    personal = WriteBackupSet(root, "users", TestId(7), Filled(100, 0),
+    // No commit writes a set of users.dat; a target sidecar edited by hand
+    // can name it all the same.
+    personal = WriteBackupSet(root, "history", TestId(7), Filled(100, 0),
                               platform::JoinPath("data", "users.dat"), 500);
     lone_copy = platform::JoinPath("backups", "corvane-velkor-" + TestId(8) + ".dat");
     install.WriteFile(lone_copy, install.Config());
+    // Killed between creating a sidecar and writing it.
+    const WrittenSet empty_target =
+        WriteBackupSet(root, "velkor", TestId(12), ConfigWith("Killed"), "velkor.dat", 2800);
+    testing::WriteFileText(empty_target.Target(), "");
+    const WrittenSet short_digest =
+        WriteBackupSet(root, "servers", TestId(13), Filled(2 * kServerRecord, 0x33), servers, 2700);
+    testing::WriteFileText(short_digest.Digest(),
+                           Sha256Hex(Filled(2 * kServerRecord, 0x33)).substr(0, 40));
+    // In the order of the inventory: by copy name, each set digest first.
+    incomplete = short_digest.Relative();
+    incomplete.push_back(lone_copy);
+    for (const std::string& path : empty_target.Relative()) incomplete.push_back(path);
     stale = ".corvane-" + TestId(9) + ".new";
     install.WriteFile(stale, BytesOf("new bytes of a killed commit"));
-    install.WriteFile("backups/notes.txt", BytesOf("kept by the operator"));
-    install.WriteFile("backups/corvane-velkor-0000.dat", BytesOf("not a commit's name"));
+    for (const std::string& other :
+         {std::string("notes.txt"), std::string("corvane-velkor-0000.dat"),
+          "corvane-my-notes-" + TestId(14) + ".dat", "corvane--" + TestId(15) + ".dat",
+          "corvane-users-" + TestId(16) + ".dat", "corvane-users-" + TestId(16) + ".dat.sha256",
+          "corvane-VELKOR-" + TestId(17) + ".dat"}) {
+      install.WriteFile(platform::JoinPath("backups", other), BytesOf("not a commit's name"));
+    }
     install.WriteFile(".corvane-lowercase-id.new", BytesOf("not a commit's name"));
   }
 
@@ -80,11 +105,12 @@ struct Scene {
     return changed;
   }
 
-  // What each KEEP removes of the sets.
+  // What each KEEP removes of the sets. The current sets never count, and
+  // velkor_again holds the bytes of the newer velkor_middle, which stays.
   std::vector<const WrittenSet*> RemovedSets(const std::string& keep) const {
-    if (keep == "1") return {&velkor_middle, &servers_old, &velkor_old};
-    if (keep == "2") return {&velkor_old};
-    return {};
+    if (keep == "1") return {&velkor_again, &no_target, &velkor_old};
+    if (keep == "2") return {&velkor_again, &velkor_old};
+    return {&velkor_again};
   }
 
   // The paths below ROOT that a prune with `keep` removes, in order.
@@ -93,7 +119,7 @@ struct Scene {
     for (const WrittenSet* set : RemovedSets(keep)) {
       for (const std::string& path : set->Relative()) files.push_back(path);
     }
-    files.push_back(lone_copy);
+    files.insert(files.end(), incomplete.begin(), incomplete.end());
     files.push_back(stale);
     return files;
   }
@@ -114,8 +140,8 @@ struct Scene {
                                            const std::string& created, std::size_t bytes,
                                            const std::string& outcome) {
     const std::string i = std::to_string(n) + ".";
-    std::vector<std::string> lines = {i + "Backup=" + set.copy_name, i + "Target=" + target,
-                                      i + "Created=" + created,
+    std::vector<std::string> lines = {i + "Backup=" + set.copy_name, i + "Path=" + set.copy,
+                                      i + "Target=" + target, i + "Created=" + created,
                                       i + "Bytes=" + std::to_string(bytes)};
     if (outcome == "current" || outcome == "old") {
       lines.push_back(i + "Verified=true");
@@ -136,18 +162,22 @@ struct Scene {
         SetLines(3, tampered, "velkor.dat", "2026-12-19T03:20:45Z", config,
                  "Backup checksum verification failed."),
         SetLines(4, velkor_middle, "velkor.dat", "2026-12-19T03:17:25Z", config, "old"),
-        SetLines(5, servers_old, servers, "2026-12-19T03:09:05Z", 768, "old"),
-        SetLines(6, velkor_old, "velkor.dat", "2026-12-19T03:00:45Z", config, "old"),
-        SetLines(7, personal, platform::JoinPath("data", "users.dat"), "2026-12-19T02:52:25Z", 100,
+        SetLines(5, velkor_again, "velkor.dat", "2026-12-19T03:14:05Z", config, "old"),
+        SetLines(6, servers_old, servers, "2026-12-19T03:09:05Z", 768, "old"),
+        SetLines(7, no_target, "velkor.dat", "2026-12-19T03:04:05Z", config, "old"),
+        SetLines(8, velkor_old, "velkor.dat", "2026-12-19T03:00:45Z", config, "old"),
+        SetLines(9, personal, platform::JoinPath("data", "users.dat"), "2026-12-19T02:52:25Z", 100,
                  "users.dat holds personal data and is not accessible."),
-        {"Incomplete.1=" + lone_copy, "Stale.1=" + stale, "Sets=7", "Verified=5",
-         "Bytes=" + std::to_string(4 * config + 2 * 768 + 100)},
     };
     std::string text;
     for (const auto& part : parts) {
       for (const std::string& line : part) text += line + "\r\n";
     }
-    return text;
+    for (std::size_t i = 0; i < incomplete.size(); ++i) {
+      text += "Incomplete." + std::to_string(i + 1) + "=" + incomplete[i] + "\r\n";
+    }
+    return text + testing::Lines({"Stale.1=" + stale, "Sets=9", "Verified=7",
+                                  "Bytes=" + std::to_string(6 * config + 2 * 768 + 100)});
   }
 
   // The tree as it must be after a prune with `keep`.
@@ -160,8 +190,10 @@ struct Scene {
   testing::Installation install;
   std::string root = ResolveRoot(install.Root());
   std::size_t config_bytes = install.Config().size();
-  WrittenSet velkor_new, servers_new, tampered, velkor_middle, servers_old, velkor_old, personal;
+  WrittenSet velkor_new, servers_new, tampered, velkor_middle, velkor_again, servers_old, no_target,
+      velkor_old, personal;
   std::string lone_copy, stale;
+  std::vector<std::string> incomplete;  // paths below ROOT
 };
 
 TEST(BackupsInventoryTest, ListsEverySetNewestFirstAndChangesNothing) {
@@ -199,18 +231,26 @@ TEST(BackupsInventoryTest, AnInstallationThatRestoreRefusesVerifiesNoSet) {
     SCOPED_TRACE(message);
     const CommandResult result = RunBackupsInProcess({scene.install.Root()});
     EXPECT_EQ(result.status, 0);
-    for (int n = 1; n <= 7; ++n) {
+    for (int n = 1; n <= 9; ++n) {
       const std::string i = std::to_string(n);
       EXPECT_NE(result.out.find(i + ".Verified=false\r\n" + i + ".Problem=" + message + "\r\n"),
                 std::string::npos)
           << result.out;
     }
     EXPECT_NE(result.out.find("\r\nVerified=0\r\n"), std::string::npos) << result.out;
-    // Nothing verified, so a prune removes only what is incomplete or stale.
-    EXPECT_EQ(
-        RunBackupsInProcess({scene.install.Root(), "prune", "1"}).out,
-        testing::Lines({"Action=Plan", "Remove.1=" + scene.lone_copy, "Remove.2=" + scene.stale,
-                        "RemoveBytes=" + std::to_string(scene.config_bytes + 28)}));
+    // Nothing verified, so a prune removes only what is incomplete or stale:
+    // what is incomplete does not depend on the installation.
+    std::vector<std::string> lines = {"Action=Plan"};
+    std::uint64_t bytes = 0;
+    for (const std::string& path : scene.incomplete) {
+      lines.push_back("Remove." + std::to_string(lines.size()) + "=" + path);
+      bytes += fs::file_size(scene.install.PathOf(path));
+    }
+    lines.push_back("Remove." + std::to_string(lines.size()) + "=" + scene.stale);
+    lines.push_back("RemoveBytes=" + std::to_string(bytes + 28));
+    std::string plan;
+    for (const std::string& line : lines) plan += line + "\r\n";
+    EXPECT_EQ(RunBackupsInProcess({scene.install.Root(), "prune", "1"}).out, plan);
   }
 }
 
@@ -248,7 +288,8 @@ TEST_P(PruneKeepTest, ThePlanIsWhatTheApplyRemoves) {
   for (const WrittenSet* set : {&scene.velkor_new, &scene.servers_new}) {
     EXPECT_EQ(testing::RunInProcess({"restore", root, set->copy}).out, "Action=Unchanged\r\n");
   }
-  for (const WrittenSet* set : {&scene.velkor_middle, &scene.velkor_old, &scene.servers_old}) {
+  for (const WrittenSet* set : {&scene.velkor_middle, &scene.velkor_again, &scene.no_target,
+                                &scene.velkor_old, &scene.servers_old}) {
     if (!fs::exists(set->copy)) continue;
     EXPECT_EQ(testing::RunInProcess({"restore", root, set->copy}).status, 0);
   }
@@ -290,8 +331,8 @@ TEST(BackupsPruneTest, AFailedStepEndsThePruneWithItsErrorLineAlone) {
   };
   for (const Case& c :
        {Case{testing::DiskCall::kRemoveFile, 1, 0}, Case{testing::DiskCall::kRemoveFile, 2, 1},
-        Case{testing::DiskCall::kRemoveFile, 11, 10},
-        Case{testing::DiskCall::kSyncDirectory, 1, 11}}) {
+        Case{testing::DiskCall::kRemoveFile, 16, 15},
+        Case{testing::DiskCall::kSyncDirectory, 1, 16}}) {
     Scene scene;
     const std::vector<std::string> list = scene.RemovedFiles("1");
     const std::string message =
@@ -308,8 +349,14 @@ TEST(BackupsPruneTest, AFailedStepEndsThePruneWithItsErrorLineAlone) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, BackupsErrorLine(message));
+    ASSERT_EQ(list.size(), 16u);
     for (std::size_t i = 0; i < list.size(); ++i) {
       EXPECT_EQ(fs::exists(scene.install.PathOf(list[i])), i >= c.removed) << list[i];
+    }
+    // What was removed is flushed on this way out too: the backups
+    // directory once, and no directory when nothing was removed.
+    if (c.call == testing::DiskCall::kRemoveFile) {
+      EXPECT_EQ(disk.Count(testing::DiskCall::kSyncDirectory), c.removed > 0 ? 1 : 0);
     }
   }
 }
@@ -338,13 +385,17 @@ TEST(BackupsPruneTest, RemovesTheSetsThatCommitsWrote) {
   EXPECT_FALSE(fs::exists(copies[0]));
   EXPECT_FALSE(fs::exists(copies[1] + ".sha256"));
   const std::string name = fs::path(copies[2]).filename().string();
-  EXPECT_EQ(testing::RunChild("corvane-backups", {install.Root()}).out,
-            testing::Lines({"1.Backup=" + name, "1.Target=velkor.dat",
+  const CommandResult inventory = testing::RunChild("corvane-backups", {install.Root()});
+  EXPECT_EQ(inventory.out,
+            testing::Lines({"1.Backup=" + name, "1.Path=" + copies[2], "1.Target=velkor.dat",
                             "1.Created=2026-12-19T02:44:08Z", "1.Bytes=8192", "1.Verified=true",
                             "1.Current=false", "Sets=1", "Verified=1", "Bytes=8192"}));
-  const CommandResult restore =
-      testing::RunInProcess({"restore", install.Root(), copies[2], "--apply"});
+  // The path as the inventory prints it is what restore takes.
+  const std::size_t at = inventory.out.find("1.Path=") + 7;
+  const std::string path = inventory.out.substr(at, inventory.out.find("\r\n", at) - at);
+  const CommandResult restore = testing::RunInProcess({"restore", install.Root(), path, "--apply"});
   EXPECT_EQ(restore.status, 0) << restore.err;
+  EXPECT_EQ(install.ReadFile("velkor.dat"), testing::ReadFileBytesForTest(copies[2]));
 }
 
 // A link is never followed: a backups directory that is one is refused, a set

@@ -5,10 +5,10 @@
 #include <memory>
 #include <optional>
 
-#include "backups/backup_names.h"
 #include "backups/history_lines.h"
 #include "backups/history_names.h"
 #include "backups/inventory.h"
+#include "backups/set_judge.h"
 #include "install/profiles.h"
 #include "install/root.h"
 #include "layout/dat_catalog.h"
@@ -17,6 +17,7 @@
 #include "platform/directory_listing.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
+#include "write/backup_set_names.h"
 #include "write/target_rules.h"
 
 namespace corvane {
@@ -25,14 +26,21 @@ namespace {
 
 constexpr char kIncomplete[] = "Backup set is incomplete.";
 
-// The one place where a set is judged and read: the inventory's verdict is
-// the restore check itself, and the copy is proven against its digest once
-// more as it is read, so the bytes compared are the bytes that verified.
-Bytes ReadVerifiedSet(const std::string& root, const BackupSetEntry& set) {
+// The one place where a set is judged and read: the inventory's verdict
+// first, then restore's judge once more as the copy is read, so the bytes
+// compared are the very bytes that verified.
+Bytes ReadVerifiedSet(SetJudge& judge, const BackupSetEntry& set) {
   if (!set.verified) throw ToolError(set.problem);
-  ProvenBackup proven = ProveBackup(root, set.files.back().path);
-  if (proven.target != set.target) throw ToolError("Backup set changed while it was read.");
-  return std::move(proven.copy);
+  BackupSetFacts facts;
+  for (const InventoryFile& file : set.files) {
+    facts.link = facts.link || file.link;
+    facts.target_sidecar = facts.target_sidecar || file.path == TargetSidecarOf(set.path);
+  }
+  SetVerdict verdict = judge.JudgeSet(set.path, facts);
+  if (verdict.state == SetState::kIncomplete) throw ToolError(kIncomplete);
+  if (verdict.state != SetState::kVerified) throw ToolError(verdict.problem);
+  if (verdict.plan->target != set.target) throw ToolError("Backup set changed while it was read.");
+  return std::move(verdict.plan->updated);
 }
 
 void RequireFit(const Bytes& bytes, const TRecordType& type) {
@@ -56,6 +64,15 @@ std::int64_t ModifiedNs(const std::string& path) {
   }
   if (!other_case) throw ToolError("Unable to open file \"" + path + "\".");
   return *other_case;
+}
+
+// 0 (1970) for a file whose time cannot be had.
+std::int64_t ModifiedNsIfKnown(const std::string& path) {
+  try {
+    return ModifiedNs(path);
+  } catch (const ToolError&) {
+    return 0;
+  }
 }
 
 struct Snapshot {
@@ -102,7 +119,7 @@ Histories CollectHistories(const std::string& root, const Inventory& inventory) 
   Histories histories;
   for (const BackupSetEntry& set : inventory.sets) {  // newest first
     TargetHistory& history = histories[TargetKey(set)];
-    history.entries.push_back({{SnapshotPath(root, set.copy_name), set.created_ns}, &set});
+    history.entries.push_back({{set.path, set.created_ns}, &set});
     if (set.verified && !history.newest) history.newest = &set;
   }
   // One gap per incomplete set, dated by its copy when that is left.
@@ -115,7 +132,8 @@ Histories CollectHistories(const std::string& root, const Inventory& inventory) 
     if (!added && name->role == SetFileRole::kCopy) found->second.created_ns = file.modified_ns;
   }
   for (const auto& [copy, label] : incomplete) {
-    histories[AsciiLower(CopyNameStem(copy) + ".dat")].entries.push_back({label, nullptr});
+    const std::string stem = ParseSetFileName(copy)->stem;
+    histories[AsciiLower(stem + ".dat")].entries.push_back({label, nullptr});
   }
   for (auto& [key, history] : histories) {
     std::sort(history.entries.begin(), history.entries.end(), OlderFirst);
@@ -160,7 +178,7 @@ std::unique_ptr<TRecordCatalog> AttachTypes(const std::string& root, Histories& 
 // across the whole log.
 class LogWriter {
  public:
-  LogWriter(Output& out, const std::string& root) : out_(out), root_(root) {}
+  LogWriter(Output& out, SetJudge& judge) : out_(out), judge_(judge) {}
 
   void Target(const TargetHistory& history) {
     last_.reset();
@@ -173,7 +191,7 @@ class LogWriter {
         if (entry.set->verified && entry.set->target != history.newest->target) {
           throw ToolError("Backup set restores another file than the newest set.");
         }
-        Bytes bytes = ReadVerifiedSet(root_, *entry.set);
+        Bytes bytes = ReadVerifiedSet(judge_, *entry.set);
         RequireFit(bytes, *history.type);
         Next(history, Snapshot{entry.label, std::move(bytes)});
       } catch (const ToolError& e) {
@@ -184,7 +202,7 @@ class LogWriter {
     try {
       Next(history, CurrentSnapshot(history.newest->target, *history.type));
     } catch (const ToolError& e) {
-      Gap({kCurrentSnapshot, 0}, e.Message());
+      Gap({kCurrentSnapshot, ModifiedNsIfKnown(history.newest->target)}, e.Message());
     }
   }
 
@@ -203,7 +221,7 @@ class LogWriter {
   }
 
   Output& out_;
-  const std::string& root_;
+  SetJudge& judge_;
   std::optional<Snapshot> last_;
   std::size_t steps_ = 0;
   std::size_t gaps_ = 0;
@@ -215,7 +233,7 @@ ToolError NoSetNamed(const std::string& text) {
 
 SnapshotArgument ParseSet(const std::string& text, const std::string& root) {
   const std::optional<SnapshotArgument> argument =
-      ParseSnapshotArgument(text, platform::JoinPath(root, "backups"), ExpandPath);
+      ParseSnapshotArgument(text, platform::JoinPath(root, kBackupsDirectoryName), ExpandPath);
   if (!argument) throw NoSetNamed(text);
   return *argument;
 }
@@ -244,7 +262,8 @@ void PrintLog(Output& out, const std::string& root, const std::vector<std::strin
   Histories histories = CollectHistories(root, inventory);
   const std::vector<std::string> keys = SelectTargets(histories, files);
   const std::unique_ptr<TRecordCatalog> catalog = AttachTypes(root, histories, keys);
-  LogWriter writer(out, root);
+  SetJudge judge(root, record_size_of);
+  LogWriter writer(out, judge);
   for (const std::string& key : keys) {
     const auto found = histories.find(key);
     if (found != histories.end()) writer.Target(found->second);
@@ -270,11 +289,11 @@ void PrintDiff(Output& out, const std::string& root, const std::string& from, co
   }
   const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(root);
   const TRecordType& type = RecordTypeOf(*catalog, RequireDataFile(FileNameOf(known.target)));
+  SetJudge judge(root, record_size_of);
   Snapshot snapshots[2];
   for (int i = 0; i < 2; ++i) {
     if (sets[i]) {
-      snapshots[i] = {{SnapshotPath(root, sets[i]->copy_name), sets[i]->created_ns},
-                      ReadVerifiedSet(root, *sets[i])};
+      snapshots[i] = {{sets[i]->path, sets[i]->created_ns}, ReadVerifiedSet(judge, *sets[i])};
       RequireFit(snapshots[i].bytes, type);
     } else {
       snapshots[i] = CurrentSnapshot(known.target, type);

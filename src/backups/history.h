@@ -21,8 +21,8 @@ namespace corvane {
 // one commit did.
 //
 //  - A set is read only after it verified as `restore` would verify it (the
-//    inventory's verdict, then the copy proven against its digest once more
-//    as it is read: ReadVerifiedSet), and its size must fit the record
+//    inventory's verdict, then restore's judge (set_judge.h) once more as it
+//    is read: ReadVerifiedSet), and its size must fit the record
 //    layout of the target in the installation's records.112. A set that is
 //    not verified, an incomplete set (never read at all) and a snapshot that
 //    does not fit are gaps: named with the reason, skipped, and the next

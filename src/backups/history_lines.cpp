@@ -3,9 +3,9 @@
 #include <string_view>
 
 #include "backups/utc_time.h"
+#include "change/record_change.h"
 #include "platform/ascii.h"
 #include "platform/tool_error.h"
-#include "change/record_change.h"
 
 namespace corvane {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "backups/backup_names.h"
 #include "platform/ascii.h"
 #include "platform/path_text.h"
+#include "write/backup_set_names.h"
 #include "write/target_rules.h"
 
 namespace corvane {
@@ -19,7 +19,7 @@ bool IsCopyName(const std::string& name) {
 }  // namespace
 
 std::string SnapshotPath(const std::string& root, const std::string& copy_name) {
-  return platform::JoinPath(platform::JoinPath(root, "backups"), copy_name);
+  return platform::JoinPath(platform::JoinPath(root, kBackupsDirectoryName), copy_name);
 }
 
 std::optional<SnapshotArgument> ParseSnapshotArgument(

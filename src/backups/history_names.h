@@ -28,7 +28,7 @@ struct SnapshotArgument {
 
 // What a SET argument names, or nullopt when it names no backup copy of the
 // root whose backups directory is `backups` (a full path): a bare name must
-// be a copy's name (backup_names.h) without a path delimiter; any other text
+// be a copy's name (write/backup_set_names.h) without a path delimiter; any other text
 // is expanded by `expand_path` and must then lie directly in `backups`, the
 // letter case included, as restore demands.
 std::optional<SnapshotArgument> ParseSnapshotArgument(

@@ -294,15 +294,17 @@ TEST(BackupsLogTest, AGapIsNamedAndTheStepsAroundItStillPrint) {
   DemoHistory demo;
   testing::WriteFileText(demo.config_.backup + ".sha256",
                          Sha256Hex(BytesOf("other bytes")) + "  x\r\n");
-  fs::remove(demo.restore_.backup + ".target");
-  // A set of personal data: a directory stands where users.dat would be, so
-  // opening it would fail with another message than the catalog's refusal.
+  fs::remove(demo.restore_.backup + ".sha256");
+  // A set that names a file of personal data: a directory stands where
+  // users.dat would be, so opening it would fail with another message than
+  // the refusal of its name.
   fs::create_directories(demo.Path("data/users.dat"));
   const testing::WrittenSet personal =
-      testing::WriteBackupSet(demo.Root(), "users", testing::TestId(1), Bytes(100, 0),
+      testing::WriteBackupSet(demo.Root(), "velkor", testing::TestId(1), Bytes(100, 0),
                               platform::JoinPath("data", "users.dat"), 900);
   const Bytes archive = testing::ReadFileBytesForTest(demo.Path("data/archive.dat"));
   testing::WriteFileBytes(demo.Path("data/archive.dat"), Bytes(archive.begin(), archive.end() - 1));
+  testing::SetModificationTime(demo.Path("data/archive.dat"), testing::kBaseSeconds + 660);
 
   const CommandResult log = ExpectReadOnly(demo, {demo.Root(), "log"});
   EXPECT_EQ(log.err, "");
@@ -326,6 +328,7 @@ TEST(BackupsLogTest, AGapIsNamedAndTheStepsAroundItStillPrint) {
             Joined(expected));
   // archive.dat: its set reads, the current file does not fit.
   EXPECT_EQ(ValueOf(lines, "Gap.2.Backup"), "current");
+  EXPECT_EQ(ValueOf(lines, "Gap.2.Created"), DemoHistory::Created(660));
   EXPECT_EQ(ValueOf(lines, "Gap.2"), "Snapshot size does not fit the record layout.");
   // servers.dat: the incomplete set is a gap, the step runs across it.
   EXPECT_EQ(ValueOf(lines, "Gap.3.Backup"), demo.restore_.backup);

@@ -5,12 +5,12 @@
 #include <optional>
 #include <variant>
 
-#include "backups/backup_names.h"
-#include "install/native_binary.h"
-#include "install/profiles.h"
+#include "backups/set_judge.h"
+#include "layout/dat_catalog.h"
 #include "platform/directory_listing.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
+#include "write/backup_set_names.h"
 #include "write/target_rules.h"
 
 namespace corvane {
@@ -39,110 +39,65 @@ struct SetFiles {
   std::optional<DirectoryEntry> copy, digest, target;
 };
 
-// What every set's verification needs from the installation, checked once as
-// `restore` checks it before looking at a backup: the profile, the qualified
-// executable and the configuration image. A failure makes every set fail
-// with its message.
-struct InstallationState {
-  std::optional<DataProfile> profile;
-  Bytes config;
-  std::string problem;
-};
-
-InstallationState LoadInstallation(const std::string& root) {
-  InstallationState state;
-  try {
-    const ProfileIndex index = DetectProfile(root);
-    state.profile = Profile(index);
-    QualifyNativeBinary(root, state.profile->Name);
-    state.config = LoadConfigImage(root, index);
-  } catch (const ToolError& e) {
-    state.problem = e.Message();
+BackupSetFacts FactsOf(const SetFiles& files) {
+  bool link = false;
+  for (const std::optional<DirectoryEntry>* entry : {&files.copy, &files.digest, &files.target}) {
+    link = link || (*entry && (*entry)->kind == EntryKind::kLink);
   }
-  return state;
+  return BackupSetFacts{link, files.target.has_value()};
 }
 
-// The record-size lookup, asked once per file name: its answer, or its refusal.
-class CatalogSizes {
- public:
-  explicit CatalogSizes(const RecordSizeLookup& lookup) : lookup_(lookup) {}
-
-  std::int32_t operator()(const std::string& root, const std::string& name) {
-    auto found = answers_.find(name);
-    if (found == answers_.end()) {
-      try {
-        found = answers_.emplace(name, lookup_(root, name)).first;
-      } catch (const ToolError& e) {
-        found = answers_.emplace(name, e.Message()).first;
-      }
-    }
-    if (const std::string* refusal = std::get_if<std::string>(&found->second)) {
-      throw ToolError(*refusal);
-    }
-    return std::get<std::int32_t>(found->second);
-  }
-
- private:
-  const RecordSizeLookup& lookup_;
-  std::map<std::string, std::variant<std::int32_t, std::string>> answers_;
-};
-
-// The restore check on one complete set. A set with a link among its files
-// is refused before anything of it is read.
-void Verify(BackupSetEntry& set, const std::string& root, const InstallationState& installation,
-            CatalogSizes& sizes) {
-  try {
-    for (const InventoryFile& file : set.files) {
-      if (file.link) throw ToolError("Backup file must not be a reparse point.");
-    }
-    if (!installation.problem.empty()) throw ToolError(installation.problem);
-    ProvenBackup proven = ProveBackup(root, set.files.back().path);
-    // A file the catalog refuses (personal data among them) is never opened.
-    const std::string name = FileNameOf(proven.target);
-    if (!IsFixedDatFile(name)) sizes(root, name);
-    const DatWrite write = PlanProvenRestore(
-        root, *installation.profile, installation.config, std::move(proven),
-        [&sizes](const std::string& r, const std::string& n) { return sizes(r, n); });
-    set.verified = true;
-    set.target = write.target;
-    set.current = write.current == write.updated;
-  } catch (const ToolError& e) {
-    set.problem = e.Message();
-  }
-}
-
-BackupSetEntry CompleteSet(const std::string& backups, const std::string& name,
-                           const SetFiles& files) {
+// The entry of a set: its files in the order a prune removes them (digest
+// sidecar, target sidecar when there is one, copy) and restore's verdict.
+BackupSetEntry SetEntry(const std::string& backups, const std::string& name, const SetFiles& files,
+                        SetVerdict verdict) {
   BackupSetEntry set;
   set.copy_name = name;
   set.created_ns = files.copy->modified_ns;
   set.bytes = files.copy->bytes;
-  for (const DirectoryEntry* entry : {&*files.digest, &*files.target, &*files.copy}) {
-    set.files.push_back(FileOf(backups, "backups", *entry));
+  for (const std::optional<DirectoryEntry>* entry : {&files.digest, &files.target, &files.copy}) {
+    if (*entry) set.files.push_back(FileOf(backups, kBackupsDirectoryName, **entry));
   }
-  if (files.target->kind == EntryKind::kRegularFile) {
-    try {
-      set.target_text = BackupTargetText(set.files[1].path);
-    } catch (const ToolError&) {
-      // Left empty; the verification reports what is wrong with it.
-    }
+  set.path = set.files.back().path;
+  // Without a target sidecar restore puts the copy back into velkor.dat.
+  set.target_text = files.target ? verdict.target_text : "velkor.dat";
+  set.verified = verdict.state == SetState::kVerified;
+  set.problem = verdict.problem;
+  if (set.verified) {
+    set.target = verdict.plan->target;
+    set.current = !verdict.plan->target_absent && verdict.plan->current == verdict.plan->updated;
+    set.digest = verdict.digest;
   }
   return set;
 }
 
+// The files of an incomplete set; a directory in a file's place is no file
+// of it, and is left alone.
 void AddIncomplete(std::vector<InventoryFile>& incomplete, const std::string& backups,
                    const SetFiles& files) {
   for (const std::optional<DirectoryEntry>* entry : {&files.digest, &files.target, &files.copy}) {
-    if (*entry) incomplete.push_back(FileOf(backups, "backups", **entry));
+    if (*entry && (*entry)->kind != EntryKind::kOther) {
+      incomplete.push_back(FileOf(backups, kBackupsDirectoryName, **entry));
+    }
   }
+}
+
+// The stems of the files a commit may write: every catalogued DAT file but
+// those of personal data, which no command opens.
+bool IsCommitStem(const std::string& stem) {
+  for (const TDataFile& row : DataFiles()) {
+    if (!row.PersonalData && StemOf(row.FileName) == stem) return true;
+  }
+  return false;
 }
 
 std::map<std::string, SetFiles> SetsIn(const std::string& backups) {
   std::map<std::string, SetFiles> sets;
+  // Entries that are neither files nor links (a directory in a file's place)
+  // are kept: restore meets them too, and refuses the set.
   for (DirectoryEntry& entry : Listed(backups)) {
-    if (entry.kind == EntryKind::kOther) continue;
     const std::optional<SetFileName> name = ParseSetFileName(entry.name);
-    if (!name) continue;
+    if (!name || !IsCommitStem(name->stem)) continue;
     SetFiles& files = sets[name->copy_name];
     switch (name->role) {
       case SetFileRole::kCopy:
@@ -183,22 +138,25 @@ Inventory TakeInventory(const std::string& root, platform::Disk& disk,
                         const RecordSizeLookup& record_size_of) {
   Inventory inventory;
   inventory.stale = StaleTemporaryFiles(root);
-  const std::string backups = platform::JoinPath(root, "backups");
+  const std::string backups = platform::JoinPath(root, kBackupsDirectoryName);
   if (!disk.PathExists(backups)) return inventory;
   if (disk.HasReparseAttribute(backups)) {
     throw ToolError("Backup directory must not be a reparse point.");
   }
 
-  const InstallationState installation = LoadInstallation(root);
-  CatalogSizes sizes(record_size_of);
+  SetJudge judge(root, record_size_of);
   for (const auto& [name, files] : SetsIn(backups)) {
-    if (!files.copy || !files.digest || !files.target) {
+    // Without its copy or its digest sidecar restore cannot prove a set.
+    if (!files.copy || !files.digest) {
       AddIncomplete(inventory.incomplete, backups, files);
       continue;
     }
-    BackupSetEntry set = CompleteSet(backups, name, files);
-    Verify(set, root, installation, sizes);
-    inventory.sets.push_back(std::move(set));
+    SetVerdict verdict = judge.JudgeSet(platform::JoinPath(backups, name), FactsOf(files));
+    if (verdict.state == SetState::kIncomplete) {
+      AddIncomplete(inventory.incomplete, backups, files);
+      continue;
+    }
+    inventory.sets.push_back(SetEntry(backups, name, files, std::move(verdict)));
   }
   std::sort(inventory.sets.begin(), inventory.sets.end(), NewerFirst);
   return inventory;

@@ -14,25 +14,28 @@ namespace corvane {
 //
 // Every commit leaves a backup set in R"backups" (the copy and its ".sha256"
 // and ".target" sidecars) and, while it runs, a temporary file R".corvane-"
-// ID ".new" (names in backup_names.h). TakeInventory lists them without
-// changing anything:
+// ID ".new" (names in write/backup_set_names.h). TakeInventory lists them
+// without changing anything, and judges each set as `restore` judges it
+// (SetJudge, set_judge.h):
 //
-//  - a complete set (all three files) is verified by the restore check
-//    itself (the installation's profile, qualification and configuration
-//    image, then ProveBackup and PlanProvenRestore): verified when `restore`
-//    would accept it now, otherwise the message `restore` would give. The target of a
-//    file other than the four fixed DAT files is first looked up in the
-//    record catalog, so that a file outside it, or one of personal data, is
-//    never opened. A verified set is current when its target holds the
-//    copy's bytes now;
-//  - files of a set that is not complete (a commit killed while writing it,
-//    or a removal interrupted) are listed as incomplete;
+//  - a set is a copy with its digest sidecar, and its target sidecar when it
+//    has one (without one restore puts the copy back into velkor.dat). It is
+//    verified when `restore` would accept it now, otherwise it carries the
+//    message `restore` would give. A verified set is current when its target
+//    holds the copy's bytes now;
+//  - the files of a copy's name that form no set are incomplete: a copy or a
+//    digest sidecar alone, a target sidecar without them, and a set whose
+//    sidecars the commit never finished (restore refuses every one of them;
+//    a commit killed while writing its set, or a removal interrupted);
 //  - temporary files in the root are listed as stale.
 //
-// Files of other names are never read. A link (Windows: a reparse point) is
-// never followed: a complete set with one fails verification, and nothing of
-// it is read; a backups directory that is one is refused ("Backup directory
-// must not be a reparse point.", as the commit refuses it).
+// Only the exact names a commit writes count: a copy's stem must be that of
+// a catalogued DAT file a commit may write (not users or callers, not one of
+// another name, not an empty one). Files of other names are never read. A
+// link (Windows: a reparse point) is never followed: a set with one fails
+// verification, and nothing of it is read; a backups directory that is one
+// is refused ("Backup directory must not be a reparse point.", as the commit
+// refuses it).
 
 // One file of the commit's naming patterns.
 struct InventoryFile {
@@ -45,14 +48,17 @@ struct InventoryFile {
 
 struct BackupSetEntry {
   std::string copy_name;        // the backup copy's file name
+  std::string path;             // the copy's full path, as `restore` takes it
   std::string target_text;      // the ".target" sidecar's text as restore reads it
+                                // ("velkor.dat" for a set without one)
   std::int64_t created_ns = 0;  // the copy's modification time
   std::uint64_t bytes = 0;      // the copy's size
   bool verified = false;
   std::string problem;               // why not, when not verified
   bool current = false;              // verified, and the target holds the copy's bytes
   std::string target;                // verified sets: the full path restore would write
-  std::vector<InventoryFile> files;  // digest sidecar, target sidecar, copy
+  std::string digest;                // verified sets: the copy's SHA-256
+  std::vector<InventoryFile> files;  // digest sidecar, target sidecar (if any), copy
 };
 
 struct Inventory {

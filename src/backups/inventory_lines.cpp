@@ -12,6 +12,7 @@ namespace {
 void PrintSet(Output& out, std::size_t index, const BackupSetEntry& set) {
   const std::string n = std::to_string(index) + ".";
   out.Line(n + "Backup=" + DisplayText(set.copy_name));
+  out.Line(n + "Path=" + DisplayText(set.path));
   out.Line(n + "Target=" + DisplayText(set.target_text));
   out.Line(n + "Created=" + IsoUtcSeconds(set.created_ns));
   out.Line(n + "Bytes=" + std::to_string(set.bytes));

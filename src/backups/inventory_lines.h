@@ -7,15 +7,17 @@ namespace corvane {
 
 // The inventory as corvane-backups ROOT prints it:
 //
-//   N.Backup=<copy file name>        for every complete set, newest first,
-//   N.Target=<.target sidecar text>  N counting from 1
+//   N.Backup=<copy file name>        for every set, newest first,
+//   N.Path=<the copy's full path>    N counting from 1; the path is what
+//                                    `corvane restore ROOT BACKUP` takes
+//   N.Target=<.target sidecar text>  "velkor.dat" for a set without one
 //   N.Created=<ISO 8601 UTC, e.g. 2026-12-19T02:44:05Z>
 //   N.Bytes=<copy size>
 //   N.Verified=true                  then N.Current=true|false
 //   N.Verified=false                 then N.Problem=<the restore message>
-//   Incomplete.N=<path below ROOT>   every file of a set that is not complete
+//   Incomplete.N=<path below ROOT>   every file of an incomplete set
 //   Stale.N=<path below ROOT>        every temporary file left in ROOT
-//   Sets=<complete sets>
+//   Sets=<sets>
 //   Verified=<verified sets>
 //   Bytes=<sum of the copies' sizes>
 //

@@ -1,10 +1,13 @@
 #include "backups/prune.h"
 
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
+#include "write/backup_set_names.h"
 #include "write/writer_lock.h"
 
 namespace corvane {
@@ -19,36 +22,52 @@ void Append(std::vector<InventoryFile>& list, const std::vector<InventoryFile>& 
   list.insert(list.end(), files.begin(), files.end());
 }
 
-void RemoveListed(platform::Disk& disk, const std::vector<InventoryFile>& files) {
-  for (const InventoryFile& file : files) {
-    if (disk.HasReparseAttribute(file.path)) RefuseLink(file);
-    if (!disk.RemoveFile(file.path)) throw ToolError("Cannot remove \"" + file.path + "\".");
+// The removals, and the flush of every directory that lost an entry. The
+// flush runs however the removals end: after a failed removal the ones
+// before it are made durable all the same (a failed flush then goes
+// unreported: the removal's own failure is what the caller hears about).
+class Removals {
+ public:
+  Removals(platform::Disk& disk, const std::string& root) : disk_(disk), root_(root) {}
+  ~Removals() {
+    if (!flushed_) FlushDirectories();
   }
-}
+  Removals(const Removals&) = delete;
+  Removals& operator=(const Removals&) = delete;
 
-void Flush(platform::Disk& disk, const std::string& directory) {
-  if (!disk.SyncDirectory(directory)) {
-    throw ToolError("Cannot flush the directory \"" + directory + "\".");
+  void Remove(const InventoryFile& file) {
+    if (disk_.HasReparseAttribute(file.path)) RefuseLink(file);
+    if (!disk_.RemoveFile(file.path)) throw ToolError("Cannot remove \"" + file.path + "\".");
+    // The backups directory when a set's file went, the root when a
+    // temporary file did.
+    (file.relative.starts_with(platform::JoinPath(kBackupsDirectoryName, "")) ? from_backups_
+                                                                              : from_root_) = true;
   }
-}
 
-// The backups directory when a set's file went, the root when a temporary
-// file did.
-void FlushDirectoriesOf(platform::Disk& disk, const std::string& root,
-                        const std::vector<InventoryFile>& removed) {
-  const std::string backups_prefix = platform::JoinPath("backups", "");
-  bool from_backups = false;
-  bool from_root = false;
-  for (const InventoryFile& file : removed) {
-    if (file.relative.starts_with(backups_prefix)) {
-      from_backups = true;
-    } else {
-      from_root = true;
+  // Flushes, raising the first failure.
+  void Finish() {
+    flushed_ = true;
+    if (const std::optional<std::string> failed = FlushDirectories()) {
+      throw ToolError("Cannot flush the directory \"" + *failed + "\".");
     }
   }
-  if (from_backups) Flush(disk, platform::JoinPath(root, "backups"));
-  if (from_root) Flush(disk, root);
-}
+
+ private:
+  // The first directory whose flush failed; every one is tried.
+  std::optional<std::string> FlushDirectories() {
+    std::optional<std::string> failed;
+    const std::string backups = platform::JoinPath(root_, kBackupsDirectoryName);
+    if (from_backups_ && !disk_.SyncDirectory(backups)) failed = backups;
+    if (from_root_ && !disk_.SyncDirectory(root_) && !failed) failed = root_;
+    return failed;
+  }
+
+  platform::Disk& disk_;
+  std::string root_;
+  bool from_backups_ = false;
+  bool from_root_ = false;
+  bool flushed_ = false;
+};
 
 void PrintList(Output& out, const char* action, const char* bytes_key,
                const std::vector<InventoryFile>& files) {
@@ -68,16 +87,26 @@ void PrintList(Output& out, const char* action, const char* bytes_key,
 }  // namespace
 
 std::vector<InventoryFile> PruneList(const Inventory& inventory, std::size_t keep) {
-  // The modification times of the verified sets kept so far, per target.
-  // Sets come newest first; a set as new as the last one kept is kept too,
-  // as nothing tells which of the two is newer.
-  std::map<std::string, std::vector<std::int64_t>> kept;
+  // Per target: the modification times of the sets counted toward KEEP so
+  // far, and the digests of every set kept. Sets come newest first.
+  struct Kept {
+    std::vector<std::int64_t> counted;
+    std::set<std::string> digests;
+  };
+  std::map<std::string, Kept> kept;
   std::vector<InventoryFile> list;
   for (const BackupSetEntry& set : inventory.sets) {
     if (!set.verified) continue;
-    std::vector<std::int64_t>& times = kept[set.target];
-    if (times.size() < keep || times.back() == set.created_ns) {
-      times.push_back(set.created_ns);
+    Kept& target = kept[set.target];
+    if (target.digests.contains(set.digest)) {
+      Append(list, set.files);  // a newer kept set holds the same bytes
+    } else if (set.current) {
+      target.digests.insert(set.digest);  // kept, but no earlier state
+    } else if (target.counted.size() < keep || target.counted.back() == set.created_ns) {
+      // A set as new as the last one counted is kept too, as nothing tells
+      // which of the two is newer.
+      target.counted.push_back(set.created_ns);
+      target.digests.insert(set.digest);
     } else {
       Append(list, set.files);
     }
@@ -101,8 +130,9 @@ void RunPrune(const std::string& root, std::size_t keep, bool apply, Output& out
       TakeWriterLock(disk, platform::JoinPath(root, ""));
   const std::vector<InventoryFile> list =
       PruneList(TakeInventory(root, disk, record_size_of), keep);
-  RemoveListed(disk, list);
-  FlushDirectoriesOf(disk, root, list);
+  Removals removals(disk, root);
+  for (const InventoryFile& file : list) removals.Remove(file);
+  removals.Finish();
   PrintList(out, "Applied", "RemovedBytes", list);
 }
 

@@ -13,17 +13,28 @@ namespace corvane {
 // Pruning the backup sets of a root by a keep policy
 // ===================================================
 //
-// KEEP (1 or more) is how many verified sets of each target stay: the newest
-// KEEP of them, by the copy's modification time, so the last good backup of
-// a file is never removed (sets exactly as new as the last one kept stay
-// too: nothing tells which is newer). What a prune removes:
+// KEEP (1 or more) is how many earlier states of each target stay: the
+// verified sets of a target are walked newest first (by the copy's
+// modification time) and each one is
 //
-//  - the verified sets of each target older than its KEEP newest;
-//  - incomplete sets and stale temporary files, which only a commit that
-//    no longer runs can have left (the removal holds the writer lock).
+//  - removed when a newer set kept of the same target holds the same bytes
+//    (the same digest): that set keeps them;
+//  - kept, but not counted, when it holds the target's current bytes (a
+//    commit that wrote its set and then did not replace the target, or a
+//    state written back since): it is no earlier state, yet while it is
+//    current it is the only copy of the file beside the file itself;
+//  - kept and counted while fewer than KEEP are counted (a set exactly as
+//    new as the last one counted is counted too: nothing tells which is
+//    newer);
+//  - removed otherwise.
 //
-// A complete set that fails verification is never removed, only listed by
-// the inventory: the operator should look at it.
+// So the newest KEEP distinct states that differ from the current file stay,
+// and at most one set per target that equals it. Besides, a prune removes
+// the files of incomplete sets and stale temporary files, which only a
+// commit that no longer runs can have left (the removal holds the writer
+// lock), and nothing else: only files of the exact names a commit writes
+// (inventory.h). A set that fails verification is never removed, only
+// listed by the inventory: the operator should look at it.
 //
 // The sequence
 // ------------
@@ -43,7 +54,8 @@ namespace corvane {
 //      interrupted half way is incomplete, which restore refuses and the
 //      next prune removes. A file that has become a link is refused before
 //      it is removed, never followed.
-//   4. The directories that lost entries are flushed (POSIX: fsync).
+//   4. The directories that lost entries are flushed (POSIX: fsync), also
+//      when a removal failed: what went before it stays gone.
 //   5. Action=Applied, Remove.N=<path below ROOT> per file, RemovedBytes=<sum>,
 //      or Action=Unchanged; printed only after every step succeeded.
 //

@@ -7,6 +7,7 @@
 
 #include "platform/bytes.h"
 #include "platform/file_pieces.h"
+#include "platform/new_place.h"
 
 namespace corvane::platform {
 
@@ -140,6 +141,13 @@ class Disk {
   // `replaced` and, when `replacement` came from another directory, of that
   // one too, so that neither the new entry nor the old name survives a crash.
   virtual bool ReplaceTarget(const std::string& replaced, const std::string& replacement) = 0;
+
+  // Puts `temporary` at `target`, where nothing exists, without ever
+  // replacing a file that has appeared there (MoveToFreePlace, new_place.h):
+  // the commit of a restore onto an absent target.
+  virtual bool PlaceAbsentTarget(const std::string& target, const std::string& temporary) {
+    return MoveToFreePlace(temporary, target);
+  }
 
   // Anything (a file, a directory, a dangling link) exists at `path`.
   virtual bool PathExists(const std::string& path) = 0;

@@ -10,6 +10,7 @@
 #include "install/root.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
+#include "write/backup_set_names.h"
 #include "write/target_rules.h"
 #include "write/writer_lock.h"
 
@@ -84,6 +85,16 @@ bool IsFileAt(platform::Disk& disk, const std::string& path,
   return facts && facts->identity == identity;
 }
 
+// Step 27: the file now at the target holds the new bytes; their digest, as
+// the verification took it from the disk, goes to `verified_digest`.
+void VerifyWritten(platform::Disk& disk, const std::string& working, const Bytes& new_bytes,
+                   const char* refusal, std::string* verified_digest) {
+  const std::optional<std::string> written_digest =
+      DigestIfHolding(disk, working, new_bytes, kHashedInputLimit);
+  if (!written_digest) throw ToolError(refusal);
+  if (verified_digest != nullptr) *verified_digest = *written_digest;
+}
+
 std::string BackupSidecar(const std::string& digest, const std::string& backup_path) {
   return digest + "  " + FileNameOf(backup_path) + "\r\n";
 }
@@ -101,15 +112,19 @@ std::string CommitTargetOf(const std::string& target, const CommitEnvironment& e
 
 void CheckUntouchedTarget(const std::string& root, const std::string& working,
                           std::size_t inspected_length, std::size_t new_length,
-                          std::int32_t record_size, platform::Disk& disk) {
+                          std::int32_t record_size, platform::Disk& disk, bool target_absent) {
   // Step 2.
   if (!platform::PathHasDirectoryPrefix(working, platform::JoinPath(root, ""))) {
     throw ToolError("DAT target must remain inside the root.");
   }
   // Steps 3 to 6.
   CheckTargetRules(FileNameOf(working), inspected_length, new_length, record_size);
-  // Step 7.
-  if (disk.HasReparseAttribute(working)) throw ToolError("DAT must not be a reparse point.");
+  // Step 7, or for a target that was absent: nothing has appeared there.
+  if (target_absent) {
+    if (disk.PathExists(working)) throw ToolError("DAT changed after inspection; write refused.");
+  } else if (disk.HasReparseAttribute(working)) {
+    throw ToolError("DAT must not be a reparse point.");
+  }
 }
 
 std::string CommitDat(std::string& backup_path, const std::string& root, const std::string& target,
@@ -144,7 +159,7 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
   const std::string& inspected_digest = *reread_digest;
 
   // Steps 14 and 15.
-  const std::string backups = prefix + "backups";
+  const std::string backups = prefix + kBackupsDirectoryName;
   if (!disk.IsExistingDirectory(backups) && !disk.MakeDirectory(backups)) {
     throw ToolError("Cannot create backup directory.");
   }
@@ -154,13 +169,13 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
 
   // Steps 16 to 21: the backup set, then the new bytes beside the target.
   const std::string id = TransactionId(environment.create_guid);
-  backup_path = platform::JoinPath(backups, "corvane-" + StemOf(name) + "-" + id + ".dat");
+  backup_path = platform::JoinPath(backups, BackupCopyName(StemOf(name), id));
   disk.WriteProtectedNewFile(backup_path, inspected);
-  disk.WriteProtectedNewFile(backup_path + ".sha256",
+  disk.WriteProtectedNewFile(DigestSidecarOf(backup_path),
                              BytesOf(BackupSidecar(inspected_digest, backup_path)));
-  disk.WriteProtectedNewFile(backup_path + ".target",
+  disk.WriteProtectedNewFile(TargetSidecarOf(backup_path),
                              BytesOf(working.substr(prefix.size()) + "\r\n"));
-  const std::string temporary_path = prefix + ".corvane-" + id + ".new";
+  const std::string temporary_path = prefix + TemporaryFileName(id);
   temporary.Track(temporary_path);
   disk.WriteProtectedNewFile(temporary_path, new_bytes);
 
@@ -179,11 +194,39 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
     throw ToolError("Atomic DAT replacement failed. Backup retained.");
   }
   temporary.Forget();
-  const std::optional<std::string> written_digest =
-      DigestIfHolding(disk, working, new_bytes, kHashedInputLimit);
-  if (!written_digest) throw ToolError("Post-write verification failed. Backup retained.");
-  if (verified_digest != nullptr) *verified_digest = *written_digest;
+  VerifyWritten(disk, working, new_bytes, "Post-write verification failed. Backup retained.",
+                verified_digest);
   return backup_path;
+}
+
+void CommitAbsentDat(const std::string& root, const std::string& target, const Bytes& new_bytes,
+                     std::int32_t record_size, const CommitEnvironment& environment,
+                     std::string* verified_digest) {
+  platform::Disk& disk = *environment.disk;
+  const std::string prefix = platform::JoinPath(root, "");  // R
+  if (record_size > 0) CheckRecordBound(new_bytes.size(), record_size);
+  const std::string working = CommitTargetOf(target, environment);
+  CheckUntouchedTarget(root, working, new_bytes.size(), new_bytes.size(), record_size, disk, true);
+  const auto require_absent = [&](const char* refusal) {
+    if (disk.PathExists(working)) throw ToolError(refusal);
+  };
+
+  const std::unique_ptr<platform::DiskHandle> lock = TakeWriterLock(disk, prefix);
+  TemporaryFile temporary(disk);
+  environment.require_offline(root);
+  require_absent("DAT changed after inspection; write refused.");
+
+  const std::string temporary_path =
+      prefix + TemporaryFileName(TransactionId(environment.create_guid));
+  temporary.Track(temporary_path);
+  disk.WriteProtectedNewFile(temporary_path, new_bytes);
+  environment.require_offline(root);
+  require_absent("DAT changed before commit; write refused.");
+  if (!disk.PlaceAbsentTarget(working, temporary_path)) {
+    throw ToolError("Atomic DAT placement failed.");
+  }
+  temporary.Forget();
+  VerifyWritten(disk, working, new_bytes, "Post-write verification failed.", verified_digest);
 }
 
 std::string WriteDat(std::string& backup_path, const std::string& root, const std::string& target,

@@ -27,6 +27,7 @@ namespace corvane {
 //
 // Names used below: R is the resolved root with one trailing delimiter, stem
 // is the target's file name without its extension, id is a TransactionId.
+// Every file name the commit gives is built in backup_set_names.h.
 //
 // The sequence
 // ------------
@@ -156,9 +157,12 @@ std::string CommitTargetOf(const std::string& target, const CommitEnvironment& e
 // Steps 2 to 7, the checks that touch nothing, on the working target: each
 // refusal raises the ToolError the commit gives. CommitDat starts with them,
 // and corvane-preview calls them to show what an apply would meet.
+// With `target_absent` (CommitAbsentDat) step 7 is instead: nothing exists
+// at the working target ("DAT changed after inspection; write refused.").
 void CheckUntouchedTarget(const std::string& root, const std::string& working,
                           std::size_t inspected_length, std::size_t new_length,
-                          std::int32_t record_size, platform::Disk& disk);
+                          std::int32_t record_size, platform::Disk& disk,
+                          bool target_absent = false);
 
 // Replaces `target` under `root` (as ResolveRoot returned it) with
 // `new_bytes`, in the sequence above. `inspected` are the bytes the caller
@@ -172,6 +176,25 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
                       const Bytes& inspected, const Bytes& new_bytes, std::int32_t record_size,
                       const CommitEnvironment& environment = SystemCommitEnvironment(),
                       std::string* verified_digest = nullptr);
+
+// The commit of a restore onto a target that does not exist (a replacement
+// that failed and took the file with it, a file deleted by hand): there are
+// no inspected bytes and nothing to back up, so no backup set is made. Steps
+// 1 to 6 as above (with the new bytes for both lengths), then: the target
+// must not exist ("DAT changed after inspection; write refused."), the
+// writer lock (8, 9), RequireOffline, the target still absent (the same
+// refusal), the temporary file R".corvane-" id ".new" with the new bytes,
+// RequireOffline again, the target still absent ("DAT changed before
+// commit; write refused."), the temporary file moved into the target's
+// place by a move that never replaces a file ("Atomic DAT placement
+// failed."), and the verification of step 27 ("Post-write verification
+// failed."). The clean-up is that of step 28. The new file has the
+// protected access of the commit's own files. Returns nothing: there is no
+// backup copy.
+void CommitAbsentDat(const std::string& root, const std::string& target, const Bytes& new_bytes,
+                     std::int32_t record_size,
+                     const CommitEnvironment& environment = SystemCommitEnvironment(),
+                     std::string* verified_digest = nullptr);
 
 // The write entry point for velkor.dat, servers.dat, event.dat and
 // archive.dat: CommitDat with record size 0.

@@ -20,6 +20,11 @@ void PrintLines(Output& out, const std::vector<ReportLine>& lines) {
 std::string Commit(const DatWrite& write, std::string& digest,
                    const CommitEnvironment& environment) {
   std::string backup_path;
+  if (write.target_absent) {
+    CommitAbsentDat(write.root, write.target, write.updated, write.record_size, environment,
+                    &digest);
+    return backup_path;
+  }
   if (write.record_size == 0) {
     return WriteDat(backup_path, write.root, write.target, write.current, write.updated,
                     environment, &digest);
@@ -33,7 +38,7 @@ std::string Commit(const DatWrite& write, std::string& digest,
 WriteOutcome ReportDatWrite(Output& out, const WriteReport& report, const DatWrite& write,
                             bool apply, const CommitEnvironment& environment) {
   // Equal bytes are equal digests.
-  if (write.updated == write.current) {
+  if (write.updated == write.current && !write.target_absent) {
     PrintLine(out, "Action", "Unchanged");
     PrintLines(out, report.unchanged_lines);
     return WriteOutcome::kUnchanged;
@@ -63,8 +68,10 @@ ApplyTarget CheckApplyTarget(const DatWrite& write, const CommitEnvironment& env
     // In the order of the commit's own calls (Commit above).
     if (write.record_size != 0) CheckRecordBound(write.updated.size(), write.record_size);
     target.path = CommitTargetOf(write.target, environment);
-    CheckUntouchedTarget(write.root, target.path, write.current.size(), write.updated.size(),
-                         write.record_size, *environment.disk);
+    // An absent target has no size of its own to keep (CommitAbsentDat).
+    const std::size_t inspected = write.target_absent ? write.updated.size() : write.current.size();
+    CheckUntouchedTarget(write.root, target.path, inspected, write.updated.size(),
+                         write.record_size, *environment.disk, write.target_absent);
   } catch (const ToolError& refusal) {
     target.refusal = refusal.Message();
   }

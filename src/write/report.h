@@ -84,6 +84,10 @@ struct DatWrite {
   // 0 for velkor.dat, servers.dat, event.dat and archive.dat (WriteDat); the
   // record size of the file's layout otherwise (WriteDatRecords).
   std::int32_t record_size = 0;
+  // The target does not exist (`current` is empty): only restore writes
+  // such a target, through CommitAbsentDat, which makes no backup set; the
+  // applied report's Backup= line is then empty.
+  bool target_absent = false;
 };
 
 // The command's own part of the report.

@@ -5,8 +5,10 @@
 #include "hash/sha256.h"
 #include "install/root.h"
 #include "platform/ascii.h"
+#include "platform/disk.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
+#include "write/backup_set_names.h"
 #include "write/target_rules.h"
 
 namespace corvane {
@@ -28,25 +30,49 @@ std::string Trimmed(const Bytes& bytes) {
                      bytes.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
-void VerifyChecksum(const Bytes& sidecar, const Bytes& copy) {
+// The copy's digest, when the sidecar begins with it.
+std::string VerifyChecksum(const Bytes& sidecar, const Bytes& copy) {
   const std::string text(sidecar.begin(), sidecar.end());
-  if (text.size() < kDigestLength || text.compare(0, kDigestLength, Sha256Hex(copy)) != 0) {
+  std::string digest = Sha256Hex(copy);
+  if (text.size() < kDigestLength || text.compare(0, kDigestLength, digest) != 0) {
     throw ToolError("Backup checksum verification failed.");
   }
+  return digest;
+}
+
+// The commit ends each sidecar with CR LF after its text.
+bool IsFinishedSidecar(const Bytes& sidecar) {
+  return sidecar.size() > 2 && sidecar[sidecar.size() - 2] == '\r' && sidecar.back() == '\n';
 }
 
 // The target a ".target" sidecar names: a path relative to the root that
 // may not climb, resolved and proven to stay below the root.
-std::string SidecarTarget(const std::string& prefix, const std::string& sidecar_path) {
-  const std::string relative = BackupTargetText(sidecar_path);
+std::string SidecarTarget(const std::string& prefix, const std::string& relative,
+                          const InstallationReads& reads) {
   if (relative.empty() || relative.find("..") != std::string::npos) {
     throw ToolError("Invalid relative backup target.");
   }
   const std::string joined = prefix + relative;
   const std::string target =
-      platform::JoinPath(ResolveRoot(DirectoryOf(joined)), FileNameOf(joined));
+      platform::JoinPath(reads.resolve_directory(DirectoryOf(joined)), FileNameOf(joined));
   if (!target.starts_with(prefix)) throw ToolError("Backup target escapes the root.");
   return target;
+}
+
+// BACKUP with its directory resolved as ROOT is, so that a path through a
+// link to ROOT names the same file; as given when its directory cannot be
+// resolved (it does not exist), for the checks that follow to refuse.
+std::string PhysicalBackupPath(const std::string& backup) {
+  const std::string expanded = ExpandPath(backup);
+  try {
+    return platform::JoinPath(ResolveRoot(DirectoryOf(expanded)), FileNameOf(expanded));
+  } catch (const ToolError&) {
+    return expanded;
+  }
+}
+
+bool IsLink(platform::Disk& disk, const std::string& path) {
+  return disk.PathExists(path) && disk.HasReparseAttribute(path);
 }
 
 // A fixed DAT file named in another letter case is that very file where the
@@ -70,66 +96,97 @@ void CheckConfigLayout(const DataProfile& profile, const Bytes& copy) {
   }
 }
 
-// The layout rule of the target's file name; returns the record size to
-// write with, 0 for the four fixed files.
-std::int32_t CheckBackupLayout(const std::string& root, const std::string& name,
-                               const DataProfile& profile, const Bytes& copy, const Bytes& current,
-                               const RecordSizeLookup& record_size_of) {
+// The layout rule of the target's file name; `record_size` is the catalog's
+// for a file other than the four fixed ones; `current` is null for an
+// absent target.
+void CheckBackupLayout(const std::string& name, const DataProfile& profile, const Bytes& copy,
+                       const Bytes* current, std::int32_t record_size) {
   if (name == "velkor.dat") {
     CheckConfigLayout(profile, copy);
   } else if (name == "servers.dat") {
-    if (copy.size() % kServerRecordBytes != 0 || copy.size() != current.size()) {
+    if (copy.size() % kServerRecordBytes != 0 ||
+        (current != nullptr && copy.size() != current->size())) {
       throw ToolError("Unknown server backup layout.");
     }
   } else if (name == "event.dat") {
     if (copy.size() % kEventRecordBytes != 0) throw ToolError("Unknown event backup layout.");
   } else if (name == "archive.dat") {
     if (copy.size() % kArchiveRecordBytes != 0) throw ToolError("Unknown archive backup layout.");
-  } else {
-    // Other catalogued files take their record size from records.112, which
-    // the layout engine reads.
-    const std::int32_t record_size = record_size_of(root, name);
-    if (record_size < 1) throw ToolError("Unknown record size.");
-    if (copy.size() % static_cast<std::size_t>(record_size) != 0) {
-      throw ToolError("Unknown backup layout.");
-    }
-    return record_size;
+  } else if (copy.size() % static_cast<std::size_t>(record_size) != 0) {
+    throw ToolError("Unknown backup layout.");
   }
-  return 0;
 }
 
 }  // namespace
 
-std::string BackupTargetText(const std::string& sidecar_path) {
-  return Trimmed(ReadDatFile(sidecar_path));
+std::optional<BackupSidecars> ReadFinishedSidecars(const std::string& copy_path,
+                                                   const BackupSetFacts& facts) {
+  if (facts.link) throw ToolError("Backup file must not be a reparse point.");
+  BackupSidecars sidecars{ReadDatFile(DigestSidecarOf(copy_path)), std::nullopt};
+  bool finished = IsFinishedSidecar(sidecars.digest);
+  if (facts.target_sidecar) {
+    const Bytes target = ReadDatFile(TargetSidecarOf(copy_path));
+    finished = finished && IsFinishedSidecar(target);
+    sidecars.target_text = Trimmed(target);
+  }
+  if (!finished) return std::nullopt;
+  return sidecars;
 }
 
-ProvenBackup ProveBackup(const std::string& root, const std::string& backup) {
-  const std::string prefix = platform::JoinPath(root, "");  // R
-  const std::string backup_path = ExpandPath(backup);
-  // Case-sensitive: the letter case must be that of the resolved root.
-  if (!backup_path.starts_with(platform::JoinPath(prefix + "backups", ""))) {
-    throw ToolError("Restore accepts only a backup below this root backups directory.");
-  }
-  const Bytes sidecar = ReadDatFile(backup_path + ".sha256");
-  ProvenBackup proven{platform::JoinPath(root, "velkor.dat"), false, ReadDatFile(backup_path)};
-  VerifyChecksum(sidecar, proven.copy);
+InstallationReads DirectInstallationReads() {
+  return InstallationReads{ResolveRoot, [](const std::string& path) -> std::optional<Bytes> {
+                             if (!platform::SystemDisk().PathExists(path)) return std::nullopt;
+                             return ReadDatFile(path);
+                           }};
+}
 
-  const std::string target_sidecar = backup_path + ".target";
-  if (platform::IsExistingFile(target_sidecar)) {
-    proven.target = SidecarTarget(prefix, target_sidecar);
+ProvenBackup ProveBackupSet(const std::string& root, const std::string& copy_path,
+                            const BackupSidecars& sidecars, const InstallationReads& reads) {
+  const std::string prefix = platform::JoinPath(root, "");  // R
+  ProvenBackup proven{platform::JoinPath(root, "velkor.dat"), false, ReadDatFile(copy_path), {}};
+  proven.digest = VerifyChecksum(sidecars.digest, proven.copy);
+  if (sidecars.target_text) {
+    proven.target = SidecarTarget(prefix, *sidecars.target_text, reads);
     proven.named_by_sidecar = true;
     RefuseFixedFileInOtherCase(FileNameOf(proven.target));
   }
   return proven;
 }
 
+ProvenBackup ProveBackup(const std::string& root, const std::string& backup) {
+  platform::Disk& disk = platform::SystemDisk();
+  const std::string prefix = platform::JoinPath(root, "");  // R
+  const std::string backups = prefix + kBackupsDirectoryName;
+  if (IsLink(disk, backups)) throw ToolError("Backup directory must not be a reparse point.");
+  const std::string copy_path = PhysicalBackupPath(backup);
+  // Case-sensitive: the letter case must be that of the resolved root.
+  if (!copy_path.starts_with(platform::JoinPath(backups, ""))) {
+    throw ToolError("Restore accepts only a backup below this root backups directory.");
+  }
+  const BackupSetFacts facts{IsLink(disk, copy_path) || IsLink(disk, DigestSidecarOf(copy_path)) ||
+                                 IsLink(disk, TargetSidecarOf(copy_path)),
+                             disk.PathExists(TargetSidecarOf(copy_path))};
+  const std::optional<BackupSidecars> sidecars = ReadFinishedSidecars(copy_path, facts);
+  if (!sidecars) throw ToolError("Backup set is incomplete.");
+  return ProveBackupSet(root, copy_path, *sidecars);
+}
+
 DatWrite PlanProvenRestore(const std::string& root, const DataProfile& profile, const Bytes& config,
-                           ProvenBackup backup, const RecordSizeLookup& record_size_of) {
-  DatWrite write{
-      root, backup.target, backup.named_by_sidecar ? ReadDatFile(backup.target) : config, {}, 0};
-  write.record_size = CheckBackupLayout(root, FileNameOf(write.target), profile, backup.copy,
-                                        write.current, record_size_of);
+                           ProvenBackup backup, const RecordSizeLookup& record_size_of,
+                           const InstallationReads& reads) {
+  const std::string name = FileNameOf(backup.target);
+  // Other catalogued files take their record size from records.112, which
+  // the layout engine reads; it refuses a file outside the catalog or of
+  // personal data by its name, before anything opens it.
+  std::int32_t record_size = 0;
+  if (!IsFixedDatFile(name)) {
+    record_size = record_size_of(root, name);
+    if (record_size < 1) throw ToolError("Unknown record size.");
+  }
+  std::optional<Bytes> current = config;
+  if (backup.named_by_sidecar) current = reads.read_target(backup.target);
+  DatWrite write{root, backup.target, current.value_or(Bytes{}), {}, record_size, !current};
+  CheckBackupLayout(name, profile, backup.copy, current ? &*current : nullptr, record_size);
   write.updated = std::move(backup.copy);
   return write;
 }

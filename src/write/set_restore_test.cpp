@@ -235,9 +235,20 @@ TEST_F(SetRestoreTest, RestoreRefusesABackupItCannotProve) {
   testing::WriteFileText(backup + ".sha256", digest + "  upper.dat\r\n");
   ExpectRefused({"restore", root, backup, "--apply"}, "Backup checksum verification failed.");
 
-  backup = MakeBackupSet("short.dat", old, "velkor.dat");
-  testing::WriteFileText(backup + ".sha256", Sha256Hex(old).substr(0, 63));
-  ExpectRefused({"restore", root, backup, "--apply"}, "Backup checksum verification failed.");
+  // A sidecar that a killed commit left empty or cut short makes the set
+  // incomplete, even where what it holds would prove the copy.
+  for (const auto& [digest_text, target_text] :
+       std::initializer_list<std::pair<std::string, std::string>>{
+           {Sha256Hex(old).substr(0, 63), "velkor.dat\r\n"},
+           {Sha256Hex(old) + "  short.dat", "velkor.dat\r\n"},
+           {"", "velkor.dat\r\n"},
+           {Sha256Hex(old) + "  short.dat\r\n", ""},
+           {Sha256Hex(old) + "  short.dat\r\n", "velkor.dat"}}) {
+    backup = MakeBackupSet("short.dat", old, "velkor.dat");
+    testing::WriteFileText(backup + ".sha256", digest_text);
+    testing::WriteFileText(backup + ".target", target_text);
+    ExpectRefused({"restore", root, backup, "--apply"}, "Backup set is incomplete.");
+  }
 
   backup = MakeBackupSet("tampered.dat", old, "velkor.dat");
   testing::WriteFileBytes(backup, ConfigWithName("Tampered"));
@@ -291,12 +302,16 @@ TEST_F(SetRestoreTest, RestoreAcceptsOnlyABackupBelowThisRootsBackups) {
   const char* message = "Restore accepts only a backup below this root backups directory.";
   ExpectRefused({"restore", install_.Root(), install_.PathOf("loose.dat"), "--apply"}, message);
   ExpectRefused({"restore", install_.Root(), install_.PathOf("backups"), "--apply"}, message);
-  // The letter case is that of the resolved root, on every platform.
+  // BACKUP is resolved as ROOT is: where file names ignore case, the backups
+  // directory in other letters is the same directory; elsewhere it is none.
   const std::string backup = MakeBackupSet("case.dat", old, "velkor.dat");
   const std::string root = Root();
-  ExpectRefused({"restore", install_.Root(),
-                 root + backup.substr(root.size()).replace(1, 7, "BACKUPS"), "--apply"},
-                message);
+  const std::string other_case = root + backup.substr(root.size()).replace(1, 7, "BACKUPS");
+#ifdef _WIN32
+  EXPECT_EQ(ValueOf(RunInProcess({"restore", install_.Root(), other_case}).out, "Action"), "Plan");
+#else
+  ExpectRefused({"restore", install_.Root(), other_case, "--apply"}, message);
+#endif
 }
 
 TEST_F(SetRestoreTest, RestoreHoldsEachFixedFileToItsLayout) {

@@ -52,7 +52,51 @@ CrashRoot::CrashRoot(const EditCase& edit, const ProgramTarget& target, bool man
   target_.AdaptDataPath(install_);
   WriteCampaignDats(install_, managed_event);
   root_ = fs::canonical(install_.Root()).string();
-  history_.insert(Sha256Hex(Target()));
+  Became(Target());
+}
+
+void CrashRoot::Became(const Bytes& bytes) {
+  const std::string digest = Sha256Hex(bytes);
+  history_.insert(digest);
+  if (states_.empty() || states_.back() != digest) states_.push_back(digest);
+}
+
+void CrashRoot::CheckPrune(Verdict& verdict, Tally& tally) {
+  const std::string current = Sha256Hex(Target());
+  std::string earlier;  // the newest earlier state that differs from the current one
+  for (auto state = states_.rbegin(); state != states_.rend() && earlier.empty(); ++state) {
+    if (*state != current) earlier = *state;
+  }
+  const ChildResult prune = target_.Run(
+      target_.Command("corvane-backups", target_.ForProgram({root_, "prune", "1", "--apply"})),
+      tally);
+  verdict.Require(prune.exited && prune.status == 0 && prune.out.starts_with("Action="),
+                  "prune 1 --apply failed: " + DescribeEnd(prune) + " " + prune.err);
+  const ChildResult inventory =
+      target_.Run(target_.Command("corvane-backups", target_.ForProgram({root_})), tally);
+  const std::vector<std::string> lines = SplitLines(inventory.out);
+  verdict.Require(inventory.exited && inventory.status == 0 && !lines.empty(),
+                  "the inventory after the prune failed: " + inventory.err);
+  bool kept = earlier.empty();
+  for (std::size_t i = 0; i + 5 < lines.size(); ++i) {
+    // N.Backup=, N.Path=, N.Target=, N.Created=, N.Bytes=, N.Verified=
+    const std::size_t dot = lines[i].find(".Path=");
+    if (dot == std::string::npos) continue;
+    const std::string n = lines[i].substr(0, dot);
+    if (lines[i + 1] != n + ".Target=" + target_.Relative(edit_.target) ||
+        lines[i + 4] != n + ".Verified=true") {
+      continue;
+    }
+    const std::string copy = target_.FromProgram(lines[i].substr(dot + 6));
+    kept = kept || Sha256Hex(testing::ReadFileBytesForTest(copy)) == earlier;
+  }
+  verdict.Require(kept, "prune 1 --apply removed the newest earlier state of the target");
+  for (const std::string& line : lines) {
+    verdict.Require(!line.starts_with("Incomplete.") && !line.starts_with("Stale."),
+                    "prune 1 --apply left " + line);
+  }
+  tally.Count(edit_.name + " prune after the trial",
+              earlier.empty() ? "no earlier state" : "the newest earlier state kept");
 }
 
 Bytes CrashRoot::Target() const {
@@ -131,23 +175,32 @@ void CrashRoot::PutBackWineAside(const TreeSnapshot& before, const Bytes& old_by
       aside.push_back(entry.path());
     }
   }
-  bool backed_up = false;
+  std::string backup;
   for (const BackupSet& set : ListBackupSets(root_)) {
-    backed_up = backed_up || (set.Complete() && *set.copy == old_bytes);
+    if (set.Complete() && *set.copy == old_bytes) backup = set.copy_path;
   }
-  verdict.Require(backed_up, "the target is gone without a complete backup set of its old bytes");
+  verdict.Require(!backup.empty(),
+                  "the target is gone without a complete backup set of its old bytes");
   std::erase_if(aside, [](const fs::path& path) { return fs::file_size(path) == 0; });
-  // What an operator does, as restore refuses a missing target: the file set
-  // aside goes back under its name, or else the backup copy is copied there.
+  // What an operator does: the file set aside goes back under its name, or
+  // else `restore` puts the backup set back onto the absent target.
   if (aside.size() == 1 && testing::ReadFileBytesForTest(aside.front().string()) == old_bytes) {
     tally.Count(edit_.name + " wine's ReplaceFileW",
                 "killed inside it: target absent, old bytes in rfNNNN.tmp, renamed back");
     fs::rename(aside.front(), target);
-  } else if (backed_up && aside.empty()) {
+  } else if (!backup.empty() && aside.empty()) {
     tally.Count(edit_.name + " wine's ReplaceFileW",
                 "killed inside it: target absent and deleted by the server with the killed "
-                "program's handle, old bytes only in the backup set, copied back");
-    testing::WriteFileBytes(target.string(), old_bytes);
+                "program's handle, old bytes only in the backup set, restored");
+    const ChildResult restore = target_.Run(Command({"restore", root_, backup, "--apply"}), tally);
+    verdict.Require(restore.exited && restore.status == 0 &&
+                        restore.out.starts_with("Action=Applied\r\n") &&
+                        restore.out.find("\r\nBackup=\r\n") != std::string::npos,
+                    "restore onto the absent target failed: " + DescribeEnd(restore) + " " +
+                        restore.out + restore.err);
+    verdict.Require(fs::exists(target) && Target() == old_bytes,
+                    "restore onto the absent target did not bring back the old bytes");
+    if (!fs::exists(target)) testing::WriteFileBytes(target.string(), old_bytes);
   } else {
     verdict.Problem("the target is gone and neither wine's set-aside file nor a backup holds it");
   }
@@ -262,7 +315,7 @@ std::string CrashRoot::RunApplied(const Arguments& args, const Bytes& before, co
     verdict.Require(set.copy && *set.copy == before,
                     what + ": the backup copy is not the state it replaced");
   }
-  history_.insert(Sha256Hex(after));
+  Became(after);
   return backup;
 }
 
@@ -318,7 +371,7 @@ void CrashRoot::RestoreIncomplete(const std::string& copy_path, Verdict& verdict
   verdict.Require(Target() == *set.copy, what + " did not bring back its copy");
   std::vector<std::string> new_sets;
   CheckChanges(snapshot, current, *set.copy, false, verdict, new_sets);
-  history_.insert(Sha256Hex(*set.copy));
+  Became(*set.copy);
   tally.Count(edit_.name + " restores of incomplete sets",
               "applied: a velkor.dat copy without target sidecar");
 }
@@ -401,13 +454,21 @@ void CrashRoot::Trial(const KillPlan& plan, const std::string& label, Tally& tal
     verdict.Require(!killed_set.empty(),
                     "the target was replaced without a complete backup set of its old bytes");
   }
-  history_.insert(Sha256Hex(now));
+  Became(now);
   tally.Count(edit_.name + " kill sites", site);
   tally.Count(edit_.name + " outcomes", !killed       ? "ran to its end"
                                         : not_started ? "not started by wine"
                                         : replaced    ? "killed after the replacement"
                                                       : "killed before the replacement");
 
+  // Every other trial prunes right after the kill, while what it left is
+  // there (the sets of a commit that never replaced its target among it);
+  // the rest at their end, after the restores of what the kill left.
+  const bool prune_at_once = n % 2 == 0;
+  if (prune_at_once) {
+    CheckPrune(verdict, tally);
+    std::erase_if(new_sets, [](const std::string& path) { return !fs::exists(path); });
+  }
   const int m = next_value_++;
   const std::string next_backup =
       RunApplied(edit_.arguments(root_, scratch_.Path().string(), m), now, edit_.expected(now, m),
@@ -416,7 +477,8 @@ void CrashRoot::Trial(const KillPlan& plan, const std::string& label, Tally& tal
     if (!ReadBackupSet(path).Complete()) RestoreIncomplete(path, verdict, tally);
   }
   const std::string chosen = killed_set.empty() ? next_backup : killed_set;
-  if (!chosen.empty()) Restore(chosen, verdict, tally);
+  if (!chosen.empty() && fs::exists(chosen)) Restore(chosen, verdict, tally);
+  if (!prune_at_once) CheckPrune(verdict, tally);
   for (const std::string& difference : TreeDifferences(beside, BesideRoot())) {
     verdict.Problem("changed outside ROOT: " + difference);
   }

@@ -73,6 +73,12 @@ class CrashRoot {
   void CheckChanges(const TreeSnapshot& before, const Bytes& old_bytes, const Bytes& new_bytes,
                     bool killed, Verdict& verdict, std::vector<std::string>& new_sets);
   void Restore(const std::string& copy_path, Verdict& verdict, Tally& tally);
+  // The target now holds `bytes`: one more state of its history.
+  void Became(const Bytes& bytes);
+  // corvane-backups ROOT prune 1 --apply at the end of a trial: it succeeds,
+  // leaves nothing incomplete or stale, and keeps a verified set of the
+  // newest earlier state that differs from the target's current bytes.
+  void CheckPrune(Verdict& verdict, Tally& tally);
   void RestoreIncomplete(const std::string& copy_path, Verdict& verdict, Tally& tally);
 
   EditCase edit_;
@@ -81,7 +87,8 @@ class CrashRoot {
   std::string root_;
   testing::TempDir scratch_;  // request files and traces, outside ROOT
   int next_value_ = 1;
-  std::set<std::string> history_;  // digests of every state of the target
+  std::set<std::string> history_;    // digests of every state of the target
+  std::vector<std::string> states_;  // the same, in the order the target held them
   std::chrono::microseconds typical_run_{20000};
 };
 

@@ -148,10 +148,11 @@ std::set<std::string> PruneRoot::VerifiedSets(Verdict& verdict) const {
   const std::vector<std::string> lines = InventoryLines(backups_, root_, verdict);
   std::set<std::string> verified;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    // N.Backup= opens a set; its N.Verified= line comes four lines later.
+    // N.Backup= opens a set; its N.Verified= line comes five lines later
+    // (after N.Path=, N.Target=, N.Created=, N.Bytes=).
     const std::size_t dot = lines[i].find(".Backup=");
-    if (dot == std::string::npos || i + 4 >= lines.size()) continue;
-    if (lines[i + 4] == lines[i].substr(0, dot) + ".Verified=true") {
+    if (dot == std::string::npos || i + 5 >= lines.size()) continue;
+    if (lines[i + 5] == lines[i].substr(0, dot) + ".Verified=true") {
       verified.insert(lines[i].substr(dot + 8));
     }
   }

@@ -38,12 +38,16 @@ void CheckApplied(const std::string& root, const TreeSnapshot& before, const Tre
                   const std::vector<std::string>& lines, const ProgramTarget& target,
                   Verdict& verdict) {
   std::vector<std::string> replaced;
+  std::vector<std::string> placed;  // a restore onto an absent target
   std::map<std::string, int> set_files;
   for (const std::string& difference : TreeDifferences(before, after)) {
     const std::string path = difference.substr(difference.find(' ') + 1);
     const bool added = difference.starts_with("added ");
     if (difference.starts_with("changed ") && !path.starts_with("backups/")) {
       replaced.push_back(path);
+    } else if (added && !path.starts_with("backups/") && path != "backups" &&
+               path != ".corvane.lock") {
+      placed.push_back(path);
     } else if (added && path.starts_with("backups/")) {
       std::string name = path.substr(8);
       for (const std::string sidecar : {".sha256", ".target"}) {
@@ -54,7 +58,18 @@ void CheckApplied(const std::string& root, const TreeSnapshot& before, const Tre
       verdict.Problem("applied run made an unexpected change: " + difference);
     }
   }
-  if (replaced.size() != 1 || set_files.size() != 1) {
+  if (placed.size() == 1 && replaced.empty() && set_files.empty()) {
+    // Nothing was there to back up: the file restore put back, no set, and
+    // an empty Backup= line.
+    verdict.Require(ValueOf(lines, "Operation") == "restore",
+                    "a command other than restore added " + placed.front());
+    verdict.Require(ValueOf(lines, "Backup").empty() && lines.front() == "Action=Applied",
+                    "a restore onto an absent target reported a backup");
+    verdict.Require(lines.back().ends_with("SHA256=" + after.at(placed.front()).digest),
+                    "the digest line does not give the digest of the restored file");
+    return;
+  }
+  if (replaced.size() != 1 || set_files.size() != 1 || !placed.empty()) {
     verdict.Problem("applied run replaced " + std::to_string(replaced.size()) + " files and left " +
                     std::to_string(set_files.size()) + " backup sets");
     return;

@@ -21,8 +21,9 @@ void CheckRunContract(const ChildResult& result, const std::string& program, Ver
 // run that did not report "Action=Applied" changed nothing (a refusal may
 // leave the empty writer-lock file and the backups directory, as a commit
 // refused late does); an applied run replaced exactly one file and left
-// exactly one complete backup set of that file's old bytes. Returns whether
-// the tree changed.
+// exactly one complete backup set of that file's old bytes, or, a restore
+// onto an absent target, added exactly that file, no backup set, and printed
+// an empty Backup= line. Returns whether the tree changed.
 bool CheckTreeAfterRun(const std::string& root, const TreeSnapshot& before,
                        const TreeSnapshot& after, const ChildResult& result,
                        const ProgramTarget& target, Verdict& verdict, Tally& tally);

@@ -159,6 +159,48 @@ void CheckCompanionOutput(const SweepCommand& command, const ChildResult& result
   }
 }
 
+// The inventory's verdict on every set it lists is restore's own: for each
+// set, `corvane restore ROOT N.Path` (the plan) succeeds exactly when the set
+// is verified, says Action=Unchanged exactly when it is current, and refuses
+// with exactly the N.Problem= message otherwise; restore refuses every copy
+// the inventory calls incomplete.
+void CheckInventoryAgainstRestore(const std::vector<std::string>& lines, const std::string& root,
+                                  const ProgramTarget& target, Verdict& verdict, Tally& tally) {
+  const auto restore = [&](const std::string& copy) {
+    return target.Run(target.Command("corvane", target.ForProgram({"restore", root, copy})), tally);
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::size_t dot = lines[i].find(".Path=");
+    if (dot != std::string::npos && i + 5 < lines.size()) {
+      const std::string n = lines[i].substr(0, dot);
+      const std::string copy = target.FromProgram(lines[i].substr(dot + 6));
+      const ChildResult plan = restore(copy);
+      const std::string verified = lines[i + 4];
+      const std::string outcome = lines[i + 5];
+      if (verified == n + ".Verified=true") {
+        const bool unchanged = plan.out == "Action=Unchanged\r\n";
+        verdict.Require(
+            plan.exited && plan.status == 0 && unchanged == (outcome == n + ".Current=true"),
+            "the inventory verifies " + copy + ", restore answers " + DescribeEnd(plan) + " " +
+                plan.err);
+      } else {
+        const std::string problem = outcome.substr(outcome.find('=') + 1);
+        verdict.Require(
+            plan.exited && plan.status == 2 && plan.err == "corvane: " + problem + "\r\n",
+            "the inventory refuses " + copy + " with \"" + problem + "\", restore answers " +
+                DescribeEnd(plan) + " " + plan.err);
+      }
+      tally.Count("companion outcomes", "inventory set checked against restore");
+    } else if (lines[i].starts_with("Incomplete.") && lines[i].ends_with(".dat")) {
+      std::string relative = lines[i].substr(lines[i].find('=') + 1);
+      std::replace(relative.begin(), relative.end(), '\\', '/');
+      const ChildResult plan = restore(root + "/" + relative);
+      verdict.Require(plan.exited && plan.status == 2,
+                      "restore accepts the incomplete " + relative + ": " + plan.out);
+    }
+  }
+}
+
 // A file a prune may remove: a backup set's by the commit's naming, or a
 // commit's temporary file in the root.
 bool IsCommitFileName(const std::string& path) {
@@ -225,6 +267,13 @@ bool CheckSweepRun(const SweepCommand& command, const std::string& root, const T
     return CheckTreeAfterRun(root, before, after, result, target, verdict, tally);
   }
   const std::vector<std::string> differences = TreeDifferences(before, after);
+  if (command.program == "corvane-backups" && command.words.size() == 1 && result.exited &&
+      result.status == 0) {
+    CheckInventoryAgainstRestore(SplitLines(result.out), root, target, verdict, tally);
+    for (const std::string& change : TreeDifferences(after, SnapshotTree(root))) {
+      verdict.Problem("a restore plan changed the installation: " + change);
+    }
+  }
   if (IsPruneApply(command)) {
     if (CheckPruneTree(differences, result, after, verdict) > 0) {
       tally.Count("companion outcomes", "prune --apply removed files");

@@ -30,17 +30,20 @@ inline void SetModificationTime(const std::string& path, std::int64_t seconds_si
 struct WrittenSet {
   std::string copy_name;  // corvane-STEM-ID.dat
   std::string copy;       // full path
+  bool has_target = true;
   std::string Digest() const { return copy + ".sha256"; }
   std::string Target() const { return copy + ".target"; }
   // Paths below ROOT, in the order a prune removes them.
   std::vector<std::string> Relative() const {
     const std::string base = platform::JoinPath("backups", copy_name);
+    if (!has_target) return {base + ".sha256", base};
     return {base + ".sha256", base + ".target", base};
   }
 };
 
 // A backup set as the commit writes it: the copy, "DIGEST  NAME\r\n",
-// "TARGET\r\n"; the copy dated kBaseSeconds + `at`.
+// "TARGET\r\n" (no target sidecar when `target` is empty); the copy dated
+// kBaseSeconds + `at`.
 inline WrittenSet WriteBackupSet(const std::string& root, const std::string& stem,
                                  const std::string& id, const Bytes& copy,
                                  const std::string& target, std::int64_t at) {
@@ -51,7 +54,8 @@ inline WrittenSet WriteBackupSet(const std::string& root, const std::string& ste
   set.copy = platform::JoinPath(backups, set.copy_name);
   WriteFileBytes(set.copy, copy);
   WriteFileText(set.Digest(), Sha256Hex(copy) + "  " + set.copy_name + "\r\n");
-  WriteFileText(set.Target(), target + "\r\n");
+  set.has_target = !target.empty();
+  if (set.has_target) WriteFileText(set.Target(), target + "\r\n");
   SetModificationTime(set.copy, kBaseSeconds + at);
   return set;
 }

@@ -1,15 +1,51 @@
-#include "backups/backup_names.h"
+#include "write/backup_set_names.h"
 
 #include <gtest/gtest.h>
 
-#include "backups/utc_time.h"
+#include <string>
+#include <vector>
+
+#include "write/transaction_id.h"
 
 namespace corvane {
 namespace {
 
 constexpr const char kId[] = "0A1B2C3D-4E5F-4061-8A9B-ABCDEF012345";
 
-TEST(BackupNamesTest, OnlyTheNamesACommitGivesBelongToASet) {
+// Every name built here is read back as what it was built for, and as
+// nothing else.
+TEST(BackupSetNamesTest, EveryBuiltNameParsesBackIntoItsParts) {
+  for (const char* stem : {"velkor", "servers", "groups_g", "my-file"}) {
+    for (const std::string& id : {std::string(kId), TransactionId()}) {
+      SCOPED_TRACE(std::string(stem) + " " + id);
+      const std::string copy = BackupCopyName(stem, id);
+      EXPECT_EQ(copy, std::string("corvane-") + stem + "-" + id + ".dat");
+      EXPECT_EQ(DigestSidecarOf(copy), copy + ".sha256");
+      EXPECT_EQ(TargetSidecarOf(copy), copy + ".target");
+      for (const auto& [name, role] : {std::pair{copy, SetFileRole::kCopy},
+                                       std::pair{DigestSidecarOf(copy), SetFileRole::kDigest},
+                                       std::pair{TargetSidecarOf(copy), SetFileRole::kTarget}}) {
+        const std::optional<SetFileName> parsed = ParseSetFileName(name);
+        ASSERT_TRUE(parsed.has_value()) << name;
+        EXPECT_EQ(parsed->copy_name, copy);
+        EXPECT_EQ(parsed->role, role);
+        EXPECT_EQ(parsed->stem, stem);
+        EXPECT_FALSE(IsTemporaryFileName(name));
+      }
+      EXPECT_TRUE(IsTransactionIdText(id));
+      const std::string temporary = TemporaryFileName(id);
+      EXPECT_EQ(temporary, ".corvane-" + id + ".new");
+      EXPECT_TRUE(IsTemporaryFileName(temporary));
+      EXPECT_FALSE(ParseSetFileName(temporary).has_value());
+    }
+  }
+  EXPECT_STREQ(kWriterLockName, ".corvane.lock");
+  EXPECT_STREQ(kBackupsDirectoryName, "backups");
+  EXPECT_FALSE(IsTemporaryFileName(kWriterLockName));
+  EXPECT_FALSE(ParseSetFileName(kWriterLockName).has_value());
+}
+
+TEST(BackupSetNamesTest, OnlyTheNamesACommitGivesBelongToASet) {
   const std::string copy = std::string("corvane-velkor-") + kId + ".dat";
   struct Case {
     std::string name;
@@ -45,23 +81,12 @@ TEST(BackupNamesTest, OnlyTheNamesACommitGivesBelongToASet) {
   }
 }
 
-TEST(BackupNamesTest, TemporaryFilesAreDotCorvaneIdNew) {
+TEST(BackupSetNamesTest, TemporaryFilesAreDotCorvaneIdNew) {
   EXPECT_TRUE(IsTemporaryFileName(std::string(".corvane-") + kId + ".new"));
   EXPECT_FALSE(IsTemporaryFileName(std::string("corvane-") + kId + ".new"));
   EXPECT_FALSE(IsTemporaryFileName(std::string(".corvane-") + kId + ".new.old"));
   EXPECT_FALSE(IsTemporaryFileName(".corvane-0a1b2c3d-4e5f-4061-8a9b-abcdef012345.new"));
   EXPECT_FALSE(IsTemporaryFileName(".corvane.lock"));
-}
-
-TEST(UtcTimeTest, WholeSecondsInIso8601) {
-  const std::vector<std::pair<std::int64_t, std::string>> cases = {
-      {0, "1970-01-01T00:00:00Z"},
-      {1797648245LL * 1000000000, "2026-12-19T02:44:05Z"},
-      {1797648245LL * 1000000000 + 999999999, "2026-12-19T02:44:05Z"},  // fractions dropped
-      {951782400LL * 1000000000, "2000-02-29T00:00:00Z"},
-      {-1, "1969-12-31T23:59:59Z"},  // before 1970 a moment still floors to its second
-  };
-  for (const auto& [ns, text] : cases) EXPECT_EQ(IsoUtcSeconds(ns), text) << ns;
 }
 
 }  // namespace
