@@ -1,5 +1,13 @@
 #pragma once
 
+// src/backups is the room of corvane-backups: main.cpp, this program,
+// restore's verdict on each backup set (set_judge.h), the inventory
+// (inventory.h, inventory_lines.h) and the prune under the writer lock
+// (prune.h). It may use the front end, the layout engine (the record size of
+// a restore target), the write path (the names of a backup set, the restore
+// check and the writer lock), the installation, the native codecs, the
+// request files, the hash library and the platform seam.
+
 #include "platform/arguments.h"
 #include "platform/disk.h"
 #include "platform/output.h"

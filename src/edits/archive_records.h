@@ -10,12 +10,13 @@
 #include "platform/bytes.h"
 #include "platform/output.h"
 #include "request/entry_list.h"
+#include "write/fixed_dat_files.h"
 
 namespace corvane {
 
-// archive.dat: headerless RecArchive records of this size, keyed by
-// (operating-system type, extension).
-constexpr std::size_t kArchiveRecordBytes = 281;
+// archive.dat: headerless RecArchive records, keyed by (operating-system
+// type, extension).
+constexpr std::size_t kArchiveRecordBytes = kArchiveDat.record_bytes;
 
 // The record layout get-archive and set-archive use: every field, at the
 // places they read and write it.

@@ -5,11 +5,12 @@
 #include "layout/command_layout.h"
 #include "platform/bytes.h"
 #include "request/entry_list.h"
+#include "write/fixed_dat_files.h"
 
 namespace corvane {
 
-// event.dat: headerless RecEvent records of this size.
-constexpr std::size_t kEventRecordBytes = 640;
+// event.dat: headerless RecEvent records.
+constexpr std::size_t kEventRecordBytes = kEventDat.record_bytes;
 
 // The one managed event, of the IP Blocked kind.
 constexpr const char* kManagedEventName = "Firewall Ban PowerShell";

@@ -1,5 +1,12 @@
 #pragma once
 
+// The domain edits (src/edits): set-config, set-server, disable-servers,
+// ban-event (this header), get-archive and set-archive (archive_command.h),
+// with the record layouts built into them for servers.dat, event.dat and
+// archive.dat (command_layouts.h), which corvane-layout --qualify checks. It
+// may use the layout engine, the write path, the installation, the native
+// codecs, the request files, the hash library and the platform seam.
+
 #include "platform/arguments.h"
 #include "platform/output.h"
 #include "write/report.h"

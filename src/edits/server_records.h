@@ -6,11 +6,12 @@
 #include "layout/command_layout.h"
 #include "platform/bytes.h"
 #include "request/entry_list.h"
+#include "write/fixed_dat_files.h"
 
 namespace corvane {
 
-// servers.dat: headerless ServerInfoRecord records of this size.
-constexpr std::size_t kServerRecordBytes = 384;
+// servers.dat: headerless ServerInfoRecord records.
+constexpr std::size_t kServerRecordBytes = kServersDat.record_bytes;
 
 // The record layout these commands use: every settable field and the
 // protocol name, at the places they read and write them.

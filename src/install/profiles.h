@@ -1,5 +1,11 @@
 #pragma once
 
+// The installation (src/install): the data profiles of the known releases
+// and the configuration image velkor.dat they describe (this header), the
+// public configuration fields, the resolved root, the qualification of
+// velkor.exe and the offline check that no program runs from the root. It
+// may use the hash library and the platform seam.
+
 #include <cstdint>
 #include <string>
 

@@ -12,7 +12,8 @@ namespace corvane {
 std::string ExpandPath(const std::string& path);
 
 // The canonical physical form of an existing directory: absolute, links and
-// junctions followed, long-path prefixes removed, no trailing delimiter.
+// junctions followed, long-path prefixes removed, no trailing delimiter (a
+// drive root, "C:\" or "/", keeps its own).
 // Fails as ExpandPath does, with "Cannot resolve the existing directory.",
 // "Cannot resolve the physical directory." or "Root directory does not
 // exist.", and with the control-character message when the resolved form

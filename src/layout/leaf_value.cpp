@@ -47,13 +47,6 @@ void WriteLittleEndian(std::uint8_t* p, std::int32_t size, std::uint64_t value) 
   }
 }
 
-std::string_view TrimBlanksAndControls(std::string_view text) {
-  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 std::string FormatSet(const std::uint8_t* p, const TLeaf& leaf) {
   std::string text;
   for (std::int64_t v = leaf.SetLow; v <= leaf.SetHigh && v / 8 < leaf.Size; ++v) {

@@ -10,14 +10,6 @@ namespace corvane {
 
 namespace {
 
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlankOrControl(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlankOrControl(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 class TPreprocessor {
  public:
   TPreprocessor(std::string_view text, const std::vector<std::string>& symbols)
@@ -124,11 +116,12 @@ class TPreprocessor {
   }
 
   void Directive(std::string_view raw) {
-    const std::string_view body = Trim(raw);
+    const std::string_view body = TrimBlanksAndControls(raw);
     const std::size_t space = body.find(' ');
     const std::string name = AsciiLower(body.substr(0, space));
-    const std::string_view argument =
-        space == std::string_view::npos ? std::string_view() : Trim(body.substr(space + 1));
+    const std::string_view argument = space == std::string_view::npos
+                                          ? std::string_view()
+                                          : TrimBlanksAndControls(body.substr(space + 1));
     if (name == "ifdef") {
       Push(IsSymbol(argument));
     } else if (name == "ifndef") {

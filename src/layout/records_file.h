@@ -1,5 +1,13 @@
 #pragma once
 
+// The layout engine (src/layout): the records.112 reader (preprocessor,
+// tokenizer and parser into a catalog of record types and their flattened
+// leaves, entered through this header), the built-in DAT catalog, the value
+// text of leaves, and the record commands schema, list and set-record. It
+// may use the write path (the report and commit of set-record), the
+// installation, the native codecs, the request files, the hash library and
+// the platform seam; nothing of a program.
+
 // The layout engine's entry points
 // ================================
 //

@@ -3,9 +3,10 @@
 // src/layout_tool is the room of corvane-layout, the maintainer's tool over
 // the layout engine: main.cpp, the layouts of a records file (this header),
 // the comparison of two (layout_diff.h) and the evidence for admitting a
-// release (qualify_installation.h, qualify_checks.h). It may use the layout
-// engine and the subsystems below it, and edits only for the layouts built
-// into the commands, which main.cpp hands in; no other program uses it.
+// release (qualify_installation.h, qualify_checks.h). It may use the front
+// end, the layout engine and the subsystems below it, and edits only for the
+// layouts built into the commands, which main.cpp hands in; no other program
+// uses it.
 
 #include <span>
 

@@ -1,5 +1,10 @@
 #pragma once
 
+// The native field codecs (src/native): the single fields of the system's
+// packed records (short strings, little-endian numbers, booleans), read and
+// written at a byte offset and bounds-tested. It may use the platform seam
+// only.
+
 #include <cstdint>
 #include <optional>
 #include <string>

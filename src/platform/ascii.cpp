@@ -10,6 +10,13 @@ std::string AsciiLower(std::string_view text) {
   return lowered;
 }
 
+std::string_view TrimBlanksAndControls(std::string_view text) {
+  const auto trimmed = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  while (!text.empty() && trimmed(text.front())) text.remove_prefix(1);
+  while (!text.empty() && trimmed(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 void AppendHexEscape(std::string& text, unsigned char byte) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   text += "\\x";

@@ -11,6 +11,11 @@ char AsciiLower(char c);
 std::string AsciiLower(std::string_view text);
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
 
+// The text without blanks and control characters (bytes 0 to 32) at either
+// end: how request lines, directives of records.112, set members and backup
+// target sidecars are read. DEL and bytes above 127 are text and stay.
+std::string_view TrimBlanksAndControls(std::string_view text);
+
 // "\x" and the byte as exactly two upper-case hexadecimal digits: how every
 // byte that is not shown as itself is printed.
 void AppendHexEscape(std::string& text, unsigned char byte);

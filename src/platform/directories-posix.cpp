@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/directories.h"
+#include "platform/posix_handles.h"
 
 namespace corvane::platform {
 namespace {
@@ -16,20 +17,6 @@ namespace {
 // Final path names as long as this do not fit the buffer the Windows build
 // uses; both ports refuse them the same way.
 constexpr std::size_t kFinalPathCapacity = 32768;
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  bool IsOpen() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
 
 std::optional<std::string> CurrentDirectory() {
   std::vector<char> buffer(4096);
@@ -77,7 +64,7 @@ std::optional<std::string> ExpandFullPath(const std::string& path) {
 FinalPath FinalPathName(const std::string& path) {
   // O_PATH asks for no access at all: the open only proves the object exists.
   Descriptor object(::open(path.c_str(), O_PATH | O_CLOEXEC));
-  if (!object.IsOpen()) return {FinalPathStatus::kCannotOpen, {}};
+  if (!object.valid()) return {FinalPathStatus::kCannotOpen, {}};
   std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
                                                        &std::free);
   if (!resolved) return {FinalPathStatus::kNoFinalPath, {}};

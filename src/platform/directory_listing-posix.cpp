@@ -6,23 +6,10 @@
 #include <cstring>
 
 #include "platform/directory_listing.h"
+#include "platform/posix_handles.h"
 
 namespace corvane::platform {
 namespace {
-
-class OpenDirectory {
- public:
-  explicit OpenDirectory(const std::string& path) : dir_(::opendir(path.c_str())) {}
-  ~OpenDirectory() {
-    if (dir_ != nullptr) ::closedir(dir_);
-  }
-  OpenDirectory(const OpenDirectory&) = delete;
-  OpenDirectory& operator=(const OpenDirectory&) = delete;
-  DIR* get() const { return dir_; }
-
- private:
-  DIR* dir_;
-};
 
 EntryKind KindOf(mode_t mode) {
   if (S_ISLNK(mode)) return EntryKind::kLink;
@@ -32,7 +19,7 @@ EntryKind KindOf(mode_t mode) {
 }  // namespace
 
 std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path) {
-  OpenDirectory dir(path);
+  DirectoryStream dir(path);
   if (dir.get() == nullptr) return std::nullopt;
   std::vector<DirectoryEntry> entries;
   for (;;) {

@@ -7,30 +7,14 @@
 
 #include "platform/disk.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "platform/posix_calls.h"
+#include "platform/posix_handles.h"
 #include "platform/system_text.h"
 #include "platform/tool_error.h"
 
 namespace corvane::platform {
 namespace {
-
-// An owned descriptor; closed on every path out.
-class Descriptor {
- public:
-  Descriptor(PosixCalls& calls, int fd) : calls_(calls), fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) calls_.Close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-  int fd() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-
- private:
-  PosixCalls& calls_;
-  int fd_;
-};
 
 class PosixHandle : public DiskHandle {
  public:
@@ -41,11 +25,10 @@ class PosixHandle : public DiskHandle {
   Descriptor descriptor_;
 };
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+// The directory whose entry names `path`: the current one for a bare name.
+std::string EntryDirectoryOf(const std::string& path) {
+  const std::string directory = DirectoryOf(path);
+  return directory.empty() ? "." : directory;
 }
 
 [[noreturn]] void FailOpen(const std::string& path, int error) {
@@ -140,7 +123,8 @@ class PosixDisk : public Disk {
     // directory that lost the name must be flushed too, or a power loss
     // brings the temporary name back beside the replaced file.
     if (!SyncDirectoryOf(replaced)) return false;
-    return DirectoryOf(replacement) == DirectoryOf(replaced) || SyncDirectoryOf(replacement);
+    return EntryDirectoryOf(replacement) == EntryDirectoryOf(replaced) ||
+           SyncDirectoryOf(replacement);
   }
 
   bool PathExists(const std::string& path) override {
@@ -197,7 +181,7 @@ class PosixDisk : public Disk {
   }
 
   // A new directory entry is durable only once its directory is synchronised.
-  bool SyncDirectoryOf(const std::string& path) { return SyncDirectory(DirectoryOf(path)); }
+  bool SyncDirectoryOf(const std::string& path) { return SyncDirectory(EntryDirectoryOf(path)); }
 
   bool WriteAll(int fd, const Bytes& data) {
     std::size_t done = 0;

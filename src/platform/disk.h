@@ -1,5 +1,17 @@
 #pragma once
 
+// The platform seam (src/platform): everything the programs ask of the
+// operating system, one header per service (console and standard streams,
+// files, text files, path text and printable paths, directories and their
+// listings, processes, the commit's Disk below, GUIDs, system error texts),
+// each with a -posix.cpp and a -win32.cpp source where the two differ, of
+// which the build takes one. The POSIX disk reaches
+// the system through PosixCalls (posix_calls.h), so that tests can put a
+// simulated file system in its place. The seam also holds the base types
+// every folder uses: ToolError, Output, Arguments, Bytes and ASCII text. It
+// may use the C++ standard library and the system's APIs only (on Windows
+// also ole32 and advapi32), and no other folder.
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -51,10 +63,10 @@ struct ReadLimit {
   const char* message;
 };
 
-// The file-system operations of a commit, and nothing else. The commit
-// reaches the disk only through this interface, so that a test can put a
-// wrapper in between that fails any single call or changes a file at a
-// chosen moment. SystemDisk() is the real one.
+// The file-system operations of a commit and of the prune of backup sets,
+// and nothing else. Both reach the disk only through this interface, so that
+// a test can put a wrapper in between that fails any single call or changes
+// a file at a chosen moment. SystemDisk() is the real one.
 //
 // Operations that the commit turns into its own refusal report failure by
 // their result (false, null, nullopt); the two file transfers raise ToolError

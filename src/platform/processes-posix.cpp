@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/path_text.h"
+#include "platform/posix_handles.h"
 #include "platform/process_maps.h"
 #include "platform/processes.h"
 
@@ -16,19 +18,9 @@ namespace {
 // The same bound as the Windows build's image-path buffer.
 constexpr std::size_t kImagePathCapacity = 32768;
 
-class Descriptor {
- public:
-  explicit Descriptor(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
+Descriptor OpenProcFile(const std::string& path) {
+  return Descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+}
 
 ssize_t ReadSome(int fd, char* buffer, std::size_t size) {
   ssize_t n;
@@ -41,31 +33,17 @@ ssize_t ReadSome(int fd, char* buffer, std::size_t size) {
 // The whole text of a /proc file, which the kernel makes as it is read;
 // none when it cannot be opened or read.
 std::optional<std::string> ReadProcText(const std::string& path) {
-  const Descriptor file(path);
-  if (file.Get() < 0) return std::nullopt;
+  const Descriptor file = OpenProcFile(path);
+  if (!file.valid()) return std::nullopt;
   std::string text;
   char buffer[16384];
   for (;;) {
-    const ssize_t n = ReadSome(file.Get(), buffer, sizeof buffer);
+    const ssize_t n = ReadSome(file.fd(), buffer, sizeof buffer);
     if (n < 0) return std::nullopt;
     if (n == 0) return text;
     text.append(buffer, static_cast<std::size_t>(n));
   }
 }
-
-class Directory {
- public:
-  explicit Directory(const char* path) : dir_(::opendir(path)) {}
-  ~Directory() {
-    if (dir_ != nullptr) ::closedir(dir_);
-  }
-  Directory(const Directory&) = delete;
-  Directory& operator=(const Directory&) = delete;
-  DIR* Get() const { return dir_; }
-
- private:
-  DIR* dir_;
-};
 
 std::optional<std::uint32_t> ProcessIdOf(std::string_view name) {
   if (name.empty() || name.size() > 9) return std::nullopt;
@@ -107,10 +85,10 @@ unsigned long FlagsAfterName(std::string_view rest) {
 
 // Empty when the process has gone meanwhile.
 std::optional<ProcStat> ReadProcStat(std::uint32_t id) {
-  const Descriptor file("/proc/" + std::to_string(id) + "/stat");
-  if (file.Get() < 0) return std::nullopt;
+  const Descriptor file = OpenProcFile("/proc/" + std::to_string(id) + "/stat");
+  if (!file.valid()) return std::nullopt;
   char buffer[512];
-  const ssize_t n = ReadSome(file.Get(), buffer, sizeof buffer);
+  const ssize_t n = ReadSome(file.fd(), buffer, sizeof buffer);
   if (n <= 0) return std::nullopt;
   // "PID (NAME) STATE ...": the name may itself hold parentheses.
   const std::string_view stat(buffer, static_cast<std::size_t>(n));
@@ -126,14 +104,12 @@ std::optional<ProcStat> ReadProcStat(std::uint32_t id) {
                   state == 'Z' || state == 'X', (flags & kKernelThreadFlag) != 0};
 }
 
-std::string_view FileNameOf(std::string_view path) { return path.substr(path.rfind('/') + 1); }
-
 // Loaders that map the program they run themselves, so that the image link
 // names the loader: wine's (wine, wine64 and their preloaders, wherever they
 // are installed) and the dynamic linker run as a command
 // (ld-linux-x86-64.so.2, ld-musl-x86_64.so.1).
 bool IsLoaderImage(std::string_view image) {
-  const std::string_view name = FileNameOf(image);
+  const std::string name = FileNameOf(image);
   return name.starts_with("wine") ||
          (name.starts_with("ld-") && name.find(".so") != std::string_view::npos);
 }
@@ -227,12 +203,12 @@ class ProcSnapshot : public ProcessSnapshot {
 }  // namespace
 
 std::unique_ptr<ProcessSnapshot> TakeProcessSnapshot() {
-  Directory proc("/proc");
-  if (proc.Get() == nullptr) return nullptr;
+  DirectoryStream proc("/proc");
+  if (proc.get() == nullptr) return nullptr;
   std::vector<ProcessEntry> entries;
   for (;;) {
     errno = 0;
-    const dirent* item = ::readdir(proc.Get());
+    const dirent* item = ::readdir(proc.get());
     if (item == nullptr) break;
     const std::optional<std::uint32_t> id = ProcessIdOf(item->d_name);
     if (!id) continue;

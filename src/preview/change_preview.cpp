@@ -6,8 +6,8 @@
 #include "change/record_change.h"
 #include "layout/load_catalog.h"
 #include "platform/ascii.h"
+#include "platform/path_text.h"
 #include "platform/tool_error.h"
-#include "write/target_rules.h"
 
 namespace corvane {
 
@@ -34,7 +34,7 @@ void ChangePreview::Show(Output& out, const DatWrite& write) {
   // The command has proven the installation already; the catalog is read
   // again here and freed on every path out.
   const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(write.root);
-  const TDataFile row = RequireDataFile(FileNameOf(write.target));
+  const TDataFile row = RequireDataFile(platform::FileNameOf(write.target));
   const TRecordType& type = RecordTypeOf(*catalog, row);
   // An unchanged file is not written, so an apply meets none of this.
   if (write.updated != write.current) {

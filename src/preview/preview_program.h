@@ -1,5 +1,11 @@
 #pragma once
 
+// src/preview is the room of corvane-preview: main.cpp, this program, and
+// the preview (change_preview.h) that takes the place of a write command's
+// commit and prints the change the write would make. It may use corvane's
+// dispatch (src/cli), the front end, the change engine and the subsystems
+// below them.
+
 #include "frontend/front_end.h"
 #include "platform/arguments.h"
 #include "platform/output.h"

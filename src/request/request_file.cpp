@@ -12,16 +12,6 @@ namespace corvane {
 
 namespace {
 
-// Blanks and every control character go from both ends; bytes above 127 are
-// text and stay.
-bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsTrimmed(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsTrimmed(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // The trimmed lines that carry content: blank lines and whole-line comments
 // are dropped.
 std::vector<std::string> ContentLines(const std::string& path) {
@@ -29,7 +19,7 @@ std::vector<std::string> ContentLines(const std::string& path) {
   if (text.joined_length > kRequestTextLimit) throw ToolError("Request is too large.");
   std::vector<std::string> lines;
   for (const std::string& raw : text.lines) {
-    const std::string_view line = Trim(raw);
+    const std::string_view line = TrimBlanksAndControls(raw);
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     lines.emplace_back(line);
   }
@@ -42,8 +32,8 @@ std::vector<std::string> ContentLines(const std::string& path) {
 bool SplitEntryLine(std::string_view line, std::string_view& key, std::string_view& value) {
   const std::size_t equals = line.find('=');
   if (equals == std::string_view::npos || equals == 0) return false;
-  key = Trim(line.substr(0, equals));
-  value = Trim(line.substr(equals + 1));
+  key = TrimBlanksAndControls(line.substr(0, equals));
+  value = TrimBlanksAndControls(line.substr(equals + 1));
   return true;
 }
 

@@ -1,5 +1,10 @@
 #pragma once
 
+// The request files (src/request): the INI-like files that the write
+// commands read (one [Fields] section, or [Match], [Fields] and [Options])
+// and the ordered entry list (entry_list.h) they become. It may use the
+// platform seam only.
+
 #include <cstdint>
 #include <string>
 

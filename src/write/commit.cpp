@@ -96,7 +96,7 @@ void VerifyWritten(platform::Disk& disk, const std::string& working, const Bytes
 }
 
 std::string BackupSidecar(const std::string& digest, const std::string& backup_path) {
-  return digest + "  " + FileNameOf(backup_path) + "\r\n";
+  return digest + "  " + platform::FileNameOf(backup_path) + "\r\n";
 }
 
 }  // namespace
@@ -118,7 +118,7 @@ void CheckUntouchedTarget(const std::string& root, const std::string& working,
     throw ToolError("DAT target must remain inside the root.");
   }
   // Steps 3 to 6.
-  CheckTargetRules(FileNameOf(working), inspected_length, new_length, record_size);
+  CheckTargetRules(platform::FileNameOf(working), inspected_length, new_length, record_size);
   // Step 7, or for a target that was absent: nothing has appeared there.
   if (target_absent) {
     if (disk.PathExists(working)) throw ToolError("DAT changed after inspection; write refused.");
@@ -136,7 +136,7 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
   // Steps 1 to 7: where the target is and whether these bytes may go there.
   const std::string working = CommitTargetOf(target, environment);
   CheckUntouchedTarget(root, working, inspected.size(), new_bytes.size(), record_size, disk);
-  const std::string name = FileNameOf(working);
+  const std::string name = platform::FileNameOf(working);
 
   // Steps 8 and 9: the writer lock.
   const std::unique_ptr<platform::DiskHandle> lock = TakeWriterLock(disk, prefix);

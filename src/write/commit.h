@@ -1,5 +1,14 @@
 #pragma once
 
+// The write path (src/write): the rules of the fixed DAT files, protected
+// new files, the transactional commit under the writer lock (this header is
+// its manual), the names of a backup set (backup_set_names.h), the plan/apply
+// report that every write command ends with and its preview seam, and the set
+// and restore commands with the restore check (restore_plan.h).
+// It may use the installation, the native codecs, the hash library and the
+// platform seam. The layout engine builds on it, so what the write path needs
+// of the engine comes in as a callback (RecordSizeLookup, restore_plan.h).
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -38,10 +47,11 @@ namespace corvane {
 //   2. The working target must begin with R ("DAT target must remain inside
 //      the root."). Subdirectories pass; a directory link leading out fails,
 //      because the directory was resolved first.
-//   3-6. With record size 0 only velkor.dat, servers.dat, event.dat and
-//      archive.dat are accepted (case-sensitive), and only event.dat and
-//      archive.dat may change size. archive.dat must be whole 281-byte
-//      records, event.dat whole 640-byte records, each at most 1 MiB.
+//   3-6. The target rules (CheckTargetRules, from the table of the fixed
+//      DAT files in fixed_dat_files.h): with record size 0 only velkor.dat,
+//      servers.dat, event.dat and archive.dat are accepted (case-sensitive),
+//      and only event.dat and archive.dat may change size; those two must be
+//      whole records of their row's record size, within the row's limit.
 //   7. The target must not be a reparse point (POSIX: a symbolic link).
 //
 //  Exclusion
@@ -72,8 +82,8 @@ namespace corvane {
 //  19. Its ".sha256" sidecar: digest, two blanks, the copy's file name, CR LF.
 //  20. Its ".target" sidecar: the target's path relative to R, CR LF.
 //  21. The temporary file R".corvane-" id ".new": the new bytes.
-//      Every one of these is a protected new file (WriteProtectedNewFile),
-//      flushed before the commit goes on.
+//      Every one of these is a protected new file (the disk's
+//      WriteProtectedNewFile), flushed before the commit goes on.
 //  22. RequireOffline again.
 //  23. The guard's identity must be unchanged, and the file now at the
 //      target path must be the guarded one ("DAT identity changed before

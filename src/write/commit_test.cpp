@@ -14,7 +14,6 @@
 #include "support/errors.h"
 #include "support/fault_disk.h"
 #include "support/temp_dir.h"
-#include "write/target_rules.h"
 
 namespace corvane {
 namespace {
@@ -73,7 +72,7 @@ class CommitTest : public ::testing::Test {
   // The three files of the backup set this commit named, with the bytes each
   // should hold.
   std::vector<std::pair<std::string, Bytes>> ExpectedBackupSet(const std::string& relative) const {
-    const std::string name = FileNameOf(backup_path_);
+    const std::string name = platform::FileNameOf(backup_path_);
     return {
         {backup_path_, old_bytes_},
         {backup_path_ + ".sha256", BytesOf(Sha256Hex(old_bytes_) + "  " + name + "\r\n")},
@@ -95,7 +94,7 @@ TEST_F(CommitTest, ReplacesTheTargetAndLeavesACompleteBackupSet) {
   const std::string returned = Commit();
 
   EXPECT_EQ(returned, backup_path_);
-  const std::string name = FileNameOf(backup_path_);
+  const std::string name = platform::FileNameOf(backup_path_);
   ASSERT_EQ(name.size(), std::string("corvane-velkor-").size() + 36 + 4) << name;
   EXPECT_TRUE(name.starts_with("corvane-velkor-")) << name;
   EXPECT_TRUE(name.ends_with(".dat")) << name;
@@ -117,7 +116,7 @@ TEST_F(CommitTest, ATargetInASubdirectoryNamesItsRelativePathInTheTargetSidecar)
 
   Commit();
 
-  EXPECT_TRUE(FileNameOf(backup_path_).starts_with("corvane-servers-"));
+  EXPECT_TRUE(platform::FileNameOf(backup_path_).starts_with("corvane-servers-"));
   for (const auto& [path, bytes] : ExpectedBackupSet(platform::JoinPath("data", "servers.dat"))) {
     EXPECT_EQ(testing::ReadFileBytesForTest(path), bytes) << path;
   }
@@ -539,7 +538,7 @@ TEST_F(CommitTest, WriteDatRecordsAcceptsAnyFileInsideTheRootAndANewSize) {
   WriteDatRecords(backup_path_, root_, target_, old_bytes_, Filled(30, 'b'), 10, environment_);
 
   EXPECT_EQ(testing::ReadFileBytesForTest(target_), Filled(30, 'b'));
-  EXPECT_TRUE(FileNameOf(backup_path_).starts_with("corvane-users-"));
+  EXPECT_TRUE(platform::FileNameOf(backup_path_).starts_with("corvane-users-"));
 }
 
 TEST_F(CommitTest, WriteDatAcceptsOnlyTheFixedFiles) {

@@ -37,7 +37,6 @@
 #include "support/installation.h"
 #include "support/simulated_fs.h"
 #include "write/commit.h"
-#include "write/target_rules.h"
 
 namespace corvane {
 namespace {
@@ -187,7 +186,7 @@ class PowerLossTest : public ::testing::TestWithParam<Scenario> {
       returned = false;
     }
     if (!backup_path.empty()) {
-      last_copy_ = FileNameOf(backup_path);
+      last_copy_ = platform::FileNameOf(backup_path);
       copies_[last_copy_] = inspected;
     }
     return returned;
@@ -305,7 +304,8 @@ class PowerLossTest : public ::testing::TestWithParam<Scenario> {
       return;
     }
     const Files after = simulated.FilesBelow(kRoot);
-    if (*FileAt(after, Target()) != later || !IsCompleteSet(after, FileNameOf(backup_path))) {
+    if (*FileAt(after, Target()) != later ||
+        !IsCompleteSet(after, platform::FileNameOf(backup_path))) {
       report("a later commit left the wrong files");
     }
   }

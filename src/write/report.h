@@ -56,9 +56,11 @@ namespace corvane {
 //   DatWrite write{root, servers_path, old_bytes, new_bytes};
 //   ReportDatWrite(out, report, write, apply);
 //
-// set-archive sets digest_key to "ArchiveSHA256" and adds {"Record", "New"}
-// to plan_lines; set-record sets record_size, digest_key "DataSHA256" and its
-// "Record" line in all three lists.
+// set-archive sets digest_key to "ArchiveSHA256" and adds to plan_lines
+// {"Record", "New"} when it appends the record, {"Record", "Existing"} when
+// it changes one; set-record sets record_size, digest_key "DataSHA256" and
+// its "Record" line in all three lists ("New" in the plan of an appended
+// record).
 //
 // The preview seam
 // ----------------

@@ -9,25 +9,19 @@
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
 #include "write/backup_set_names.h"
-#include "write/target_rules.h"
+#include "write/fixed_dat_files.h"
 
 namespace corvane {
 
 namespace {
 
 constexpr std::size_t kDigestLength = 64;
-constexpr std::size_t kServerRecordBytes = 384;
-constexpr std::size_t kEventRecordBytes = 640;
-constexpr std::size_t kArchiveRecordBytes = 281;
 
-// Blanks and control characters off both ends.
-std::string Trimmed(const Bytes& bytes) {
-  std::size_t begin = 0;
-  std::size_t end = bytes.size();
-  while (begin < end && bytes[begin] <= ' ') ++begin;
-  while (end > begin && bytes[end - 1] <= ' ') --end;
-  return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
-                     bytes.begin() + static_cast<std::ptrdiff_t>(end));
+// A ".target" sidecar's text as restore reads it: blanks and control
+// characters off both ends.
+std::string TargetText(const Bytes& sidecar) {
+  const std::string text(sidecar.begin(), sidecar.end());
+  return std::string(TrimBlanksAndControls(text));
 }
 
 // The copy's digest, when the sidecar begins with it.
@@ -53,8 +47,8 @@ std::string SidecarTarget(const std::string& prefix, const std::string& relative
     throw ToolError("Invalid relative backup target.");
   }
   const std::string joined = prefix + relative;
-  const std::string target =
-      platform::JoinPath(reads.resolve_directory(DirectoryOf(joined)), FileNameOf(joined));
+  const std::string target = platform::JoinPath(
+      reads.resolve_directory(platform::DirectoryOf(joined)), platform::FileNameOf(joined));
   if (!target.starts_with(prefix)) throw ToolError("Backup target escapes the root.");
   return target;
 }
@@ -65,7 +59,8 @@ std::string SidecarTarget(const std::string& prefix, const std::string& relative
 std::string PhysicalBackupPath(const std::string& backup) {
   const std::string expanded = ExpandPath(backup);
   try {
-    return platform::JoinPath(ResolveRoot(DirectoryOf(expanded)), FileNameOf(expanded));
+    return platform::JoinPath(ResolveRoot(platform::DirectoryOf(expanded)),
+                              platform::FileNameOf(expanded));
   } catch (const ToolError&) {
     return expanded;
   }
@@ -80,8 +75,8 @@ bool IsLink(platform::Disk& disk, const std::string& path) {
 // the four by their exact names only: as an "other" catalogued file it would
 // escape its own rule, and an empty copy could replace velkor.dat.
 void RefuseFixedFileInOtherCase(const std::string& name) {
-  for (const char* fixed : {"velkor.dat", "servers.dat", "event.dat", "archive.dat"}) {
-    if (name != fixed && EqualsIgnoreAsciiCase(name, fixed)) {
+  for (const FixedDatFile& fixed : kFixedDatFiles) {
+    if (name != fixed.name && EqualsIgnoreAsciiCase(name, fixed.name)) {
       throw ToolError("Unsupported DAT target.");
     }
   }
@@ -89,7 +84,7 @@ void RefuseFixedFileInOtherCase(const std::string& name) {
 
 void CheckConfigLayout(const DataProfile& profile, const Bytes& copy) {
   if (copy.size() != static_cast<std::size_t>(profile.RecordBytes) || copy[0] != 8) {
-    throw ToolError("Backup layout does not match the qualified record.");
+    throw ToolError(kConfigDat.backup_message);
   }
   if (std::memcmp(copy.data() + 1, profile.DataVersion, 8) != 0) {
     throw ToolError("Backup data version does not match.");
@@ -101,17 +96,15 @@ void CheckConfigLayout(const DataProfile& profile, const Bytes& copy) {
 // absent target.
 void CheckBackupLayout(const std::string& name, const DataProfile& profile, const Bytes& copy,
                        const Bytes* current, std::int32_t record_size) {
-  if (name == "velkor.dat") {
+  const FixedDatFile* fixed = FindFixedDatFile(name);
+  if (fixed == &kConfigDat) {
     CheckConfigLayout(profile, copy);
-  } else if (name == "servers.dat") {
-    if (copy.size() % kServerRecordBytes != 0 ||
-        (current != nullptr && copy.size() != current->size())) {
-      throw ToolError("Unknown server backup layout.");
+  } else if (fixed != nullptr) {
+    // A file that may not grow keeps its size, unless it is absent.
+    if (copy.size() % fixed->record_bytes != 0 ||
+        (!fixed->may_grow && current != nullptr && copy.size() != current->size())) {
+      throw ToolError(fixed->backup_message);
     }
-  } else if (name == "event.dat") {
-    if (copy.size() % kEventRecordBytes != 0) throw ToolError("Unknown event backup layout.");
-  } else if (name == "archive.dat") {
-    if (copy.size() % kArchiveRecordBytes != 0) throw ToolError("Unknown archive backup layout.");
   } else if (copy.size() % static_cast<std::size_t>(record_size) != 0) {
     throw ToolError("Unknown backup layout.");
   }
@@ -127,7 +120,7 @@ std::optional<BackupSidecars> ReadFinishedSidecars(const std::string& copy_path,
   if (facts.target_sidecar) {
     const Bytes target = ReadDatFile(TargetSidecarOf(copy_path));
     finished = finished && IsFinishedSidecar(target);
-    sidecars.target_text = Trimmed(target);
+    sidecars.target_text = TargetText(target);
   }
   if (!finished) return std::nullopt;
   return sidecars;
@@ -148,7 +141,7 @@ ProvenBackup ProveBackupSet(const std::string& root, const std::string& copy_pat
   if (sidecars.target_text) {
     proven.target = SidecarTarget(prefix, *sidecars.target_text, reads);
     proven.named_by_sidecar = true;
-    RefuseFixedFileInOtherCase(FileNameOf(proven.target));
+    RefuseFixedFileInOtherCase(platform::FileNameOf(proven.target));
   }
   return proven;
 }
@@ -174,7 +167,7 @@ ProvenBackup ProveBackup(const std::string& root, const std::string& backup) {
 DatWrite PlanProvenRestore(const std::string& root, const DataProfile& profile, const Bytes& config,
                            ProvenBackup backup, const RecordSizeLookup& record_size_of,
                            const InstallationReads& reads) {
-  const std::string name = FileNameOf(backup.target);
+  const std::string name = platform::FileNameOf(backup.target);
   // Other catalogued files take their record size from records.112, which
   // the layout engine reads; it refuses a file outside the catalog or of
   // personal data by its name, before anything opens it.

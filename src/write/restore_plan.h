@@ -45,11 +45,13 @@ namespace corvane {
 //     catalog by its name before it is opened, so a file outside the catalog
 //     or one of personal data (users.dat, callers.dat) is never opened.
 //  8. The target's current bytes are read and the layout rule of its name
-//     applied to the copy. A target named by the sidecar that does not exist
-//     at all (a failed replacement took it, or it was deleted) is restored
-//     all the same, since the set is proven: the rules that need no current
-//     bytes still hold (whole records; servers.dat cannot be compared in
-//     size), and the commit places the copy without replacing anything.
+//     applied to the copy: a fixed DAT file's row in fixed_dat_files.h (the
+//     profile for velkor.dat), the record size for any other. A target named
+//     by the sidecar that does not exist at all (a failed replacement took
+//     it, or it was deleted) is restored all the same, since the set is
+//     proven: the rules that need no current bytes still hold (whole records;
+//     servers.dat cannot be compared in size), and the commit places the copy
+//     without replacing anything.
 //
 // Who else uses the check: corvane-backups judges each set it lists with
 // these same functions, so what it calls verified is what `restore` accepts.

@@ -14,7 +14,6 @@
 #include "support/installation.h"
 #include "support/platform_facts.h"
 #include "support/record_bytes.h"
-#include "write/target_rules.h"
 
 namespace corvane {
 namespace {
@@ -108,8 +107,8 @@ TEST_F(SetRestoreTest, SetAppliesTheFieldWithZeroFillerAndABackup) {
   const std::string backup = ValueOf(result.out, "Backup");
   EXPECT_EQ(result.out, Lines({"Action=Applied", "Operation=set", "Backup=" + backup,
                                "ConfigSHA256=" + Sha256Hex(expected)}));
-  EXPECT_TRUE(FileNameOf(backup).starts_with("corvane-velkor-")) << backup;
-  EXPECT_EQ(DirectoryOf(backup), platform::JoinPath(Root(), "backups"));
+  EXPECT_TRUE(platform::FileNameOf(backup).starts_with("corvane-velkor-")) << backup;
+  EXPECT_EQ(platform::DirectoryOf(backup), platform::JoinPath(Root(), "backups"));
   EXPECT_EQ(install_.ReadFile("velkor.dat"), expected);
   EXPECT_EQ(testing::ReadFileBytesForTest(backup), install_.Config());
 }
@@ -222,7 +221,7 @@ TEST_F(SetRestoreTest, RestoreOfADataFileUsesItsTargetSidecar) {
   ASSERT_EQ(applied.status, 0) << applied.err;
   EXPECT_EQ(install_.ReadFile("data/servers.dat"), old);
   EXPECT_EQ(ValueOf(applied.out, "ConfigSHA256"), Sha256Hex(old));
-  EXPECT_TRUE(FileNameOf(ValueOf(applied.out, "Backup")).starts_with("corvane-servers-"));
+  EXPECT_TRUE(platform::FileNameOf(ValueOf(applied.out, "Backup")).starts_with("corvane-servers-"));
 }
 
 TEST_F(SetRestoreTest, RestoreRefusesABackupItCannotProve) {

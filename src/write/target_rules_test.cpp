@@ -111,20 +111,6 @@ INSTANTIATE_TEST_SUITE_P(
                                        : std::to_string(c.record_size)));
     });
 
-TEST(TargetPathParts, SplitAtTheLastDelimiter) {
-  const std::string data = platform::JoinPath(platform::JoinPath("bbs", "data"), "");
-  EXPECT_EQ(FileNameOf(data + "servers.dat"), "servers.dat");
-  EXPECT_EQ(DirectoryOf(data + "servers.dat"), platform::JoinPath("bbs", "data"));
-  EXPECT_EQ(FileNameOf("velkor.dat"), "velkor.dat");
-  EXPECT_EQ(DirectoryOf("velkor.dat"), "");
-}
-
-TEST(TargetPathParts, ADriveOrFileSystemRootKeepsItsDelimiter) {
-  const std::string top = platform::JoinPath("", "velkor.dat");  // "/velkor.dat" or "\velkor.dat"
-  EXPECT_EQ(DirectoryOf(top), top.substr(0, 1));
-  EXPECT_EQ(DirectoryOf("C:" + top), "C:" + top.substr(0, 1));
-}
-
 TEST(TargetPathParts, TheStemDropsTheLastExtensionOnly) {
   EXPECT_EQ(StemOf("velkor.dat"), "velkor");
   EXPECT_EQ(StemOf("old.servers.dat"), "old.servers");

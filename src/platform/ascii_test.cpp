@@ -1,0 +1,30 @@
+#include "platform/ascii.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+namespace corvane {
+namespace {
+
+// Every byte from 0 to 32 goes from both ends, nothing else and nothing
+// inside: DEL and bytes above 127 are text.
+TEST(TrimBlanksAndControls, TakesBytesUpToTheBlankFromBothEndsOnly) {
+  using namespace std::string_literals;
+  const std::pair<std::string, std::string> cases[] = {
+      {" \t\r\nKey = a b\r\n", "Key = a b"},
+      {"\0\x01\x1F value \x20"s, "value"},
+      {"\x7Fx\x7F", "\x7Fx\x7F"},
+      {"\x80\xFF ok \xA0", "\x80\xFF ok \xA0"},
+      {"a\0b"s, "a\0b"s},
+      {" \t \0 "s, ""},
+      {"", ""},
+  };
+  for (const auto& [text, trimmed] : cases) {
+    EXPECT_EQ(std::string(TrimBlanksAndControls(text)), trimmed) << DisplayText(text);
+  }
+}
+
+}  // namespace
+}  // namespace corvane
