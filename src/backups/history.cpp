@@ -18,7 +18,6 @@
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
 #include "write/backup_set_names.h"
-#include "write/target_rules.h"
 
 namespace corvane {
 
@@ -52,8 +51,8 @@ void RequireFit(const Bytes& bytes, const TRecordType& type) {
 // The modification time of an existing file, from its directory's listing
 // (the exact name, else one that differs in ASCII case only).
 std::int64_t ModifiedNs(const std::string& path) {
-  const std::string directory = DirectoryOf(path);
-  const std::string name = FileNameOf(path);
+  const std::string directory = platform::DirectoryOf(path);
+  const std::string name = platform::FileNameOf(path);
   const std::optional<std::vector<platform::DirectoryEntry>> entries =
       platform::ListDirectory(directory);
   if (!entries) throw ToolError("Cannot list the directory \"" + directory + "\".");
@@ -107,7 +106,7 @@ struct TargetHistory {
 using Histories = std::map<std::string, TargetHistory>;
 
 std::string TargetKey(const BackupSetEntry& set) {
-  return AsciiLower(FileNameOf(set.verified ? set.target : set.target_text));
+  return AsciiLower(platform::FileNameOf(set.verified ? set.target : set.target_text));
 }
 
 bool OlderFirst(const HistoryEntry& a, const HistoryEntry& b) {
@@ -125,7 +124,7 @@ Histories CollectHistories(const std::string& root, const Inventory& inventory) 
   // One gap per incomplete set, dated by its copy when that is left.
   std::map<std::string, SnapshotLabel> incomplete;
   for (const InventoryFile& file : inventory.incomplete) {
-    const std::optional<SetFileName> name = ParseSetFileName(FileNameOf(file.path));
+    const std::optional<SetFileName> name = ParseSetFileName(platform::FileNameOf(file.path));
     if (!name) continue;
     const auto [found, added] = incomplete.emplace(
         name->copy_name, SnapshotLabel{SnapshotPath(root, name->copy_name), file.modified_ns});
@@ -248,7 +247,7 @@ const BackupSetEntry& VerifiedSet(const Inventory& inventory, const std::string&
     return set;
   }
   for (const InventoryFile& file : inventory.incomplete) {
-    const std::optional<SetFileName> name = ParseSetFileName(FileNameOf(file.path));
+    const std::optional<SetFileName> name = ParseSetFileName(platform::FileNameOf(file.path));
     if (name && name->copy_name == copy_name) throw ToolError(kIncomplete);
   }
   throw NoSetNamed(text);
@@ -288,7 +287,8 @@ void PrintDiff(Output& out, const std::string& root, const std::string& from, co
     throw ToolError("The two snapshots are of different targets.");
   }
   const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(root);
-  const TRecordType& type = RecordTypeOf(*catalog, RequireDataFile(FileNameOf(known.target)));
+  const TRecordType& type =
+      RecordTypeOf(*catalog, RequireDataFile(platform::FileNameOf(known.target)));
   SetJudge judge(root, record_size_of);
   Snapshot snapshots[2];
   for (int i = 0; i < 2; ++i) {

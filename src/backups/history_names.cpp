@@ -5,7 +5,6 @@
 #include "platform/ascii.h"
 #include "platform/path_text.h"
 #include "write/backup_set_names.h"
-#include "write/target_rules.h"
 
 namespace corvane {
 
@@ -31,8 +30,8 @@ std::optional<SnapshotArgument> ParseSnapshotArgument(
     return SnapshotArgument{false, text};
   }
   const std::string path = expand_path(text);
-  const std::string name = FileNameOf(path);
-  if (DirectoryOf(path) != backups || !IsCopyName(name)) return std::nullopt;
+  const std::string name = platform::FileNameOf(path);
+  if (platform::DirectoryOf(path) != backups || !IsCopyName(name)) return std::nullopt;
   return SnapshotArgument{false, name};
 }
 
