@@ -29,9 +29,10 @@ ProgramFrontEnd BackupsFrontEnd() {
   program.forms = {"ROOT", "ROOT prune KEEP [--apply]", "ROOT log [FILE.dat ...]",
                    "ROOT diff SET [SET | current]"};
   program.notes = {
-      "The inventory lists and verifies every backup set; prune keeps the newest KEEP",
-      "verified sets of each target (KEEP 1 or more) and removes older ones, incomplete",
-      "sets and stale temporary files, with --apply only and under the writer lock.",
+      "The inventory lists and verifies every backup set; prune keeps, for each target,",
+      "the newest KEEP earlier states that differ from the current file (KEEP 1 or more)",
+      "and removes the other sets, incomplete sets and stale temporary files, with",
+      "--apply only and under the writer lock.",
       "log prints the change between each two snapshots of a target, oldest first, up to",
       "the current file; diff the change between two (SET: the path restore takes, or",
       "the backup's name as the inventory prints it). Both only read.",
