@@ -9,6 +9,9 @@
 //                              the most message-base records that fit 16 MiB
 //   WORK/mbases-pristine.dat   a copy of that file, to put back between writes
 //   WORK/set-record.ini        a request that renames one record of it
+//   WORK/history/              an A49 installation whose data/mbases.dat holds
+//                              the most message-base records that fit 1 MiB,
+//                              for the 100 commits that corvane-backups log reads
 //
 // Each input is proven before it is used: the records files load with the
 // program's own reader, the DAT file has the size its layout says.
@@ -94,24 +97,38 @@ void MakeRecordsInputs(const fs::path& work) {
   WritePascalUnits(a49, "a49records", "records.112", *reference);
 }
 
-void MakeLargeInstallation(const fs::path& work) {
+struct MessageBases {
+  Bytes image;
+  std::int64_t count = 0;
+};
+
+// An A49 installation in WORK/NAME whose mbases.dat holds the most records
+// that fit `bytes`.
+MessageBases MakeMessageBaseInstallation(const fs::path& work, const char* name,
+                                         std::int64_t bytes) {
   InstallationOptions options;
-  options.root = (work / "large").string();
+  options.root = (work / name).string();
   fs::remove_all(options.root);
   Installation install(options);
   auto catalog = LoadRecordCatalog(install.Root());
   const TRecordType* type = catalog->FindType(kListedType);
   if (type == nullptr || !type->Storable) throw std::runtime_error("no storable RecMessageBase");
-  const std::int64_t count = kDatLimit / type->Size;
-  const Bytes image = bench::MakeRecords(*type, count);
-  install.WriteFile(std::string("data/") + kListedFile, image);
-  WriteFileBytes((work / "mbases-pristine.dat").string(), image);
-  const std::int64_t middle = count / 2;
+  MessageBases bases{{}, bytes / type->Size};
+  bases.image = bench::MakeRecords(*type, bases.count);
+  install.WriteFile(std::string("data/") + kListedFile, bases.image);
+  std::cout << name << "/data/" << kListedFile << ": " << bases.count << " records of "
+            << type->Size << " bytes, " << bases.image.size() << " bytes\n";
+  return bases;
+}
+
+void MakeLargeInstallation(const fs::path& work) {
+  const MessageBases bases = MakeMessageBaseInstallation(work, "large", kDatLimit);
+  WriteFileBytes((work / "mbases-pristine.dat").string(), bases.image);
+  const std::int64_t middle = bases.count / 2;
   WriteFileText((work / "set-record.ini").string(),
                 "[Match]\r\nIndex=" + std::to_string(middle) +
                     "\r\n\r\n[Fields]\r\nName=Renamed by the benchmark\r\nMaxMsgs=5000\r\n");
-  std::cout << kListedFile << ": " << count << " records of " << type->Size << " bytes, "
-            << image.size() << " bytes; set-record.ini selects Index=" << middle << "\n";
+  std::cout << "set-record.ini selects Index=" << middle << "\n";
 }
 
 }  // namespace
@@ -127,6 +144,7 @@ int main(int argc, char** argv) {
     MakeHashInput(work / "hash-64mib.bin");
     MakeRecordsInputs(work);
     MakeLargeInstallation(work);
+    MakeMessageBaseInstallation(work, "history", 1048576);
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "corvane-bench-inputs: " << e.what() << "\n";

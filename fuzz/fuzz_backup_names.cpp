@@ -10,13 +10,21 @@
 //    name again, the copy name is accepted as the copy of the same set, and
 //    each sidecar name of that copy (DigestSidecarOf, TargetSidecarOf) as the
 //    same set's sidecar; TemporaryFileName of the ID is a temporary file;
+//  - a SET argument of log and diff (ParseSnapshotArgument), the name as it
+//    is and as a path in a backups directory, names "current" exactly for
+//    that word in any letter case, a bare name exactly when it is a copy's
+//    name without a delimiter, a path exactly when it lies directly in the
+//    backups directory and ends in a copy's name; the path a line prints
+//    for a copy (SnapshotPath) names that copy again;
 //  - nothing is thrown.
 
 #include <regex>
 #include <string>
 #include <string_view>
 
+#include "backups/history_names.h"
 #include "fuzz_check.h"
+#include "platform/ascii.h"
 #include "write/backup_set_names.h"
 
 using namespace corvane;
@@ -101,7 +109,46 @@ void CheckSame(const std::optional<SetFileName>& got, const std::optional<SetFil
               " for " + Shown(name));
 }
 
+// The backups directory the SET arguments are held to, and a path expansion
+// that keeps a text as it is (an absolute path needs none).
+constexpr char kRoot[] = "/fuzz-root";
+constexpr char kBackups[] = "/fuzz-root/backups";
+
+std::string AsIs(const std::string& path) { return path; }
+
+bool IsCopy(const std::string& name) {
+  const std::optional<SetFileName> parsed = ParseSetFileName(name);
+  return parsed && parsed->role == SetFileRole::kCopy;
+}
+
+void CheckArgument(const std::string& text) {
+  const std::optional<SnapshotArgument> got = ParseSnapshotArgument(text, kBackups, AsIs);
+  std::optional<std::string> want;  // the copy the model takes it for
+  const std::string directory = std::string(kBackups) + "/";
+  if (AsciiLower(text) == "current") {
+    Require(got && got->current && got->copy_name.empty(), "current not taken: " + Shown(text));
+    return;
+  }
+  if (text.find('/') == std::string::npos) {
+    if (IsCopy(text)) want = text;
+  } else if (text.starts_with(directory)) {
+    const std::string name = text.substr(directory.size());
+    if (name.find('/') == std::string::npos && IsCopy(name)) want = name;
+  }
+  Require(got.has_value() == want.has_value() && !(got && got->current),
+          std::string("ParseSnapshotArgument ") + (got ? "accepts " : "refuses ") + Shown(text));
+  if (!got) return;
+  Require(got->copy_name == *want,
+          "ParseSnapshotArgument gives " + Shown(got->copy_name) + " for " + Shown(text));
+  const std::optional<SnapshotArgument> again =
+      ParseSnapshotArgument(SnapshotPath(kRoot, got->copy_name), kBackups, AsIs);
+  Require(again && !again->current && again->copy_name == got->copy_name,
+          "the printed path of " + Shown(got->copy_name) + " names another set");
+}
+
 void CheckName(const std::string& name) {
+  CheckArgument(name);
+  CheckArgument(std::string(kBackups) + "/" + name);
   const std::optional<SetFileName> parsed = ParseSetFileName(name);
   if (name.size() <= kModelLength) {
     CheckSame(parsed, ModelSetFileName(name), name, "ParseSetFileName");

@@ -57,7 +57,8 @@ std::vector<Companion> Companions() {
          return RunBackupsTool(args, out, err);
        },
        0,
-       {"ROOT", "ROOT prune KEEP [--apply]"},
+       {"ROOT", "ROOT prune KEEP [--apply]", "ROOT log [FILE.dat ...]",
+        "ROOT diff SET [SET | current]"},
        "corvane-backups"},
       {"corvane-state",
        [](const Arguments& args, Output& out, Output& err) {

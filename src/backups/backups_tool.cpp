@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "backups/history.h"
+#include "backups/history_names.h"
 #include "backups/inventory_lines.h"
 #include "backups/prune.h"
 #include "frontend/front_end.h"
@@ -14,18 +16,26 @@ namespace corvane {
 
 namespace {
 
-constexpr const char kUsage[] = "Use corvane-backups ROOT [prune KEEP [--apply]].";
+constexpr const char kUsage[] =
+    "Use corvane-backups ROOT [prune KEEP [--apply] | log [FILE.dat ...] | diff SET [SET | "
+    "current]].";
+constexpr const char kDiffUsage[] = "Use corvane-backups ROOT diff SET [SET | current].";
 constexpr const char kPruneUsage[] = "Use corvane-backups ROOT prune KEEP [--apply].";
 
 ProgramFrontEnd BackupsFrontEnd() {
   ProgramFrontEnd program;
   program.name = "corvane-backups";
   program.summary = "backup sets of a Velkor installation";
-  program.forms = {"ROOT", "ROOT prune KEEP [--apply]"};
+  program.forms = {"ROOT", "ROOT prune KEEP [--apply]", "ROOT log [FILE.dat ...]",
+                   "ROOT diff SET [SET | current]"};
   program.notes = {
-      "The inventory lists and verifies every backup set; prune keeps the newest KEEP",
-      "verified sets of each target (KEEP 1 or more) and removes older ones, incomplete",
-      "sets and stale temporary files, with --apply only and under the writer lock.",
+      "The inventory lists and verifies every backup set; prune keeps, for each target,",
+      "the newest KEEP earlier states that differ from the current file (KEEP 1 or more)",
+      "and removes the other sets, incomplete sets and stale temporary files, with",
+      "--apply only and under the writer lock.",
+      "log prints the change between each two snapshots of a target, oldest first, up to",
+      "the current file; diff the change between two (SET: the path restore takes, or",
+      "the backup's name as the inventory prints it). Both only read.",
   };
   return program;
 }
@@ -50,7 +60,21 @@ void RunBackups(const Arguments& args, Output& out, const BackupsEnvironment& en
     PrintInventory(out, TakeInventory(root, *environment.disk, environment.record_size_of));
     return;
   }
-  if (AsciiLower(args[1]) != "prune") throw ToolError(kUsage);
+  const std::string verb = AsciiLower(args[1]);
+  if (verb == "log") {
+    const std::string root = ResolveRoot(args[0]);
+    PrintLog(out, root, Arguments(args.begin() + 2, args.end()), *environment.disk,
+             environment.record_size_of);
+    return;
+  }
+  if (verb == "diff") {
+    if (args.size() != 3 && args.size() != 4) throw ToolError(kDiffUsage);
+    const std::string root = ResolveRoot(args[0]);
+    PrintDiff(out, root, args[2], args.size() == 4 ? args[3] : kCurrentSnapshot, *environment.disk,
+              environment.record_size_of);
+    return;
+  }
+  if (verb != "prune") throw ToolError(kUsage);
   if (args.size() != 3 && !(args.size() == 4 && args[3] == "--apply")) {
     throw ToolError(kPruneUsage);
   }

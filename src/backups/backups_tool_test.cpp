@@ -450,7 +450,9 @@ TEST(BackupsPruneTest, LinksAreRefusedAndNeverFollowed) {
 TEST(BackupsToolTest, ArgumentsOtherThanTheTwoFormsAreRefusedWithAUsageLine) {
   testing::Installation install;
   const std::string prune = "Use corvane-backups ROOT prune KEEP [--apply].";
-  const std::string any = "Use corvane-backups ROOT [prune KEEP [--apply]].";
+  const std::string any =
+      "Use corvane-backups ROOT [prune KEEP [--apply] | log [FILE.dat ...] | diff SET [SET | "
+      "current]].";
   const std::vector<std::pair<Arguments, std::string>> cases = {
       {{install.Root(), "prune", "0"}, prune},
       {{install.Root(), "prune", "00"}, prune},

@@ -31,7 +31,8 @@ InventoryFile FileOf(const std::string& directory, const std::string& relative_d
                      const DirectoryEntry& entry) {
   return InventoryFile{
       relative_directory.empty() ? entry.name : platform::JoinPath(relative_directory, entry.name),
-      platform::JoinPath(directory, entry.name), entry.bytes, entry.kind == EntryKind::kLink};
+      platform::JoinPath(directory, entry.name), entry.bytes, entry.modified_ns,
+      entry.kind == EntryKind::kLink};
 }
 
 // The files of one backup copy's name found in R"backups", by role.

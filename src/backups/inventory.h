@@ -43,6 +43,7 @@ struct InventoryFile {
   std::string relative;  // path below the root: "backups" delimiter NAME, or NAME
   std::string path;      // full path
   std::uint64_t bytes = 0;
+  std::int64_t modified_ns = 0;  // last modification
   bool link = false;
 };
 

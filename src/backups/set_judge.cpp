@@ -17,8 +17,12 @@ T Remembered(Memo& memo, const std::string& key, const Ask& ask) {
     try {
       found = memo.emplace(key, ask()).first;
     } catch (const ToolError& e) {
-      found =
-          memo.emplace(key, typename Memo::mapped_type(std::in_place_index<1>, e.Message())).first;
+      // The refusal built by brace, not parenthesis: clang takes no
+      // parenthesized aggregate initialization.
+      using Refused = std::variant_alternative_t<1, typename Memo::mapped_type>;
+      found = memo.emplace(key,
+                           typename Memo::mapped_type(std::in_place_index<1>, Refused{e.Message()}))
+                  .first;
     }
   }
   if (found->second.index() == 1) throw ToolError(std::get<1>(found->second).message);

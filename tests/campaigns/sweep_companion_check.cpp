@@ -69,8 +69,62 @@ void CheckPreviewOutput(const std::vector<std::string>& lines, Verdict& verdict)
   }
 }
 
+// Every line of a log is of a step or a gap; a step opens with its four
+// header lines and ends with the change's ChangedFields=, Unchanged=true or
+// Problem=.
+void CheckLogOutput(const std::vector<std::string>& lines, Verdict& verdict) {
+  static const char* const kHeader[] = {"From=", "To=", "Created=", "Target="};
+  std::string step;  // "Step.N." of the step at hand
+  std::size_t header = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.starts_with("Gap.")) {
+      verdict.Require(step.empty(), "a gap inside a step: " + line.substr(0, 200));
+      continue;
+    }
+    verdict.Require(line.starts_with("Step."),
+                    "a log line of neither a step nor a gap: " + line.substr(0, 200));
+    if (step.empty()) {
+      const std::size_t dot = line.find('.', 5);
+      step = line.substr(0, dot == std::string::npos ? line.size() : dot + 1);
+      header = 0;
+    }
+    verdict.Require(line.starts_with(step),
+                    "a step's line without its number: " + line.substr(0, 200));
+    const std::string rest = line.substr(std::min(step.size(), line.size()));
+    if (header < 4) {
+      verdict.Require(rest.starts_with(kHeader[header]),
+                      "a step header out of order: " + line.substr(0, 200));
+      ++header;
+      continue;
+    }
+    if (rest.starts_with("ChangedFields=") || rest == "Unchanged=true" ||
+        rest.starts_with("Problem=")) {
+      step.clear();
+    }
+  }
+  verdict.Require(step.empty(), "a log whose last step is not complete");
+}
+
+void CheckDiffOfSnapshots(const std::vector<std::string>& lines, Verdict& verdict) {
+  const bool header = lines.size() >= 8 && lines[0].starts_with("From=") &&
+                      lines[1].starts_with("To=") && lines[2].starts_with("Created=") &&
+                      lines[3].starts_with("Target=") && lines[4].starts_with("RecordsBefore=");
+  verdict.Require(header && lines.back().starts_with("ChangedFields="),
+                  "a diff of snapshots without its header or its ChangedFields");
+}
+
 void CheckBackupsOutput(const SweepCommand& command, const std::vector<std::string>& lines,
                         Verdict& verdict) {
+  const std::string verb = command.words.size() > 1 ? command.words[1] : "";
+  if (verb == "log") {
+    CheckLogOutput(lines, verdict);
+    return;
+  }
+  if (verb == "diff") {
+    CheckDiffOfSnapshots(lines, verdict);
+    return;
+  }
   if (command.words.size() == 1) {
     verdict.Require(lines.size() >= 3 && lines[lines.size() - 3].starts_with("Sets=") &&
                         lines[lines.size() - 2].starts_with("Verified=") &&

@@ -20,9 +20,11 @@ namespace corvane::campaigns {
 //    facts exactly with status 1; --qualify's Verdict names one profile
 //    exactly with status 0; a preview ends with ChangedFields, a plan's
 //    with Target= right after RequiresStopped=true; the inventory
-//    with its totals; a prune with its action and byte count;
+//    with its totals; a prune with its action and byte count; a log with
+//    whole steps and gaps only; a diff of snapshots with its header and
+//    its change;
 //  - the tree: for corvane as CheckTreeAfterRun has it; corvane-layout,
-//    corvane-preview and the inventory and prune plan change nothing at
+//    corvane-preview and the inventory, log, diff and prune plan change nothing at
 //    all, whatever their status; corvane-backups prune --apply removes only
 //    files of the commit's names below ROOT/backups (and stale temporary
 //    files in ROOT), exactly those its Remove lines list when it applied and

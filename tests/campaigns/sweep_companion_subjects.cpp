@@ -1,9 +1,9 @@
 // The companion programs in the sweep: every damaged file also goes through
 // corvane-preview for each write command that reads it, through the
-// corvane-backups inventory and prune where the restore check reads it,
-// through corvane-layout --qualify and --diff where they read it, and through
-// corvane-state's export (every DAT file) and the plan of its document (the
-// files its blocks read).
+// corvane-backups inventory, prune, log and diff where the restore check
+// reads it, through corvane-layout --qualify and --diff where they read it,
+// and through corvane-state's export (every DAT file) and the plan of its
+// document (the files its blocks read).
 
 #include <set>
 
@@ -44,6 +44,15 @@ bool ReadByExport(const std::string& file) {
 
 void AddBackupsCommands(std::vector<SweepCommand>& commands) {
   commands.push_back({"corvane-backups", {"ROOT"}});
+  // The history: of every target and of one named, a set by its path and
+  // one by its bare name against the current file.
+  commands.push_back({"corvane-backups", {"ROOT", "log"}});
+  commands.push_back({"corvane-backups", {"ROOT", "log", "event.dat"}});
+  commands.push_back(
+      {"corvane-backups",
+       {"ROOT", "diff", std::string("%backups/") + SweepInstallation::kConfigBackup}});
+  commands.push_back(
+      {"corvane-backups", {"ROOT", "diff", SweepInstallation::kEventBackup, "current"}});
   commands.push_back({"corvane-backups", {"ROOT", "prune", "1"}});
   commands.push_back({"corvane-backups", {"ROOT", "prune", "1", "--apply"}});
 }
