@@ -144,7 +144,7 @@ void WriteRequest(const TRecordType& type, Bytes& updated, const RecordEdit& edi
     }
   }
   for (const EntryList::Entry entry : fields) {
-    const TLeaf leaf = leaf_of(std::string(entry.key));
+    const TLeaf& leaf = leaf_of(std::string(entry.key));
     if (!chosen.unique_field.empty() && EqualsIgnoreAsciiCase(leaf.Path, chosen.unique_field)) {
       throw ToolError("UniqueField is assigned by corvane.");
     }
@@ -189,7 +189,7 @@ RecordEdit EditRecordsInPlace(const TDataFile& row, const TRecordType& type, Byt
   });
   if (edit.appended) image.resize(image.size() + static_cast<std::size_t>(type.Size), 0);
   WriteRequest(type, image, edit, match, fields, chosen,
-               [&](const std::string& name) { return index.Leaf(name); });
+               [&](const std::string& name) -> const TLeaf& { return index.Leaf(name); });
   index.Changed(image, edit.index);
   return edit;
 }
@@ -213,7 +213,7 @@ RecordIndex::Selection RecordIndex::Select(const Bytes& image, const EntryList& 
   if (image.size() < static_cast<std::size_t>(type_.Size)) return selection;  // no records
   std::optional<std::set<std::int64_t>> candidates;  // none yet: every record
   for (const EntryList::Entry entry : match) {
-    const TLeaf leaf = Leaf(std::string(entry.key));
+    const TLeaf& leaf = Leaf(std::string(entry.key));
     // The value as LeafValueMatches reads it, into a scratch record.
     Bytes scratch(static_cast<std::size_t>(leaf.Offset + leaf.Size), 0);
     ParseLeafValue(scratch, 0, leaf, entry.value);
@@ -236,15 +236,16 @@ RecordIndex::Selection RecordIndex::Select(const Bytes& image, const EntryList& 
   return selection;
 }
 
-TLeaf RecordIndex::Leaf(const std::string& name) {
+const TLeaf& RecordIndex::Leaf(const std::string& name) {
   if (paths_.empty()) {
     for (std::size_t i = 0; i < type_.Leaves.size(); ++i) {
-      paths_.try_emplace(AsciiLower(type_.Leaves[i].Path), i);  // the first of a path wins
+      paths_.try_emplace(type_.Leaves[i].Path, i);  // the first of a path wins
     }
   }
-  const auto found = paths_.find(AsciiLower(name));
+  const auto found = paths_.find(std::string_view(name));
   if (found == paths_.end() || type_.Leaves[found->second].Kind == lkPointer) {
-    return RequireLeaf(type_, name);  // refuses as it does
+    required_ = RequireLeaf(type_, name);  // refuses as it does
+    return required_;
   }
   return type_.Leaves[found->second];
 }

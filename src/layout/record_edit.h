@@ -9,6 +9,7 @@
 
 #include "layout/dat_catalog.h"
 #include "layout/record_type.h"
+#include "platform/ascii.h"
 #include "platform/bytes.h"
 #include "request/entry_list.h"
 
@@ -59,8 +60,8 @@ class RecordIndex {
   void Changed(const Bytes& image, std::int64_t record);
 
   // RequireLeaf by a table of the layout's paths made once: the same leaf,
-  // the same refusals.
-  TLeaf Leaf(const std::string& name);
+  // the same refusals. The leaf stays valid until the next call.
+  const TLeaf& Leaf(const std::string& name);
 
  private:
   struct LeafIndex {
@@ -71,8 +72,10 @@ class RecordIndex {
   LeafIndex& Indexed(const Bytes& image, const TLeaf& leaf);
 
   const TRecordType& type_;
-  std::map<std::int32_t, LeafIndex> leaves_;            // by offset
-  std::unordered_map<std::string, std::size_t> paths_;  // lowered path -> first leaf
+  TLeaf required_;  // what RequireLeaf returned, for a name the table lacks
+  std::map<std::int32_t, LeafIndex> leaves_;  // by offset
+  // path (without regard to case) -> first leaf
+  std::unordered_map<std::string, std::size_t, IgnoreAsciiCaseHash, IgnoreAsciiCaseEqual> paths_;
 };
 
 // EditRecords on `image` itself, its records selected through `index`: the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,19 @@ namespace corvane {
 char AsciiLower(char c);
 std::string AsciiLower(std::string_view text);
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
+
+// Hash and equality of unordered containers keyed without regard to case,
+// so that a name is looked up as written, without a lowered copy of it.
+struct IgnoreAsciiCaseHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const;
+};
+struct IgnoreAsciiCaseEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const {
+    return EqualsIgnoreAsciiCase(a, b);
+  }
+};
 
 // The text without blanks and control characters (bytes 0 to 32) at either
 // end: how request lines, directives of records.112, set members and backup

@@ -18,6 +18,16 @@ class EntryList {
     std::string_view value;
   };
 
+ private:
+  // The text and where its key ends (its first "="), found once on Append
+  // so that lookups need not search for it again.
+  struct Stored {
+    std::string text;
+    std::size_t key_size = 0;
+    Entry Split() const;
+  };
+
+ public:
   // Iterates the entries in the order they were appended.
   class Iterator {
    public:
@@ -25,7 +35,7 @@ class EntryList {
     using difference_type = std::ptrdiff_t;
 
     Iterator() = default;
-    explicit Iterator(std::vector<std::string>::const_iterator at) : at_(at) {}
+    explicit Iterator(std::vector<Stored>::const_iterator at) : at_(at) {}
     Entry operator*() const;
     Iterator& operator++() {
       ++at_;
@@ -39,7 +49,7 @@ class EntryList {
     bool operator==(const Iterator& other) const = default;
 
    private:
-    std::vector<std::string>::const_iterator at_;
+    std::vector<Stored>::const_iterator at_;
   };
 
   // Stores key + "=" + value after the last entry. Keys are expected not to
@@ -54,13 +64,16 @@ class EntryList {
   bool Empty() const { return entries_.empty(); }
   Entry At(std::size_t index) const;
   // The stored text, key "=" value.
-  const std::string& Text(std::size_t index) const { return entries_.at(index); }
+  const std::string& Text(std::size_t index) const { return entries_.at(index).text; }
 
   Iterator begin() const { return Iterator(entries_.begin()); }
   Iterator end() const { return Iterator(entries_.end()); }
 
  private:
-  std::vector<std::string> entries_;
+  // The first entry whose key equals `key`; Size() when none does.
+  std::size_t IndexOf(std::string_view key) const;
+
+  std::vector<Stored> entries_;
 };
 
 }  // namespace corvane

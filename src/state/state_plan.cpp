@@ -63,15 +63,17 @@ const TRecordType* SetRecordLayout(const TRecordCatalog& catalog, const StateBlo
 std::vector<SkippedField> MissingFields(const std::string& root, const StateDocument& document) {
   const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(root);
   std::vector<SkippedField> missing;
-  // The lowered paths of each layout met, as FindLeaf compares them.
-  std::map<const TRecordType*, std::unordered_set<std::string>> paths;
+  // The paths of each layout met, compared without regard to case as
+  // FindLeaf compares them.
+  using Paths = std::unordered_set<std::string, IgnoreAsciiCaseHash, IgnoreAsciiCaseEqual>;
+  std::map<const TRecordType*, Paths> paths;
   for (const StateBlock& block : document.blocks) {
     std::string file;
     const TRecordType* type = SetRecordLayout(*catalog, block, file);
     if (type == nullptr) continue;
     auto [known, made] = paths.try_emplace(type);
     if (made) {
-      for (const TLeaf& leaf : type->Leaves) known->second.insert(AsciiLower(leaf.Path));
+      for (const TLeaf& leaf : type->Leaves) known->second.insert(leaf.Path);
     }
     std::string section;
     const std::vector<std::string_view> lines = block.Lines();
@@ -80,7 +82,7 @@ std::vector<SkippedField> MissingFields(const std::string& root, const StateDocu
       if (line.kind == RequestLine::Kind::kSection) section = line.name;
       const bool named = line.kind == RequestLine::Kind::kEntry && !line.name.empty() &&
                          (section == "match" || section == "fields");
-      if (named && !known->second.contains(AsciiLower(line.name))) {
+      if (named && !known->second.contains(std::string_view(line.name))) {
         missing.push_back({block.line + 1 + k, file, line.name});
       }
     }
