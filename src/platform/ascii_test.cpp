@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 namespace corvane {
@@ -23,6 +25,19 @@ TEST(TrimBlanksAndControls, TakesBytesUpToTheBlankFromBothEndsOnly) {
   };
   for (const auto& [text, trimmed] : cases) {
     EXPECT_EQ(std::string(TrimBlanksAndControls(text)), trimmed) << DisplayText(text);
+  }
+}
+
+// A set keyed without regard to case finds a name as written, in any ASCII
+// case, and nothing that differs in another byte: "\xC9" is not "\xE9".
+TEST(IgnoreAsciiCaseSet, FindsANameInAnyAsciiCaseOnly) {
+  const std::unordered_set<std::string, IgnoreAsciiCaseHash, IgnoreAsciiCaseEqual> names = {
+      "MaxMsgs", "Node[2].Address", "Caf\xC9"};
+  for (const std::string_view name : {"maxmsgs", "MAXMSGS", "node[2].address", "Caf\xC9"}) {
+    EXPECT_TRUE(names.contains(name)) << name;
+  }
+  for (const std::string_view name : {"MaxMsg", "MaxMsgs ", "Node[3].Address", "Caf\xE9"}) {
+    EXPECT_FALSE(names.contains(name)) << name;
   }
 }
 
