@@ -6,6 +6,7 @@
 #include "hash/sha256.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
+#include "write/backup_set_names.h"
 #include "write/commit_steps.h"
 #include "write/target_rules.h"
 #include "write/transaction_record.h"
@@ -205,7 +206,8 @@ Recovery RecoverTransaction(const std::string& root, bool apply,
     }
     if (judged.state == RecoveredState::kToPutBack && apply) {
       const Bytes copy = disk.ReadWholeFile(prefix + file.backup, kDatReadLimit);
-      const Bytes sidecar = disk.ReadWholeFile(prefix + file.backup + ".sha256", kDatReadLimit);
+      const Bytes sidecar =
+          disk.ReadWholeFile(DigestSidecarOf(prefix + file.backup), kDatReadLimit);
       const std::string sidecar_text(sidecar.begin(), sidecar.end());
       if (Sha256Hex(copy) != file.old_digest || sidecar_text.substr(0, 64) != file.old_digest) {
         throw ToolError("Backup checksum verification failed.");
