@@ -3,14 +3,19 @@
 // fault only meets the clean-up, every file new), never a mix; a replacement
 // that fails puts back the files already replaced; an open transaction
 // refuses the next apply until `recover` has put its files back; a file that
-// holds neither the old nor the new bytes is reported and never touched.
+// holds neither the old nor the new bytes is reported and never touched; an
+// absent file is placed from its backup copy; a copy is proven as `restore`
+// proves it, and a tampered one is refused before anything is written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "backups/backups_tool.h"
+#include "hash/sha256.h"
 #include "platform/path_text.h"
 #include "support/fault_disk.h"
 #include "support/state_root.h"
@@ -265,6 +270,157 @@ TEST(StateApply, RecoverNeverTouchesAFileThatHoldsNeitherSide) {
   EXPECT_EQ(state.Install().ReadFile("velkor.dat"), old_files[0]);
   EXPECT_EQ(state.Install().ReadFile("data/mbases.dat"), other);
   EXPECT_EQ(state.Install().ReadFile("data/security.dat"), old_files[2]);
+}
+
+// An open transaction whose files all hold the new bytes: the apply ran to
+// its end, but the record's removal failed.
+void LeaveOpenTransaction(const StateRoot& state) {
+  FaultDisk disk;
+  disk.Fail(DiskCall::kRemoveFile, 1);
+  const CommandResult failed = RunState({state.Root(), state.Document(kThreeFiles), "--apply"},
+                                        testing::EnvironmentWith(disk));
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_NE(failed.err.find("The transaction was applied, but its record "), std::string::npos);
+  ASSERT_TRUE(RecordExists(state));
+}
+
+// The copy of the backup set the open transaction made of `file`.
+std::string BackupCopyOf(const StateRoot& state, const std::string& stem) {
+  for (const auto& entry : std::filesystem::directory_iterator(state.Install().PathOf("backups"))) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("corvane-" + stem + "-") && name.ends_with(".dat")) {
+      return entry.path().string();
+    }
+  }
+  ADD_FAILURE() << "no backup set of " << stem;
+  return "";
+}
+
+// A file of the transaction that is absent (under wine a replacement killed
+// inside ReplaceFileW leaves it so) is placed from its proven backup copy;
+// velkor.dat among them too, although the other files' record sizes are
+// then read without a configuration.
+TEST(StateApply, RecoverPlacesAnAbsentFileFromItsBackupCopy) {
+  const std::vector<std::vector<std::size_t>> cases = {{1}, {0}, {0, 2}};
+  for (const std::vector<std::size_t>& absent : cases) {
+    SCOPED_TRACE("absent: " + kChanged[absent.front()] + (absent.size() > 1 ? " and more" : ""));
+    StateRoot state;
+    const std::vector<Bytes> old_files = FilesOf(state);
+    LeaveOpenTransaction(state);
+    for (std::size_t i : absent) std::filesystem::remove(state.Install().PathOf(kChanged[i]));
+    std::vector<std::string> planned;
+    std::vector<std::string> applied;
+    for (std::size_t i = 0; i < kChanged.size(); ++i) {
+      const bool gone = std::find(absent.begin(), absent.end(), i) != absent.end();
+      const std::string n = std::to_string(i + 1);
+      const std::string path =
+          i == 0 ? kChanged[0] : Below("data", kChanged[i].substr(std::string("data/").size()));
+      planned.push_back((gone ? "Absent." : "Restore.") + n + "=" + path);
+      applied.push_back((gone ? "Placed." : "Restored.") + n + "=" + path);
+    }
+    planned.push_back("RequiresStopped=true");
+
+    const testing::Tree before = testing::SnapshotTree(state.Root());
+    const CommandResult plan = RunState({"recover", state.Root()});
+    EXPECT_EQ(plan.status, 0) << plan.err;
+    const std::vector<std::string> plan_lines = testing::SplitLines(plan.out);
+    ASSERT_EQ(plan_lines.size(), 6u) << plan.out;
+    EXPECT_EQ(std::vector<std::string>(plan_lines.begin() + 2, plan_lines.end()), planned);
+    testing::ExpectSameTree(before, testing::SnapshotTree(state.Root()));
+
+    const CommandResult recovered = RunState({"recover", state.Root(), "--apply"});
+    EXPECT_EQ(recovered.status, 0) << recovered.err;
+    const std::vector<std::string> lines = testing::SplitLines(recovered.out);
+    ASSERT_EQ(lines.size(), 5u) << recovered.out;
+    EXPECT_EQ(lines[0], "Action=Applied");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()), applied);
+    EXPECT_EQ(FilesOf(state), old_files);
+    EXPECT_FALSE(RecordExists(state));
+    EXPECT_TRUE(TemporaryFiles(state).empty());
+    EXPECT_EQ(RunState({state.Root(), state.Document(kThreeFiles), "--apply"}).status, 0);
+  }
+}
+
+// A backup copy that is not what the commit wrote is refused by recover,
+// plan and apply alike, before anything is written: with the message
+// `restore` gives for the same set where the restore check refuses it, and
+// with recover's own where only the record tells (a copy made consistent
+// with its digest sidecar, a record naming the sound set of another file).
+TEST(StateApply, RecoverRefusesATamperedBackupCopyAsRestoreDoes) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& copy)> tamper;
+    const char* message;
+    bool restore_refuses;  // restore gives the same message
+  };
+  const auto flip_copy = [](const std::string& copy) {
+    Bytes bytes = testing::ReadFileBytesForTest(copy);
+    bytes[bytes.size() / 2] ^= 0x20;
+    testing::WriteFileBytes(copy, bytes);
+  };
+  const auto write_digest_sidecar = [](const std::string& copy) {
+    testing::WriteFileText(copy + ".sha256", Sha256Hex(testing::ReadFileBytesForTest(copy)) + "  " +
+                                                 platform::FileNameOf(copy) + "\r\n");
+  };
+  const std::vector<Case> cases = {
+      {"a byte of the copy", flip_copy, "Backup checksum verification failed.", true},
+      {"the digest sidecar cut short",
+       [](const std::string& copy) {
+         std::string text = testing::ReadFileTextForTest(copy + ".sha256");
+         testing::WriteFileText(copy + ".sha256", text.substr(0, text.size() - 2));
+       },
+       "Backup set is incomplete.", true},
+      {"the copy and its digest sidecar",
+       [&](const std::string& copy) {
+         flip_copy(copy);
+         write_digest_sidecar(copy);
+       },
+       "Backup checksum verification failed.", false},
+      {"the copy cut to no whole records",
+       [&](const std::string& copy) {
+         Bytes bytes = testing::ReadFileBytesForTest(copy);
+         bytes.pop_back();
+         testing::WriteFileBytes(copy, bytes);
+         write_digest_sidecar(copy);
+       },
+       "Unknown backup layout.", true},
+      {"a target sidecar that climbs",
+       [](const std::string& copy) {
+         testing::WriteFileText(copy + ".target", Below("..", "mbases.dat") + "\r\n");
+       },
+       "Invalid relative backup target.", true},
+      {"a record naming the backup set of another file",
+       [](const std::string& copy) {
+         const std::filesystem::path root = std::filesystem::path(copy).parent_path().parent_path();
+         const std::string record = (root / kTransactionRecordName).string();
+         std::string text = testing::ReadFileTextForTest(record);
+         const std::size_t at = text.find("-mbases-");
+         text.replace(at, 8, "-security-");
+         testing::WriteFileText(record, text);
+       },
+       "Backup target does not match the transaction record.", false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    StateRoot state;
+    LeaveOpenTransaction(state);
+    const std::string copy = BackupCopyOf(state, "mbases");
+    test.tamper(copy);
+    if (test.restore_refuses) {
+      const CommandResult restore = testing::RunInProcess({"restore", state.Root(), copy});
+      EXPECT_EQ(restore.err, "corvane: " + std::string(test.message) + "\r\n");
+    }
+    const testing::Tree before = testing::SnapshotTree(state.Root());
+    for (const bool apply : {false, true}) {
+      Arguments args{"recover", state.Root()};
+      if (apply) args.push_back("--apply");
+      const CommandResult refused = RunState(args);
+      EXPECT_EQ(refused.status, 2);
+      EXPECT_EQ(refused.out, "");
+      EXPECT_EQ(refused.err, StateErrorLine(test.message));
+      testing::ExpectSameTree(before, testing::SnapshotTree(state.Root()));
+    }
+  }
 }
 
 // Another writer holding the lock: refused before anything is written.

@@ -6,6 +6,7 @@
 #include "install/native_binary.h"
 #include "install/profiles.h"
 #include "install/root.h"
+#include "layout/load_catalog.h"
 #include "platform/ascii.h"
 #include "platform/tool_error.h"
 #include "state/state_document.h"
@@ -96,11 +97,24 @@ const char* RecoveredKey(RecoveredState state) {
       return "Restore";
     case RecoveredState::kPutBack:
       return "Restored";
+    case RecoveredState::kAbsent:
+      return "Absent";
+    case RecoveredState::kPlaced:
+      return "Placed";
     case RecoveredState::kAlreadyOld:
       return "Old";
     default:
       return "Untouched";
   }
+}
+
+// The record size records.112 declares for a catalogued file, for the proof
+// of its backup copy. The record of the transaction names each file, so the
+// data directory is not looked up: velkor.dat may be one of the files that a
+// cut replacement left absent.
+std::int32_t CatalogRecordSize(const std::string& root, const std::string& file_name) {
+  const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(root);
+  return RecordTypeOf(*catalog, RequireDataFile(file_name), TypeLeaves::kAsDeclared).Size;
 }
 
 void RunRecover(const Arguments& args, Output& out, const CommitEnvironment& environment) {
@@ -109,7 +123,8 @@ void RunRecover(const Arguments& args, Output& out, const CommitEnvironment& env
   const std::string root = ResolveRoot(args[1]);
   const ProfileIndex index = DetectProfile(root);
   QualifyNativeBinary(root, Profile(index).Name);
-  const Recovery recovery = RecoverTransaction(root, apply, environment);
+  const Recovery recovery =
+      RecoverTransaction(root, Profile(index), CatalogRecordSize, apply, environment);
   if (!recovery.open) {
     out.Line("Action=Unchanged");
     return;

@@ -232,19 +232,23 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
   return backup_path;
 }
 
-void CommitAbsentDat(const std::string& root, const std::string& target, const Bytes& new_bytes,
-                     std::int32_t record_size, const CommitEnvironment& environment,
-                     std::string* verified_digest) {
-  platform::Disk& disk = *environment.disk;
-  const std::string prefix = platform::JoinPath(root, "");  // R
+std::string CheckAbsentCommitTarget(const std::string& root, const std::string& target,
+                                    const Bytes& new_bytes, std::int32_t record_size,
+                                    const CommitEnvironment& environment) {
   if (record_size > 0) CheckRecordBound(new_bytes.size(), record_size);
   const std::string working = CommitTargetOf(target, environment);
-  CheckUntouchedTarget(root, working, new_bytes.size(), new_bytes.size(), record_size, disk, true);
+  CheckUntouchedTarget(root, working, new_bytes.size(), new_bytes.size(), record_size,
+                       *environment.disk, true);
+  return working;
+}
+
+void PlaceAndVerify(const std::string& root, const std::string& working, const Bytes& new_bytes,
+                    const CommitEnvironment& environment, std::string* verified_digest) {
+  platform::Disk& disk = *environment.disk;
+  const std::string prefix = platform::JoinPath(root, "");  // R
   const auto require_absent = [&](const char* refusal) {
     if (disk.PathExists(working)) throw ToolError(refusal);
   };
-
-  const std::unique_ptr<platform::DiskHandle> lock = TakeWriterLock(disk, prefix);
   TemporaryFile temporary(disk);
   environment.require_offline(root);
   require_absent("DAT changed after inspection; write refused.");
@@ -257,6 +261,16 @@ void CommitAbsentDat(const std::string& root, const std::string& target, const B
   }
   temporary.Forget();
   VerifyWritten(disk, working, new_bytes, "Post-write verification failed.", verified_digest);
+}
+
+void CommitAbsentDat(const std::string& root, const std::string& target, const Bytes& new_bytes,
+                     std::int32_t record_size, const CommitEnvironment& environment,
+                     std::string* verified_digest) {
+  const std::string working =
+      CheckAbsentCommitTarget(root, target, new_bytes, record_size, environment);
+  const std::unique_ptr<platform::DiskHandle> lock =
+      TakeWriterLock(*environment.disk, platform::JoinPath(root, ""));
+  PlaceAndVerify(root, working, new_bytes, environment, verified_digest);
 }
 
 std::string WriteDat(std::string& backup_path, const std::string& root, const std::string& target,

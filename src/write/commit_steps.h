@@ -80,6 +80,21 @@ void ReproveTarget(platform::Disk& disk, const GuardedTarget& target);
 std::string ReplaceAndVerify(platform::Disk& disk, const std::string& working,
                              TemporaryFile& temporary, const Bytes& new_bytes);
 
+// CommitAbsentDat in two parts, so that a caller that holds the writer lock
+// already (corvane-state recover) places a file the same way. First the
+// checks that touch nothing: the record bound (with a record size), steps 1
+// to 6 and the target absent; returns the working target.
+std::string CheckAbsentCommitTarget(const std::string& root, const std::string& target,
+                                    const Bytes& new_bytes, std::int32_t record_size,
+                                    const CommitEnvironment& environment);
+
+// Then, under the writer lock: RequireOffline, the target still absent, the
+// temporary file, RequireOffline again, the target still absent, the
+// placement that never replaces a file and its verification, with
+// CommitAbsentDat's messages.
+void PlaceAndVerify(const std::string& root, const std::string& working, const Bytes& new_bytes,
+                    const CommitEnvironment& environment, std::string* verified_digest = nullptr);
+
 // The digest of the file now at `path` when it holds exactly `expected`;
 // nullopt when it holds other bytes or cannot be read whole (HashFile's
 // bound applies).

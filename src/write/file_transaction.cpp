@@ -100,6 +100,54 @@ std::optional<std::string> RollBack(platform::Disk& disk, const std::string& pre
   return std::nullopt;
 }
 
+// A file of an open transaction as recover finds it, and what puts it back.
+struct FileToRecover {
+  RecoveredState state = RecoveredState::kNeither;
+  std::string working;           // R + its path in the record
+  std::optional<Bytes> current;  // what it holds now; nullopt when absent
+  Bytes copy;                    // its proven backup copy, once proven
+  std::size_t index = 0;         // its place in the recovery's files
+};
+
+FileToRecover JudgeRecordedFile(platform::Disk& disk, const std::string& prefix,
+                                const TransactionFile& file) {
+  FileToRecover judged{RecoveredState::kAbsent, prefix + file.path, std::nullopt, {}, 0};
+  if (!disk.PathExists(judged.working)) return judged;
+  judged.current = disk.ReadWholeFile(judged.working, kDatReadLimit);
+  const std::string digest = Sha256Hex(*judged.current);
+  judged.state = digest == file.old_digest   ? RecoveredState::kAlreadyOld
+                 : digest == file.new_digest ? RecoveredState::kToPutBack
+                                             : RecoveredState::kNeither;
+  return judged;
+}
+
+// The copy of `file`'s backup set proven as `restore` proves a set (so a
+// copy restore refuses is refused with its message), then held to the
+// record: its set names this file, its bytes are the old ones.
+// The configuration image that restore takes as the current bytes of a set
+// without a target sidecar is not needed: the file was judged by its own
+// bytes. The target rules of the commit that will write it are checked
+// here too, before anything is written.
+void ProveRecordedCopy(const std::string& root, const std::string& prefix,
+                       const DataProfile& profile, const TransactionFile& file,
+                       const RecordSizeLookup& record_size_of, const CommitEnvironment& environment,
+                       FileToRecover& judged) {
+  ProvenBackup proven = ProveBackup(root, prefix + file.backup);
+  const std::string digest = proven.digest;
+  DatWrite write = PlanProvenRestore(root, profile, Bytes{}, std::move(proven), record_size_of);
+  if (write.target != judged.working) {
+    throw ToolError("Backup target does not match the transaction record.");
+  }
+  if (digest != file.old_digest) throw ToolError("Backup checksum verification failed.");
+  if (judged.current) {
+    CheckCommitTarget(root, judged.working, *judged.current, write.updated, write.record_size,
+                      environment);
+  } else {
+    CheckAbsentCommitTarget(root, judged.working, write.updated, write.record_size, environment);
+  }
+  judged.copy = std::move(write.updated);
+}
+
 std::string Relative(const std::string& prefix, const std::string& path) {
   return path.substr(prefix.size());
 }
@@ -179,7 +227,8 @@ CommittedTransaction CommitFiles(const std::string& root,
   return result;
 }
 
-Recovery RecoverTransaction(const std::string& root, bool apply,
+Recovery RecoverTransaction(const std::string& root, const DataProfile& profile,
+                            const RecordSizeLookup& record_size_of, bool apply,
                             const CommitEnvironment& environment) {
   platform::Disk& disk = *environment.disk;
   const std::string prefix = platform::JoinPath(root, "");
@@ -194,31 +243,30 @@ Recovery RecoverTransaction(const std::string& root, bool apply,
   recovery.id = record->id;
   if (apply) environment.require_offline(root);
 
+  // Every file judged and every copy it needs proven before anything is written.
+  std::vector<FileToRecover> pending;
   for (const TransactionFile& file : record->files) {
-    RecoveredFile judged{file.path, RecoveredState::kNeither};
-    const std::string working = prefix + file.path;
-    const Bytes current = disk.ReadWholeFile(working, kDatReadLimit);
-    const std::string digest = Sha256Hex(current);
-    if (digest == file.old_digest) {
-      judged.state = RecoveredState::kAlreadyOld;
-    } else if (digest == file.new_digest) {
-      judged.state = RecoveredState::kToPutBack;
+    FileToRecover judged = JudgeRecordedFile(disk, prefix, file);
+    recovery.files.push_back({file.path, judged.state});
+    if (judged.state == RecoveredState::kToPutBack || judged.state == RecoveredState::kAbsent) {
+      ProveRecordedCopy(root, prefix, profile, file, record_size_of, environment, judged);
+      judged.index = recovery.files.size() - 1;
+      pending.push_back(std::move(judged));
     }
-    if (judged.state == RecoveredState::kToPutBack && apply) {
-      const Bytes copy = disk.ReadWholeFile(prefix + file.backup, kDatReadLimit);
-      const Bytes sidecar =
-          disk.ReadWholeFile(DigestSidecarOf(prefix + file.backup), kDatReadLimit);
-      const std::string sidecar_text(sidecar.begin(), sidecar.end());
-      if (Sha256Hex(copy) != file.old_digest || sidecar_text.substr(0, 64) != file.old_digest) {
-        throw ToolError("Backup checksum verification failed.");
-      }
-      CheckCommitTarget(root, working, current, copy, 1, environment);
-      PutBack(disk, prefix, working, current, copy, environment);
-      judged.state = RecoveredState::kPutBack;
-    }
-    recovery.files.push_back(judged);
   }
-  if (apply && !disk.RemoveFile(TransactionRecordPath(prefix))) {
+  if (!apply) return recovery;
+
+  for (FileToRecover& file : pending) {
+    RecoveredState& state = recovery.files[file.index].state;
+    if (file.current) {
+      PutBack(disk, prefix, file.working, *file.current, file.copy, environment);
+      state = RecoveredState::kPutBack;
+    } else {
+      PlaceAndVerify(root, file.working, file.copy, environment);
+      state = RecoveredState::kPlaced;
+    }
+  }
+  if (!disk.RemoveFile(TransactionRecordPath(prefix))) {
     throw ToolError("The files were put back, but the record " + TransactionRecordPath(prefix) +
                     " could not be removed.");
   }

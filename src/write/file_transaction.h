@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "install/profiles.h"
 #include "platform/bytes.h"
 #include "write/commit.h"
+#include "write/restore_plan.h"
 
 namespace corvane {
 
@@ -69,14 +71,29 @@ CommittedTransaction CommitFiles(const std::string& root,
 // =========================================
 //
 // RecoverTransaction reads the record at the root and judges each file by
-// its digest now: holding the new bytes, it is to be put back from its
-// backup copy (proven against its .sha256 sidecar and the record's old
-// digest); holding the old bytes, it is already back; holding other bytes,
-// it is reported and never touched. With `apply`, under the writer lock and
-// after RequireOffline, each file to be put back is replaced with its backup
-// copy through the commit's steps, and the record is removed.
+// what it holds now: the new bytes, it is to be put back from its backup
+// copy; nothing at all (a replacement cut short may take the file with it:
+// under wine a kill inside ReplaceFileW leaves the target moved aside), it
+// is to be placed from its backup copy; the old bytes, it is already back;
+// other bytes, it is reported and never touched.
+//
+// Every copy to be used is proven first, before anything is written, by the
+// restore check itself (restore_plan.h: PlanRestore, steps 1 to 8, with
+// `record_size_of` for the catalogued files), so that recover accepts a copy
+// exactly when `restore` would, with restore's messages; then the copy must
+// be the record's old bytes ("Backup checksum verification failed.") and its
+// set must name the record's file ("Backup target does not match the
+// transaction record."). A refusal there writes nothing and leaves the record.
+//
+// With `apply`, under the writer lock and after RequireOffline, each file to
+// be put back is replaced with its copy through the commit's steps (a fresh
+// guard, the proof of the bytes just judged, the temporary file, the
+// re-proof, the replacement and its verification), each absent one placed
+// through CommitAbsentDat's steps (commit_steps.h: PlaceAndVerify), and the
+// record is removed. No backup set is made: what is replaced is the
+// transaction's new bytes, which its document gives again.
 
-enum class RecoveredState { kToPutBack, kPutBack, kAlreadyOld, kNeither };
+enum class RecoveredState { kToPutBack, kPutBack, kAbsent, kPlaced, kAlreadyOld, kNeither };
 
 struct RecoveredFile {
   std::string path;  // relative to the root
@@ -90,7 +107,8 @@ struct Recovery {
   std::vector<RecoveredFile> files;
 };
 
-Recovery RecoverTransaction(const std::string& root, bool apply,
+Recovery RecoverTransaction(const std::string& root, const DataProfile& profile,
+                            const RecordSizeLookup& record_size_of, bool apply,
                             const CommitEnvironment& environment = SystemCommitEnvironment());
 
 }  // namespace corvane
