@@ -32,7 +32,8 @@ namespace corvane {
 // The recovery prints Action=Unchanged when no transaction is open;
 // otherwise Action=Plan (Action=Applied with --apply), Transaction=ID, and
 // per file of the record, by its path relative to ROOT, one of Restore.N=
-// (holds the new bytes, to be put back), Restored.N= (put back), Old.N=
+// (holds the new bytes, to be put back), Restored.N= (put back), Absent.N=
+// (absent, to be placed from its backup copy), Placed.N= (placed), Old.N=
 // (holds the old bytes already) and Untouched.N= (holds neither: reported,
 // never touched).
 //
