@@ -13,6 +13,7 @@
 // (scripts/wine-run): the kills reach the wine process that runs it, and
 // the injected kills its own system calls (the file system changes that
 // wine's server makes for it are reached through the program's requests).
+// The corvane-state trials (state_trials.h) run against the same build.
 
 #include <iostream>
 #include <random>
@@ -137,19 +138,19 @@ int main(int argc, char** argv) {
   for (const EditCase& edit : edits) {
     workers.emplace_back([&tally, &settings, edit] { RunEditCampaign(edit, settings, tally); });
   }
+  workers.emplace_back([&tally, &settings] {
+    RunStateCrashTrials(settings.target, settings.strace, settings.exhaustive, settings.spread,
+                        settings.random, settings.seed, tally);
+  });
   // The prune trials run the native programs only: they read the backup
   // directory with this machine's paths.
   if (wine) {
-    tally.Say("prune and corvane-state trials run against the native build only; skipped here");
+    tally.Say("prune trials run against the native build only; skipped here");
   } else {
     const std::string corvane = options.Text("programs") + "/corvane";
     workers.emplace_back([&tally, &settings, corvane] {
       RunPruneCrashTrials(corvane, settings.strace, settings.exhaustive, settings.spread,
                           settings.random, settings.seed, tally);
-    });
-    workers.emplace_back([&tally, &settings, &options] {
-      RunStateCrashTrials(options.Text("programs"), settings.strace, settings.exhaustive,
-                          settings.spread, settings.random, settings.seed, tally);
     });
   }
   for (std::thread& worker : workers) worker.join();

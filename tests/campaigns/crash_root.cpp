@@ -24,19 +24,6 @@ bool IsPrefixOf(const std::string& part, const std::string& whole) {
   return whole.starts_with(part);
 }
 
-// Wine's ReplaceFileW reserves a name of the form rfNNNN.tmp in the
-// target's directory, moves the replaced file there, opens it to be deleted
-// on close, renames the replacement into its place and closes it. A kill in
-// between leaves the target absent, and the server then deletes the file set
-// aside as it closes the dead program's handles: the old bytes survive only
-// in the backup set, which is complete by then.
-bool IsWineAside(const std::string& relative, const std::string& target) {
-  const fs::path path(relative);
-  const std::string name = path.filename().string();
-  return path.parent_path() == fs::path(target).parent_path() && name.starts_with("rf") &&
-         name.ends_with(".tmp");
-}
-
 // The copy name a backup file belongs to: its own name without a sidecar suffix.
 std::string SetNameOf(std::string name) {
   for (const std::string sidecar : {".sha256", ".target"}) {
@@ -46,6 +33,26 @@ std::string SetNameOf(std::string name) {
 }
 
 }  // namespace
+
+ChildResult KillAfterDelay(const std::vector<std::string>& command, std::chrono::microseconds delay,
+                           Verdict& verdict, std::string& killed) {
+  ChildProcess child(command);
+  std::this_thread::sleep_for(delay);
+  killed.clear();
+  for (const std::string& member : child.LivingGroupMembers()) {
+    killed += (killed.empty() ? "" : " + ") + member;
+  }
+  child.Kill();
+  // Every process of the run must be gone by itself, before Finish would
+  // kill the group once more.
+  std::vector<std::string> alive = child.LivingGroupMembers();
+  for (int wait = 0; wait < 200 && !alive.empty(); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    alive = child.LivingGroupMembers();
+  }
+  for (const std::string& member : alive) verdict.Problem("survived its SIGKILL: " + member);
+  return child.Finish(std::chrono::seconds(60));
+}
 
 CrashRoot::CrashRoot(const EditCase& edit, const ProgramTarget& target, bool managed_event)
     : edit_(edit), target_(target) {
@@ -120,22 +127,8 @@ std::vector<std::string> CrashRoot::Command(const Arguments& args) const {
 ChildResult CrashRoot::RunKilled(const KillPlan& plan, const Arguments& args, std::string& site,
                                  Verdict& verdict, Tally& tally) {
   if (plan.point.name.empty()) {
-    ChildProcess child(Command(args));
-    std::this_thread::sleep_for(plan.delay);
     std::string killed;
-    for (const std::string& member : child.LivingGroupMembers()) {
-      killed += (killed.empty() ? "" : " + ") + member;
-    }
-    child.Kill();
-    // Every process of the run must be gone by itself, before Finish would
-    // kill the group once more.
-    std::vector<std::string> alive = child.LivingGroupMembers();
-    for (int wait = 0; wait < 200 && !alive.empty(); ++wait) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      alive = child.LivingGroupMembers();
-    }
-    for (const std::string& member : alive) verdict.Problem("survived its SIGKILL: " + member);
-    ChildResult result = child.Finish(std::chrono::seconds(60));
+    ChildResult result = KillAfterDelay(Command(args), plan.delay, verdict, killed);
     site = result.exited ? "none: ran to its end before the kill" : "a random moment";
     if (!result.exited) tally.Count(edit_.name + " processes killed", killed);
     return result;

@@ -26,6 +26,13 @@ struct KillPlan {
   std::chrono::microseconds delay{0};
 };
 
+// Starts `command`, kills its process group after `delay` with SIGKILL and
+// requires every process of the group to be gone by itself right after (a
+// survivor is a problem in `verdict`). `killed` receives the command names
+// of the group's processes alive just before the kill, " + "-joined.
+ChildResult KillAfterDelay(const std::vector<std::string>& command, std::chrono::microseconds delay,
+                           Verdict& verdict, std::string& killed);
+
 // One installation that crash trials run against, again and again, with the
 // history of every state its target has held.
 class CrashRoot {

@@ -1,6 +1,7 @@
 #include "program_target.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace corvane::campaigns {
 
@@ -86,6 +87,13 @@ std::vector<std::string> ProgramTarget::Command(const std::string& program,
 
 std::string ProgramTarget::Path(const std::string& program) const {
   return directory_ + "/" + program + (windows_ ? ".exe" : "");
+}
+
+bool IsWineAside(const std::string& relative, const std::string& target) {
+  const std::filesystem::path path(relative);
+  const std::string name = path.filename().string();
+  return path.parent_path() == std::filesystem::path(target).parent_path() &&
+         name.starts_with("rf") && name.ends_with(".tmp");
 }
 
 }  // namespace corvane::campaigns

@@ -71,4 +71,14 @@ class ProgramTarget {
   bool windows_ = false;
 };
 
+// Whether `relative` (a path below ROOT, "/"-separated) is a file that
+// wine's ReplaceFileW set aside while replacing `target`: it reserves a name
+// of the form rfNNNN.tmp in the target's directory, moves the replaced file
+// there, opens it to be deleted on close, renames the replacement into its
+// place and closes it. A kill in between leaves the target absent, and the
+// server then deletes the file set aside as it closes the dead program's
+// handles, unless it had not got that far: the old bytes then survive in
+// the backup set alone, or in that file as well.
+bool IsWineAside(const std::string& relative, const std::string& target);
+
 }  // namespace corvane::campaigns

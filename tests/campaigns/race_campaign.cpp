@@ -158,16 +158,12 @@ int main(int argc, char** argv) {
                          static_cast<std::uint64_t>(options.Number("seed")), tally);
     });
   }
-  // The corvane-state rounds read the installation with this machine's
-  // paths: the native build only.
-  if (wine) {
-    tally.Say("corvane-state rounds run against the native build only; skipped here");
-  } else {
-    workers.emplace_back([&] {
-      RunStateRaceRounds(options.Text("programs"), options.Number("rounds"),
-                         static_cast<std::uint64_t>(options.Number("seed")), tally);
-    });
-  }
+  // The corvane-state rounds, against the same build. (Not a POSIX against
+  // a Windows one: velkor.dat's DataPath is written for one build.)
+  workers.emplace_back([&] {
+    RunStateRaceRounds(target, options.Number("rounds"),
+                       static_cast<std::uint64_t>(options.Number("seed")), tally);
+  });
   for (std::thread& worker : workers) worker.join();
   return tally.Finish();
 }

@@ -3,27 +3,39 @@
 #include <cstdint>
 #include <string>
 
+#include "program_target.h"
 #include "tally.h"
 
 namespace corvane::campaigns {
 
-// corvane-state in the campaigns, against the native build's programs.
+// corvane-state in the campaigns, against one build's programs (`target`:
+// the native ones, or the Windows ones under wine); each trial and round on a
+// fresh installation (state_root.h).
 //
-// The crash trials kill `corvane-state ROOT DOCUMENT --apply` of a document
-// that changes three files (velkor.dat, mbases.dat, security.dat) on entry
-// to each system call of its counting run (strace injection, when `strace`
-// is usable) and after random delays. After each kill: every file holds its
-// old or its new bytes; while the record of the open transaction exists,
-// `corvane-state recover ROOT --apply` runs to its end and leaves every file
-// old; without a record the files are all old or all new; every complete
-// backup set verifies in the inventory; and the next apply goes through.
-void RunStateCrashTrials(const std::string& programs, const std::string& strace, int exhaustive,
+// The crash trials (state_crash.cpp) kill `corvane-state ROOT DOCUMENT
+// --apply` of a document that changes three files (velkor.dat, mbases.dat,
+// security.dat) on entry to each system call of its counting run that the
+// plan of kill points selects (strace injection, when `strace` is usable)
+// and after random delays up to 1.2 times an undisturbed run. After each
+// kill: every file there holds its old or its new bytes, at once and once
+// wine has settled; a file is absent only under wine, only while the record
+// of the open transaction exists and a complete backup set holds its old
+// bytes (a kill inside wine's ReplaceFileW), and a file wine set aside holds
+// old or new bytes; every backup set written to its end names its file and
+// holds the old bytes; while the record exists, `corvane-state recover ROOT
+// --apply` runs to its end, names each file by what it held, removes the
+// record and leaves every file old; without a record the files are all old
+// or all new; then the inventory verifies every complete set and reports no
+// open transaction, and the next apply goes through and gives the new bytes.
+void RunStateCrashTrials(const ProgramTarget& target, const std::string& strace, int exhaustive,
                          int spread, int random, std::uint64_t seed, Tally& tally);
 
-// The race rounds: two applies of documents that change the same three
-// files to different values, at once. Each ends applied, or refused with the
-// writer-lock message or because the other changed a file it had read; the
-// files end all old, all as the one, or all as the other: never a mix.
-void RunStateRaceRounds(const std::string& programs, int rounds, std::uint64_t seed, Tally& tally);
+// The race rounds (state_race.cpp): two applies of documents that change the
+// same three files to different values, the second started 0 to one typical
+// run after the first. Each ends applied, or refused with the writer-lock
+// message or because the other changed a file it had read; the files end all
+// old, all as the one, or all as the other: never a mix, and no record of a
+// transaction outlives them.
+void RunStateRaceRounds(const ProgramTarget& target, int rounds, std::uint64_t seed, Tally& tally);
 
 }  // namespace corvane::campaigns

@@ -120,6 +120,7 @@ std::string ClassifyPath(const std::string& path, const std::string& root,
   const std::string relative = path.substr(root.size() + 1);
   if (relative == target) return "target";
   if (relative == ".corvane.lock") return "writer lock";
+  if (relative == ".corvane-state.transaction") return "transaction record";
   if (relative.starts_with(".corvane-") && relative.ends_with(".new")) return "temporary file";
   if (relative == "backups") return "backups directory";
   if (relative.starts_with("backups/")) {
@@ -127,9 +128,16 @@ std::string ClassifyPath(const std::string& path, const std::string& root,
     if (relative.ends_with(".target")) return "backup target sidecar";
     return "backup copy";
   }
-  static const std::set<std::string> installation_files = {
-      "velkor.dat", "velkor.exe",       "docs/records.112", "data",
-      "docs",       "data/servers.dat", "data/event.dat",   "data/archive.dat"};
+  static const std::set<std::string> installation_files = {"velkor.dat",
+                                                           "velkor.exe",
+                                                           "docs/records.112",
+                                                           "data",
+                                                           "docs",
+                                                           "data/servers.dat",
+                                                           "data/event.dat",
+                                                           "data/archive.dat",
+                                                           "data/mbases.dat",
+                                                           "data/security.dat"};
   if (installation_files.contains(relative)) return relative;
   return "other path below the root";
 }
@@ -180,6 +188,26 @@ std::vector<InjectionPoint> PlanInjectionPoints(const std::vector<TracedCall>& c
     }
   }
   return points;
+}
+
+std::vector<InjectionPoint> PlanPhasePoints(const std::vector<TracedCall>& calls,
+                                            const std::string& root, const std::string& target,
+                                            const std::string& from, int count) {
+  std::size_t start = calls.size();
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const std::string kind = ClassifyPath(calls[i].path, root, target);
+    if (start == calls.size() && calls[i].name == "write" && calls[i].path == root + "/" + from) {
+      start = i;
+    }
+    if (!IsScanClass(kind) && kind != kServerRequest) end = i;
+  }
+  std::vector<InjectionPoint> phase;
+  for (std::size_t i = start; i <= end && i < calls.size(); ++i) {
+    const std::string kind = ClassifyPath(calls[i].path, root, target);
+    if (kind != "process table") phase.push_back({calls[i].name, calls[i].ordinal, kind});
+  }
+  return SpreadEvenly(phase, count);
 }
 
 std::vector<std::string> TracedCommand(const std::string& strace, const std::string& trace,

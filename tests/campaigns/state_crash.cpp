@@ -1,0 +1,316 @@
+// corvane-state in the crash campaign: a three-file apply killed on entry to
+// the system calls of its counting run and after random delays, on a fresh
+// installation each time, then recovered and applied again.
+
+#include <filesystem>
+#include <random>
+#include <set>
+
+#include "backup_sets.h"
+#include "crash_root.h"
+#include "output_lines.h"
+#include "state_root.h"
+#include "state_trials.h"
+#include "strace_points.h"
+#include "tree_snapshot.h"
+#include "write/transaction_record.h"
+
+namespace corvane::campaigns {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsPrefixOf(const Bytes& part, const Bytes& whole) {
+  return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
+}
+
+// The files as a clean apply finds and leaves them.
+struct StateSides {
+  StateFiles old_files;
+  StateFiles new_files;
+};
+
+void RequireOldOrNew(const StateFiles& files, const StateSides& sides, const std::string& when,
+                     Verdict& verdict) {
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    verdict.Require(!files[i] || files[i] == sides.old_files[i] || files[i] == sides.new_files[i],
+                    when + kStateFiles[i] + " holds neither its old nor its new bytes");
+  }
+}
+
+// Under wine the server carries out a killed program's last requests and
+// closes its handles after its death; once another wine program has run to
+// its end, it has. Counts what it changed meanwhile.
+void Settle(const StateCampaignRoot& root, Tally& tally) {
+  const TreeSnapshot at_death = SnapshotTree(root.Root());
+  root.Run(root.Help(), tally);
+  const std::vector<std::string> changes = TreeDifferences(at_death, SnapshotTree(root.Root()));
+  tally.Count("state apply: wine server after the kill",
+              changes.empty() ? "changed nothing" : "changed " + WithoutRunNames(changes.front()));
+}
+
+// Every set the apply wrote to its end names its file and holds that file's
+// old bytes; one cut while it was written holds a prefix of them.
+void CheckBackupSets(const StateCampaignRoot& root, const StateSides& sides, Verdict& verdict) {
+  for (const BackupSet& set : ListBackupSets(root.Root())) {
+    for (std::size_t i = 0; i < kStateFiles.size(); ++i) {
+      const std::string stem = fs::path(kStateFiles[i]).stem().string();
+      if (!set.name.starts_with("corvane-" + stem + "-")) continue;
+      if (!set.Complete()) {
+        verdict.Require(!set.copy || IsPrefixOf(*set.copy, *sides.old_files[i]),
+                        set.name + ": the partial copy is not a prefix of the old bytes");
+        continue;
+      }
+      for (const std::string& problem :
+           CheckBackupSet(set, stem, root.Target().Relative(kStateFiles[i]))) {
+        verdict.Problem(set.name + ": " + problem);
+      }
+      verdict.Require(set.copy == sides.old_files[i], set.name + " holds other than the old bytes");
+    }
+  }
+}
+
+bool HasCompleteSetOf(const StateCampaignRoot& root, const Bytes& bytes) {
+  for (const BackupSet& set : ListBackupSets(root.Root())) {
+    if (set.Complete() && *set.copy == bytes) return true;
+  }
+  return false;
+}
+
+// A temporary file the kill left holds a prefix of a file's new bytes.
+void CheckTemporaryFiles(const StateCampaignRoot& root, const StateSides& sides, bool killed,
+                         Verdict& verdict, Tally& tally) {
+  for (const auto& entry : fs::directory_iterator(root.Root())) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(".corvane-") || !name.ends_with(".new")) continue;
+    verdict.Require(killed, "a temporary file stayed after a run that was not killed: " + name);
+    const Bytes left = testing::ReadFileBytesForTest(entry.path().string());
+    bool prefix = false;
+    for (const std::optional<Bytes>& bytes : sides.new_files) prefix |= IsPrefixOf(left, *bytes);
+    verdict.Require(prefix, "the temporary file " + name + " holds other bytes than new ones");
+    tally.Count("state apply: debris", "temporary file");
+  }
+}
+
+// The files wine's ReplaceFileW set aside and left: each is empty (only its
+// name was reserved) or holds the old or the new bytes of a file of its
+// directory, never anything else. Returned, to be removed once recover has
+// put the files back, as an operator removes them.
+std::vector<fs::path> WineAsideFiles(const StateCampaignRoot& root, const StateSides& sides,
+                                     Verdict& verdict, Tally& tally) {
+  std::vector<fs::path> aside;
+  for (const auto& entry : fs::recursive_directory_iterator(root.Root())) {
+    const std::string relative = fs::relative(entry.path(), root.Root()).string();
+    bool whole = false;
+    bool matched = false;
+    for (std::size_t i = 0; i < kStateFiles.size(); ++i) {
+      if (!IsWineAside(relative, kStateFiles[i])) continue;
+      matched = true;
+      const Bytes bytes = testing::ReadFileBytesForTest(entry.path().string());
+      whole |= bytes.empty() || bytes == *sides.old_files[i] || bytes == *sides.new_files[i];
+    }
+    if (!matched) continue;
+    verdict.Require(root.Target().Windows(), "a file named as wine sets one aside: " + relative);
+    verdict.Require(whole, "wine's set-aside file " + relative + " holds neither side's bytes");
+    tally.Count("state apply: wine's ReplaceFileW", "killed inside it: rfNNNN.tmp left");
+    aside.push_back(entry.path());
+  }
+  return aside;
+}
+
+// recover ROOT --apply: every file back to its old bytes, each reported by
+// what it held (the files of a record cut short are a prefix of the three,
+// and the others are old).
+void Recover(const StateCampaignRoot& root, const StateFiles& files, const StateSides& sides,
+             Verdict& verdict, Tally& tally) {
+  const ChildResult recovered = root.Run(root.Recover(), tally);
+  verdict.Require(recovered.exited && recovered.status == 0 && recovered.err.empty() &&
+                      recovered.out.starts_with("Action=Applied\r\n"),
+                  "recover failed: " + DescribeEnd(recovered) + " " + recovered.err);
+  const std::vector<std::string> lines = SplitLines(recovered.out);
+  std::string keys;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string key = !files[i]                        ? "Placed"
+                            : files[i] == sides.new_files[i] ? "Restored"
+                                                             : "Old";
+    if (i + 2 >= lines.size()) {
+      verdict.Require(key == "Old", "recover did not name " + kStateFiles[i]);
+      continue;
+    }
+    const std::string line =
+        key + "." + std::to_string(i + 1) + "=" + root.Target().Relative(kStateFiles[i]);
+    verdict.Require(lines[i + 2] == line, "recover printed " + lines[i + 2] + " for " + line);
+    keys += (keys.empty() ? "" : " ") + key;
+  }
+  tally.Count("state recover", keys.empty() ? "a record cut short, no file named" : keys);
+  verdict.Require(!root.RecordExists(), "recover left the record");
+  verdict.Require(root.Files() == sides.old_files, "after recover a file is not old");
+}
+
+// The inventory once the files are settled: no open transaction, and every
+// backup set written to its end verifies as restore would judge it. (A set
+// cut before its target sidecar is listed as a velkor.dat set, which
+// restore refuses: that is a set the commit never finished.)
+void CheckInventory(const StateCampaignRoot& root, Verdict& verdict, Tally& tally) {
+  const ChildResult inventory = root.Run(root.Inventory(), tally);
+  verdict.Require(inventory.exited && inventory.status == 0 && inventory.err.empty() &&
+                      HasOnlyCrLfLines(inventory.out),
+                  "the inventory failed: " + DescribeEnd(inventory) + " " + inventory.err);
+  const std::vector<std::string> lines = SplitLines(inventory.out);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::size_t dot = lines[i].find(".Path=");
+    if (dot == std::string::npos) continue;
+    const std::string n = lines[i].substr(0, dot);
+    const BackupSet set = ReadBackupSet(root.Target().FromProgram(lines[i].substr(dot + 6)));
+    if (!set.Complete()) continue;
+    const std::string verified = ValueOf(lines, n + ".Verified");
+    verdict.Require(verified == "true",
+                    set.name + " does not verify: " + ValueOf(lines, n + ".Problem"));
+    tally.Count("state apply: complete sets in the inventory after recover", "verified");
+  }
+  verdict.Require(ValueOf(lines, "OpenTransaction").empty(),
+                  "the inventory reports an open transaction after recover");
+}
+
+// The checks after a killed apply (or one that ran to its end), then the
+// next apply; returns how long that undisturbed apply took.
+std::chrono::microseconds CheckAfterKill(const StateCampaignRoot& root, const std::string& document,
+                                         const StateSides& sides, bool killed, Verdict& verdict,
+                                         Tally& tally) {
+  const bool windows = root.Target().Windows();
+  RequireOldOrNew(root.Files(), sides, "right after the kill ", verdict);
+  if (windows && killed) Settle(root, tally);
+  const StateFiles files = root.Files();
+  RequireOldOrNew(files, sides, "", verdict);
+  const bool open = root.RecordExists();
+  bool absent = false;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (files[i]) continue;
+    absent = true;
+    // Never a loss: an absent file is only ever one the open transaction
+    // puts back from a complete set of its old bytes.
+    verdict.Require(windows && killed, kStateFiles[i] + " is absent after the run");
+    verdict.Require(open, kStateFiles[i] + " is absent and no transaction is open");
+    verdict.Require(HasCompleteSetOf(root, *sides.old_files[i]),
+                    kStateFiles[i] + " is absent without a complete backup set of its old bytes");
+    tally.Count("state apply: wine's ReplaceFileW",
+                "killed inside it: " + kStateFiles[i] + " absent, placed by recover");
+  }
+  const std::vector<fs::path> aside = WineAsideFiles(root, sides, verdict, tally);
+  CheckTemporaryFiles(root, sides, killed, verdict, tally);
+  CheckBackupSets(root, sides, verdict);
+  if (open) {
+    tally.Count("state apply left", absent ? "an open transaction, a file absent (recovered)"
+                                           : "an open transaction (recovered)");
+    Recover(root, files, sides, verdict, tally);
+  } else {
+    const bool old = files == sides.old_files;
+    tally.Count("state apply left", old ? "every file old" : "every file new");
+    verdict.Require(old || files == sides.new_files, "without a record the files are a mix");
+  }
+  for (const fs::path& path : aside) fs::remove(path);
+  CheckInventory(root, verdict, tally);
+  const auto start = std::chrono::steady_clock::now();
+  const ChildResult again = root.Run(root.Apply(document), tally);
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
+  verdict.Require(again.exited && again.status == 0 && again.err.empty(),
+                  "the next apply failed: " + DescribeEnd(again) + " " + again.err);
+  verdict.Require(root.Files() == sides.new_files, "the next apply did not give the new bytes");
+  return took;
+}
+
+// Whether a killed run ran at all, and, when it ended by itself, that it
+// applied: a run that wine did not start changed nothing.
+bool Killed(const StateCampaignRoot& root, const ChildResult& result, Verdict& verdict,
+            Tally& tally) {
+  if (root.Target().WineDidNotStart(result)) {
+    tally.Count("wine", "did not start the program (a killed apply): " +
+                            result.err.substr(0, result.err.find('\n')));
+    return true;
+  }
+  if (result.exited) {
+    verdict.Require(
+        result.status == 0 && result.out.starts_with("Action=Applied\r\n"),
+        "an apply that was not killed failed: " + DescribeEnd(result) + " " + result.err);
+  }
+  return !result.exited;
+}
+
+}  // namespace
+
+void RunStateCrashTrials(const ProgramTarget& target, const std::string& strace, int exhaustive,
+                         int spread, int random, std::uint64_t seed, Tally& tally) {
+  try {
+    StateCampaignRoot root(target);
+    const std::string document = root.Write("three.state", StateDocument("Crash Node", 750, 120));
+    const std::string trace = root.Write("trace.txt", "");
+    root.MakeFresh();
+    StateSides sides{root.Files(), {}};
+    const auto start = std::chrono::steady_clock::now();
+    const ChildResult clean = root.Run(root.Apply(document), tally);
+    auto typical = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    if (!clean.exited || clean.status != 0) {
+      throw std::runtime_error("the clean apply failed: " + clean.err);
+    }
+    sides.new_files = root.Files();
+
+    std::vector<InjectionPoint> points;
+    if (!strace.empty()) {
+      root.MakeFresh();
+      const ChildResult counting = root.Run(
+          TracedCommand(strace, trace, kTracedSystemCalls, "", root.Apply(document)), tally);
+      if (!counting.exited || counting.status != 0 || root.Files() != sides.new_files) {
+        throw std::runtime_error("the counting apply failed: " + counting.err);
+      }
+      const std::vector<TracedCall> calls = ParseTrace(testing::ReadFileTextForTest(trace));
+      points = PlanInjectionPoints(calls, root.Root(), "velkor.dat", exhaustive, spread);
+      // Dense from the record on: the re-proofs, the three replacements (under
+      // wine each a sequence of server requests) and the record's removal.
+      std::set<std::pair<std::string, int>> taken;
+      for (const InjectionPoint& point : points) taken.insert({point.name, point.ordinal});
+      for (const InjectionPoint& point : PlanPhasePoints(calls, root.Root(), "velkor.dat",
+                                                         kTransactionRecordName, 3 * exhaustive)) {
+        if (taken.insert({point.name, point.ordinal}).second) points.push_back(point);
+      }
+    }
+    for (const InjectionPoint& point : points) {
+      root.MakeFresh();
+      Verdict verdict;
+      const ChildResult result =
+          RunChildProcess(TracedCommand(strace, trace, point.name,
+                                        "inject=" + point.name +
+                                            ":signal=KILL:when=" + std::to_string(point.ordinal),
+                                        root.Apply(document)),
+                          std::chrono::seconds(60));
+      const bool killed = Killed(root, result, verdict, tally);
+      typical = (typical * 3 + CheckAfterKill(root, document, sides, killed, verdict, tally)) / 4;
+      tally.Record("state apply" + target.Label() + ", kill on entry to " + point.name + " #" +
+                       std::to_string(point.ordinal) + " (" + point.intended + ")",
+                   verdict);
+    }
+    std::mt19937_64 generator(seed + 25);
+    for (int i = 0; i < random; ++i) {
+      std::uniform_int_distribution<long long> pick(0, typical.count() * 6 / 5);
+      const std::chrono::microseconds delay(pick(generator));
+      root.MakeFresh();
+      Verdict verdict;
+      std::string members;
+      const ChildResult result = KillAfterDelay(root.Apply(document), delay, verdict, members);
+      const bool killed = Killed(root, result, verdict, tally);
+      if (!result.exited) tally.Count("state apply: processes killed", members);
+      typical = (typical * 3 + CheckAfterKill(root, document, sides, killed, verdict, tally)) / 4;
+      tally.Record(
+          "state apply" + target.Label() + ", kill after " + std::to_string(delay.count()) + " us",
+          verdict);
+    }
+  } catch (const std::exception& error) {
+    Verdict verdict;
+    verdict.Problem(std::string("the state trials could not go on: ") + error.what());
+    tally.Record("state apply", verdict);
+  }
+}
+
+}  // namespace corvane::campaigns
