@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "backup_sets.h"
 #include "crash_root.h"
@@ -238,79 +239,131 @@ bool Killed(const StateCampaignRoot& root, const ChildResult& result, Verdict& v
   return !result.exited;
 }
 
-}  // namespace
+// One line of trials on an installation of its own: its document, its
+// files before and after a clean apply (velkor.dat names the installation's
+// directory), and how long an undisturbed apply takes lately.
+struct StateWorker {
+  explicit StateWorker(const ProgramTarget& target) : root(target) {}
 
-void RunStateCrashTrials(const ProgramTarget& target, const std::string& strace, int exhaustive,
-                         int spread, int random, std::uint64_t seed, Tally& tally) {
-  try {
-    StateCampaignRoot root(target);
-    const std::string document = root.Write("three.state", StateDocument("Crash Node", 750, 120));
-    const std::string trace = root.Write("trace.txt", "");
+  // Makes the installation and runs the clean apply.
+  void Prepare(Tally& tally) {
+    document = root.Write("three.state", StateDocument("Crash Node", 750, 120));
+    trace = root.Write("trace.txt", "");
     root.MakeFresh();
-    StateSides sides{root.Files(), {}};
+    sides.old_files = root.Files();
     const auto start = std::chrono::steady_clock::now();
     const ChildResult clean = root.Run(root.Apply(document), tally);
-    auto typical = std::chrono::duration_cast<std::chrono::microseconds>(
+    typical = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - start);
     if (!clean.exited || clean.status != 0) {
       throw std::runtime_error("the clean apply failed: " + clean.err);
     }
     sides.new_files = root.Files();
-
-    std::vector<InjectionPoint> points;
-    if (!strace.empty()) {
-      root.MakeFresh();
-      const ChildResult counting = root.Run(
-          TracedCommand(strace, trace, kTracedSystemCalls, "", root.Apply(document)), tally);
-      if (!counting.exited || counting.status != 0 || root.Files() != sides.new_files) {
-        throw std::runtime_error("the counting apply failed: " + counting.err);
-      }
-      const std::vector<TracedCall> calls = ParseTrace(testing::ReadFileTextForTest(trace));
-      points = PlanInjectionPoints(calls, root.Root(), "velkor.dat", exhaustive, spread);
-      // Dense from the record on: the re-proofs, the three replacements (under
-      // wine each a sequence of server requests) and the record's removal.
-      std::set<std::pair<std::string, int>> taken;
-      for (const InjectionPoint& point : points) taken.insert({point.name, point.ordinal});
-      for (const InjectionPoint& point : PlanPhasePoints(calls, root.Root(), "velkor.dat",
-                                                         kTransactionRecordName, 3 * exhaustive)) {
-        if (taken.insert({point.name, point.ordinal}).second) points.push_back(point);
-      }
-    }
-    for (const InjectionPoint& point : points) {
-      root.MakeFresh();
-      Verdict verdict;
-      const ChildResult result =
-          RunChildProcess(TracedCommand(strace, trace, point.name,
-                                        "inject=" + point.name +
-                                            ":signal=KILL:when=" + std::to_string(point.ordinal),
-                                        root.Apply(document)),
-                          std::chrono::seconds(60));
-      const bool killed = Killed(root, result, verdict, tally);
-      typical = (typical * 3 + CheckAfterKill(root, document, sides, killed, verdict, tally)) / 4;
-      tally.Record("state apply" + target.Label() + ", kill on entry to " + point.name + " #" +
-                       std::to_string(point.ordinal) + " (" + point.intended + ")",
-                   verdict);
-    }
-    std::mt19937_64 generator(seed + 25);
-    for (int i = 0; i < random; ++i) {
-      std::uniform_int_distribution<long long> pick(0, typical.count() * 6 / 5);
-      const std::chrono::microseconds delay(pick(generator));
-      root.MakeFresh();
-      Verdict verdict;
-      std::string members;
-      const ChildResult result = KillAfterDelay(root.Apply(document), delay, verdict, members);
-      const bool killed = Killed(root, result, verdict, tally);
-      if (!result.exited) tally.Count("state apply: processes killed", members);
-      typical = (typical * 3 + CheckAfterKill(root, document, sides, killed, verdict, tally)) / 4;
-      tally.Record(
-          "state apply" + target.Label() + ", kill after " + std::to_string(delay.count()) + " us",
-          verdict);
-    }
-  } catch (const std::exception& error) {
-    Verdict verdict;
-    verdict.Problem(std::string("the state trials could not go on: ") + error.what());
-    tally.Record("state apply", verdict);
   }
+
+  // The kill points, from a counting run: those of the campaign's plan,
+  // and dense once the record is written and the second offline check has
+  // run (the re-proofs, the three replacements, under wine each a sequence
+  // of server requests, and the record's removal).
+  std::vector<InjectionPoint> PlanPoints(const std::string& strace, int exhaustive, int spread,
+                                         Tally& tally) {
+    root.MakeFresh();
+    const ChildResult counting =
+        root.Run(TracedCommand(strace, trace, kTracedSystemCalls, "", root.Apply(document)), tally);
+    if (!counting.exited || counting.status != 0 || root.Files() != sides.new_files) {
+      throw std::runtime_error("the counting apply failed: " + counting.err);
+    }
+    const std::vector<TracedCall> calls = ParseTrace(testing::ReadFileTextForTest(trace));
+    std::vector<InjectionPoint> points =
+        PlanInjectionPoints(calls, root.Root(), "velkor.dat", exhaustive, spread);
+    std::set<std::pair<std::string, int>> taken;
+    for (const InjectionPoint& point : points) taken.insert({point.name, point.ordinal});
+    for (const InjectionPoint& point : PlanPhasePoints(calls, root.Root(), "velkor.dat",
+                                                       kTransactionRecordName, 8 * exhaustive)) {
+      if (taken.insert({point.name, point.ordinal}).second) points.push_back(point);
+    }
+    return points;
+  }
+
+  void InjectedTrial(const std::string& strace, const InjectionPoint& point, Tally& tally) {
+    root.MakeFresh();
+    Verdict verdict;
+    const ChildResult result = RunChildProcess(
+        TracedCommand(strace, trace, point.name,
+                      "inject=" + point.name + ":signal=KILL:when=" + std::to_string(point.ordinal),
+                      root.Apply(document)),
+        std::chrono::seconds(60));
+    const bool killed = Killed(root, result, verdict, tally);
+    typical = (typical * 3 + CheckAfterKill(root, document, sides, killed, verdict, tally)) / 4;
+    tally.Record("state apply" + root.Target().Label() + ", kill on entry to " + point.name + " #" +
+                     std::to_string(point.ordinal) + " (" + point.intended + ")",
+                 verdict);
+  }
+
+  // Killed after a random delay of up to 1.2 times an undisturbed run.
+  void DelayedTrial(std::mt19937_64& generator, Tally& tally) {
+    std::uniform_int_distribution<long long> pick(0, typical.count() * 6 / 5);
+    const std::chrono::microseconds delay(pick(generator));
+    root.MakeFresh();
+    Verdict verdict;
+    std::string members;
+    const ChildResult result = KillAfterDelay(root.Apply(document), delay, verdict, members);
+    const bool killed = Killed(root, result, verdict, tally);
+    if (!result.exited) tally.Count("state apply: processes killed", members);
+    typical = (typical * 3 + CheckAfterKill(root, document, sides, killed, verdict, tally)) / 4;
+    tally.Record("state apply" + root.Target().Label() + ", kill after " +
+                     std::to_string(delay.count()) + " us",
+                 verdict);
+  }
+
+  StateCampaignRoot root;
+  std::string document;
+  std::string trace;
+  StateSides sides;
+  std::chrono::microseconds typical{0};
+};
+
+void RecordStop(const std::exception& error, Tally& tally) {
+  Verdict verdict;
+  verdict.Problem(std::string("the state trials could not go on: ") + error.what());
+  tally.Record("state apply", verdict);
+}
+
+}  // namespace
+
+void RunStateCrashTrials(const ProgramTarget& target, const std::string& strace, int exhaustive,
+                         int spread, int random, std::uint64_t seed, Tally& tally) {
+  std::vector<InjectionPoint> points;
+  try {
+    StateWorker planner(target);
+    planner.Prepare(tally);
+    if (!strace.empty()) points = planner.PlanPoints(strace, exhaustive, spread, tally);
+  } catch (const std::exception& error) {
+    RecordStop(error, tally);
+    return;
+  }
+  tally.Count("state apply: trials planned", std::to_string(points.size()) + " kill points + " +
+                                                 std::to_string(random) + " random delays");
+  // Several lines at once, each on its own installation: a trial under wine
+  // runs five programs or more one after the other.
+  const int lines = target.Windows() ? 4 : 2;
+  std::vector<std::thread> threads;
+  for (int line = 0; line < lines; ++line) {
+    threads.emplace_back([&, line] {
+      try {
+        StateWorker worker(target);
+        worker.Prepare(tally);
+        for (std::size_t i = static_cast<std::size_t>(line); i < points.size(); i += lines) {
+          worker.InjectedTrial(strace, points[i], tally);
+        }
+        std::mt19937_64 generator(seed + 25 + static_cast<std::uint64_t>(line));
+        for (int i = line; i < random; i += lines) worker.DelayedTrial(generator, tally);
+      } catch (const std::exception& error) {
+        RecordStop(error, tally);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
 }
 
 }  // namespace corvane::campaigns

@@ -193,13 +193,15 @@ std::vector<InjectionPoint> PlanInjectionPoints(const std::vector<TracedCall>& c
 std::vector<InjectionPoint> PlanPhasePoints(const std::vector<TracedCall>& calls,
                                             const std::string& root, const std::string& target,
                                             const std::string& from, int count) {
+  std::size_t written = calls.size();
   std::size_t start = calls.size();
   std::size_t end = 0;
   for (std::size_t i = 0; i < calls.size(); ++i) {
     const std::string kind = ClassifyPath(calls[i].path, root, target);
-    if (start == calls.size() && calls[i].name == "write" && calls[i].path == root + "/" + from) {
-      start = i;
+    if (written == calls.size() && calls[i].name == "write" && calls[i].path == root + "/" + from) {
+      written = i;
     }
+    if (written < i && start == calls.size() && kind == "target") start = i;
     if (!IsScanClass(kind) && kind != kServerRequest) end = i;
   }
   std::vector<InjectionPoint> phase;

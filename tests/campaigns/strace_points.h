@@ -46,11 +46,13 @@ std::vector<InjectionPoint> PlanInjectionPoints(const std::vector<TracedCall>& c
                                                 int exhaustive, int spread);
 
 // Points dense in one phase of a run: up to `count` calls spread evenly
-// over those from the first write to `from` (a path below `root`) to the last
-// call on a file below it, every system call and wine server request but
-// those of the process scan. A command whose decisive steps come late in a
-// long run (a transaction's replacements after its record, which under wine
-// are server requests among thousands of calls) gets its kills there.
+// over those from the first call on `target` after the first write to
+// `from` (a path below `root`) to the last call on a file below it, every
+// system call and wine server request but those of the process scan. A
+// command whose decisive steps come late in a long run (a transaction's
+// re-proofs and replacements after its record is written and the second
+// offline check has run, which under wine are server requests among
+// thousands of calls) gets its kills there.
 std::vector<InjectionPoint> PlanPhasePoints(const std::vector<TracedCall>& calls,
                                             const std::string& root, const std::string& target,
                                             const std::string& from, int count);
