@@ -6,7 +6,6 @@
 #include "hash/sha256.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
-#include "write/backup_set_names.h"
 #include "write/commit_steps.h"
 #include "write/target_rules.h"
 #include "write/transaction_record.h"
