@@ -1,6 +1,7 @@
 #include "layout/leaf_value.h"
 
 #include <algorithm>
+#include <array>
 
 #include "layout/leaf_fields.h"
 #include "layout/number_text.h"
@@ -33,6 +34,43 @@ std::string EscapeBytes(const std::uint8_t* p, std::size_t count) {
     }
   }
   return text;
+}
+
+// Calls `take` with each byte the value text stands for, in order; refuses
+// a character that is neither printable nor part of an escape.
+template <typename Take>
+void UnescapeEach(std::string_view text, Take take) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && HexValue(text[i + 2]) >= 0 &&
+        HexValue(text[i + 3]) >= 0) {
+      take(static_cast<std::uint8_t>(HexValue(text[i + 2]) * 16 + HexValue(text[i + 3])));
+      i += 3;
+      continue;
+    }
+    if (!IsPrintable(static_cast<std::uint8_t>(c))) {
+      throw ToolError("Values are printable ASCII; write other bytes as \\xNN.");
+    }
+    take(static_cast<std::uint8_t>(c));
+  }
+}
+
+// The bytes of a value text for a field of at most 255 characters (a char or
+// a short string), without a buffer from the heap: the first 255 bytes are
+// kept and all are counted, so a text too long for the field is still read
+// to its end, and refused as UnescapeValue refuses it, before its length is.
+struct ShortValue {
+  std::array<std::uint8_t, 255> bytes;
+  std::size_t size = 0;
+};
+
+ShortValue UnescapeShortValue(std::string_view text) {
+  ShortValue value;
+  UnescapeEach(text, [&](std::uint8_t byte) {
+    if (value.size < value.bytes.size()) value.bytes[value.size] = byte;
+    ++value.size;
+  });
+  return value;
 }
 
 std::uint64_t ReadLittleEndian(const std::uint8_t* p, std::int32_t size) {
@@ -146,20 +184,20 @@ void ParseLeafValue(Bytes& image, std::int64_t base, const TLeaf& leaf, std::str
       }
       return;
     case lkChar: {
-      const Bytes value = UnescapeValue(text);
-      if (value.size() != 1) throw ToolError(leaf.Path + " needs exactly one character.");
-      p[0] = value.front();
+      const ShortValue value = UnescapeShortValue(text);
+      if (value.size != 1) throw ToolError(leaf.Path + " needs exactly one character.");
+      p[0] = value.bytes[0];
       return;
     }
     case lkString: {
-      const Bytes value = UnescapeValue(text);
-      if (value.size() > static_cast<std::size_t>(leaf.Capacity)) {
+      const ShortValue value = UnescapeShortValue(text);
+      if (value.size > static_cast<std::size_t>(leaf.Capacity)) {
         throw ToolError(leaf.Path + " exceeds its native Pascal string capacity.");
       }
       // Old characters behind the new length never survive.
       std::fill(p, p + leaf.Size, std::uint8_t{0});
-      p[0] = static_cast<std::uint8_t>(value.size());
-      std::copy(value.begin(), value.end(), p + 1);
+      p[0] = static_cast<std::uint8_t>(value.size);
+      std::copy(value.bytes.begin(), value.bytes.begin() + value.size, p + 1);
       return;
     }
     default:  // lkSet
@@ -171,20 +209,7 @@ void ParseLeafValue(Bytes& image, std::int64_t base, const TLeaf& leaf, std::str
 Bytes UnescapeValue(std::string_view text) {
   Bytes bytes;
   bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && HexValue(text[i + 2]) >= 0 &&
-        HexValue(text[i + 3]) >= 0) {
-      bytes.push_back(
-          static_cast<std::uint8_t>(HexValue(text[i + 2]) * 16 + HexValue(text[i + 3])));
-      i += 3;
-      continue;
-    }
-    if (!IsPrintable(static_cast<std::uint8_t>(c))) {
-      throw ToolError("Values are printable ASCII; write other bytes as \\xNN.");
-    }
-    bytes.push_back(static_cast<std::uint8_t>(c));
-  }
+  UnescapeEach(text, [&](std::uint8_t byte) { bytes.push_back(byte); });
   return bytes;
 }
 

@@ -136,15 +136,14 @@ void WriteRequest(const TRecordType& type, Bytes& updated, const RecordEdit& edi
   if (edit.appended) {
     // The new record satisfies the Match section.
     for (const EntryList::Entry entry : match) {
-      ParseLeafValue(updated, RecordBase(type, edit.index), leaf_of(std::string(entry.key)),
-                     entry.value);
+      ParseLeafValue(updated, RecordBase(type, edit.index), leaf_of(entry.key), entry.value);
     }
     if (!chosen.unique_field.empty()) {
       AssignUniqueValue(type, updated, edit.index, chosen.unique_field);
     }
   }
   for (const EntryList::Entry entry : fields) {
-    const TLeaf& leaf = leaf_of(std::string(entry.key));
+    const TLeaf& leaf = leaf_of(entry.key);
     if (!chosen.unique_field.empty() && EqualsIgnoreAsciiCase(leaf.Path, chosen.unique_field)) {
       throw ToolError("UniqueField is assigned by corvane.");
     }
@@ -175,7 +174,7 @@ RecordEdit EditRecords(const TDataFile& row, const TRecordType& type, const Byte
   edit.updated.assign(image.begin(), image.end());
   edit.updated.resize(image.size() + appended, 0);
   WriteRequest(type, edit.updated, edit, match, fields, chosen,
-               [&](const std::string& name) { return RequireLeaf(type, name); });
+               [&](std::string_view name) { return RequireLeaf(type, std::string(name)); });
   return edit;
 }
 
@@ -189,7 +188,7 @@ RecordEdit EditRecordsInPlace(const TDataFile& row, const TRecordType& type, Byt
   });
   if (edit.appended) image.resize(image.size() + static_cast<std::size_t>(type.Size), 0);
   WriteRequest(type, image, edit, match, fields, chosen,
-               [&](const std::string& name) -> const TLeaf& { return index.Leaf(name); });
+               [&](std::string_view name) -> const TLeaf& { return index.Leaf(name); });
   index.Changed(image, edit.index);
   return edit;
 }
@@ -211,43 +210,44 @@ RecordIndex::LeafIndex& RecordIndex::Indexed(const Bytes& image, const TLeaf& le
 RecordIndex::Selection RecordIndex::Select(const Bytes& image, const EntryList& match) {
   Selection selection;
   if (image.size() < static_cast<std::size_t>(type_.Size)) return selection;  // no records
-  std::optional<std::set<std::int64_t>> candidates;  // none yet: every record
+  static const std::set<std::int64_t> kNone;
+  const std::set<std::int64_t>* candidates = nullptr;  // none yet: every record
+  std::set<std::int64_t> holding;                      // when entries narrowed them
   for (const EntryList::Entry entry : match) {
-    const TLeaf& leaf = Leaf(std::string(entry.key));
+    const TLeaf& leaf = Leaf(entry.key);
     // The value as LeafValueMatches reads it, into a scratch record.
     Bytes scratch(static_cast<std::size_t>(leaf.Offset + leaf.Size), 0);
     ParseLeafValue(scratch, 0, leaf, entry.value);
     const LeafIndex& indexed = Indexed(image, leaf);
     const auto found = indexed.records.find(MatchedBytes(scratch, 0, leaf));
-    std::set<std::int64_t> holding;
-    if (found != indexed.records.end()) {
-      for (const std::int64_t record : found->second) {
-        if (!candidates || candidates->contains(record)) holding.insert(record);
+    const std::set<std::int64_t>& records = found == indexed.records.end() ? kNone : found->second;
+    if (candidates == nullptr) {
+      candidates = &records;  // the first entry's records, not copied
+    } else {
+      std::set<std::int64_t> both;
+      for (const std::int64_t record : records) {
+        if (candidates->contains(record)) both.insert(record);
       }
+      holding = std::move(both);
+      candidates = &holding;
     }
-    candidates = std::move(holding);
     // No record reaches the next entry, so the scan never looks at it.
     if (candidates->empty()) break;
   }
-  if (candidates && !candidates->empty()) {
+  if (candidates != nullptr && !candidates->empty()) {
     selection.count = static_cast<std::int64_t>(candidates->size());
     selection.index = *candidates->rbegin();
   }
   return selection;
 }
 
-const TLeaf& RecordIndex::Leaf(const std::string& name) {
-  if (paths_.empty()) {
-    for (std::size_t i = 0; i < type_.Leaves.size(); ++i) {
-      paths_.try_emplace(type_.Leaves[i].Path, i);  // the first of a path wins
-    }
-  }
-  const auto found = paths_.find(std::string_view(name));
-  if (found == paths_.end() || type_.Leaves[found->second].Kind == lkPointer) {
-    required_ = RequireLeaf(type_, name);  // refuses as it does
+const TLeaf& RecordIndex::Leaf(std::string_view name) {
+  const std::size_t at = paths_.Find(name);
+  if (at == type_.Leaves.size() || type_.Leaves[at].Kind == lkPointer) {
+    required_ = RequireLeaf(type_, std::string(name));  // refuses as it does
     return required_;
   }
-  return type_.Leaves[found->second];
+  return type_.Leaves[at];
 }
 
 void RecordIndex::Changed(const Bytes& image, std::int64_t record) {
@@ -255,6 +255,8 @@ void RecordIndex::Changed(const Bytes& image, std::int64_t record) {
     const std::string key = MatchedBytes(image, RecordBase(type_, record), indexed.leaf);
     const auto at = static_cast<std::size_t>(record);
     if (at < indexed.keys.size()) {
+      // Mostly so: a block selects its record by other fields than it sets.
+      if (indexed.keys[at] == key) continue;
       indexed.records[indexed.keys[at]].erase(record);
       indexed.keys[at] = key;
     } else {

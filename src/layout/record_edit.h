@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "layout/dat_catalog.h"
+#include "layout/leaf_fields.h"
 #include "layout/record_type.h"
 #include "platform/ascii.h"
 #include "platform/bytes.h"
@@ -50,7 +51,7 @@ RecordEdit EditRecords(const TDataFile& row, const TRecordType& type, const Byte
 // record is rewritten or appended.
 class RecordIndex {
  public:
-  explicit RecordIndex(const TRecordType& type) : type_(type) {}
+  explicit RecordIndex(const TRecordType& type) : type_(type), paths_(type) {}
 
   struct Selection {
     std::int64_t count = 0;
@@ -61,7 +62,7 @@ class RecordIndex {
 
   // RequireLeaf by a table of the layout's paths made once: the same leaf,
   // the same refusals. The leaf stays valid until the next call.
-  const TLeaf& Leaf(const std::string& name);
+  const TLeaf& Leaf(std::string_view name);
 
  private:
   struct LeafIndex {
@@ -74,8 +75,7 @@ class RecordIndex {
   const TRecordType& type_;
   TLeaf required_;  // what RequireLeaf returned, for a name the table lacks
   std::map<std::int32_t, LeafIndex> leaves_;  // by offset
-  // path (without regard to case) -> first leaf
-  std::unordered_map<std::string, std::size_t, IgnoreAsciiCaseHash, IgnoreAsciiCaseEqual> paths_;
+  LeafPaths paths_;
 };
 
 // EditRecords on `image` itself, its records selected through `index`: the

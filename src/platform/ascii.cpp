@@ -2,8 +2,6 @@
 
 namespace corvane {
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::string AsciiLower(std::string_view text) {
   std::string lowered(text);
   for (char& c : lowered) c = AsciiLower(c);
@@ -40,6 +38,7 @@ std::string DisplayText(std::string_view bytes) {
 
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  if (a == b) return true;  // most names are looked up as they are spelt
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }

@@ -8,7 +8,11 @@ namespace corvane {
 
 // ASCII letter case only: A to Z and a to z pair up; no other byte changes.
 // This is the program's one notion of "without regard to case".
-char AsciiLower(char c);
+// (Inline: every comparison and hash without regard to case calls it for
+// each character.)
+inline char AsciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 std::string AsciiLower(std::string_view text);
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
 
