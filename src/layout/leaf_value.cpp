@@ -66,6 +66,15 @@ struct ShortValue {
 
 ShortValue UnescapeShortValue(std::string_view text) {
   ShortValue value;
+  // Most values are plain printable text without a backslash: those stand
+  // for their own characters.
+  if (std::all_of(text.begin(), text.end(), [](char c) {
+        return c != '\\' && IsPrintable(static_cast<std::uint8_t>(c));
+      })) {
+    value.size = text.size();
+    std::copy_n(text.begin(), std::min(text.size(), value.bytes.size()), value.bytes.begin());
+    return value;
+  }
   UnescapeEach(text, [&](std::uint8_t byte) {
     if (value.size < value.bytes.size()) value.bytes[value.size] = byte;
     ++value.size;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -14,7 +16,23 @@ inline char AsciiLower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 std::string AsciiLower(std::string_view text);
-bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
+// Inline too, for the same reason. Names are mostly looked up as they are
+// spelt, so eight characters are compared at a time as they stand first.
+inline bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  std::size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) break;
+  }
+  for (; i < a.size(); ++i) {
+    if (a[i] != b[i] && AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
 
 // Hash and equality of unordered containers keyed without regard to case,
 // so that a name is looked up as written, without a lowered copy of it.
@@ -32,7 +50,14 @@ struct IgnoreAsciiCaseEqual {
 // The text without blanks and control characters (bytes 0 to 32) at either
 // end: how request lines, directives of records.112, set members and backup
 // target sidecars are read. DEL and bytes above 127 are text and stay.
-std::string_view TrimBlanksAndControls(std::string_view text);
+// (Inline: every line of a request or a document is trimmed, and most need
+// nothing taken off.)
+inline std::string_view TrimBlanksAndControls(std::string_view text) {
+  const auto trimmed = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  while (!text.empty() && trimmed(text.front())) text.remove_prefix(1);
+  while (!text.empty() && trimmed(text.back())) text.remove_suffix(1);
+  return text;
+}
 
 // "\x" and the byte as exactly two upper-case hexadecimal digits: how every
 // byte that is not shown as itself is printed.

@@ -52,8 +52,9 @@ void EntryList::Append(std::string_view key, std::string_view value) {
 }
 
 bool EntryList::AppendIfNew(std::string_view key, std::string_view value) {
-  // No stored key holds "=", so such a key is never found.
-  if (key.find('=') != std::string_view::npos) {
+  // No stored key holds "=", so such a key is never found. (A loop: keys
+  // are short, and the library's search is made for long texts.)
+  if (std::any_of(key.begin(), key.end(), [](char c) { return c == '='; })) {
     Append(key, value);
     return true;
   }
@@ -68,10 +69,13 @@ void EntryList::Store(std::string_view key, std::string_view value, std::string_
   Grow();
   const std::size_t slot = SlotOf(stored_key, hash);
   const std::size_t start = text_.size();
-  text_.append(key);
-  text_.push_back('=');
-  text_.append(value);
-  entries_.push_back({start, text_.size() - start, stored_key.size(), hash});
+  const std::size_t size = key.size() + 1 + value.size();
+  text_.resize(start + size);
+  char* at = text_.data() + start;
+  std::copy(key.begin(), key.end(), at);
+  at[key.size()] = '=';
+  std::copy(value.begin(), value.end(), at + key.size() + 1);
+  entries_.push_back({start, size, stored_key.size(), hash});
   if (slots_[slot] == 0) slots_[slot] = static_cast<std::uint32_t>(entries_.size());
 }
 

@@ -21,8 +21,8 @@ bool IsCommentOrBlank(std::string_view line) {
 
 // The request section names, which a header can never be.
 bool IsRequestSection(std::string_view name) {
-  const std::string lowered = AsciiLower(name);
-  return lowered == "match" || lowered == "fields" || lowered == "options";
+  return EqualsIgnoreAsciiCase(name, "match") || EqualsIgnoreAsciiCase(name, "fields") ||
+         EqualsIgnoreAsciiCase(name, "options");
 }
 
 std::vector<std::string> Words(std::string_view text) {

@@ -86,13 +86,13 @@ class MissingFields {
     const TRecordType* type = SetRecordLayout(catalog_, block, file);
     if (type == nullptr) return;
     LeafPaths& known = paths_.try_emplace(type, *type).first->second;
-    std::string_view section;
+    bool in_fields = false;  // of the Match or Fields section
     for (std::size_t k = 0; k < lines.size(); ++k) {
       const RequestLine& line = lines[k];
-      if (line.kind == RequestLine::Kind::kSection) section = line.name;
-      const bool named =
-          line.kind == RequestLine::Kind::kEntry && !line.name.empty() &&
-          (EqualsIgnoreAsciiCase(section, "match") || EqualsIgnoreAsciiCase(section, "fields"));
+      if (line.kind == RequestLine::Kind::kSection) {
+        in_fields = line.IsSection("match") || line.IsSection("fields");
+      }
+      const bool named = in_fields && line.kind == RequestLine::Kind::kEntry && !line.name.empty();
       if (named && known.Find(line.name) == type->Leaves.size()) {
         missing.push_back({block.line + 1 + k, file, std::string(line.name)});
       }
