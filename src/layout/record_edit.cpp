@@ -151,15 +151,6 @@ void WriteRequest(const TRecordType& type, Bytes& updated, const RecordEdit& edi
   }
 }
 
-// The bytes of a stored field that a Match value is compared with: a
-// string's length byte and the characters it counts, every byte otherwise.
-std::string MatchedBytes(const Bytes& image, std::int64_t base, const TLeaf& leaf) {
-  const auto start = image.begin() + base + leaf.Offset;
-  std::int64_t length = leaf.Size;
-  if (leaf.Kind == lkString) length = std::min<std::int64_t>(1 + *start, leaf.Size);
-  return std::string(start, start + length);
-}
-
 }  // namespace
 
 RecordEdit EditRecords(const TDataFile& row, const TRecordType& type, const Bytes& image,
@@ -191,79 +182,6 @@ RecordEdit EditRecordsInPlace(const TDataFile& row, const TRecordType& type, Byt
                [&](std::string_view name) -> const TLeaf& { return index.Leaf(name); });
   index.Changed(image, edit.index);
   return edit;
-}
-
-RecordIndex::LeafIndex& RecordIndex::Indexed(const Bytes& image, const TLeaf& leaf) {
-  auto [at, made] = leaves_.try_emplace(leaf.Offset);
-  LeafIndex& indexed = at->second;
-  if (made) {
-    indexed.leaf = leaf;
-    const std::int64_t count = static_cast<std::int64_t>(image.size()) / type_.Size;
-    for (std::int64_t record = 0; record < count; ++record) {
-      indexed.keys.push_back(MatchedBytes(image, RecordBase(type_, record), leaf));
-      indexed.records[indexed.keys.back()].insert(record);
-    }
-  }
-  return indexed;
-}
-
-RecordIndex::Selection RecordIndex::Select(const Bytes& image, const EntryList& match) {
-  Selection selection;
-  if (image.size() < static_cast<std::size_t>(type_.Size)) return selection;  // no records
-  static const std::set<std::int64_t> kNone;
-  const std::set<std::int64_t>* candidates = nullptr;  // none yet: every record
-  std::set<std::int64_t> holding;                      // when entries narrowed them
-  for (const EntryList::Entry entry : match) {
-    const TLeaf& leaf = Leaf(entry.key);
-    // The value as LeafValueMatches reads it, into a scratch record.
-    Bytes scratch(static_cast<std::size_t>(leaf.Offset + leaf.Size), 0);
-    ParseLeafValue(scratch, 0, leaf, entry.value);
-    const LeafIndex& indexed = Indexed(image, leaf);
-    const auto found = indexed.records.find(MatchedBytes(scratch, 0, leaf));
-    const std::set<std::int64_t>& records = found == indexed.records.end() ? kNone : found->second;
-    if (candidates == nullptr) {
-      candidates = &records;  // the first entry's records, not copied
-    } else {
-      std::set<std::int64_t> both;
-      for (const std::int64_t record : records) {
-        if (candidates->contains(record)) both.insert(record);
-      }
-      holding = std::move(both);
-      candidates = &holding;
-    }
-    // No record reaches the next entry, so the scan never looks at it.
-    if (candidates->empty()) break;
-  }
-  if (candidates != nullptr && !candidates->empty()) {
-    selection.count = static_cast<std::int64_t>(candidates->size());
-    selection.index = *candidates->rbegin();
-  }
-  return selection;
-}
-
-const TLeaf& RecordIndex::Leaf(std::string_view name) {
-  const std::size_t at = paths_.Find(name);
-  if (at == type_.Leaves.size() || type_.Leaves[at].Kind == lkPointer) {
-    required_ = RequireLeaf(type_, std::string(name));  // refuses as it does
-    return required_;
-  }
-  return type_.Leaves[at];
-}
-
-void RecordIndex::Changed(const Bytes& image, std::int64_t record) {
-  for (auto& [offset, indexed] : leaves_) {
-    const std::string key = MatchedBytes(image, RecordBase(type_, record), indexed.leaf);
-    const auto at = static_cast<std::size_t>(record);
-    if (at < indexed.keys.size()) {
-      // Mostly so: a block selects its record by other fields than it sets.
-      if (indexed.keys[at] == key) continue;
-      indexed.records[indexed.keys[at]].erase(record);
-      indexed.keys[at] = key;
-    } else {
-      indexed.keys.push_back(key);
-    }
-    indexed.records[key].insert(record);
-  }
 }
 
 }  // namespace corvane
