@@ -40,8 +40,16 @@ std::size_t IgnoreAsciiCaseHash::operator()(std::string_view text) const {
   std::uint64_t hash = text.size() * kMultiplier;
   while (!text.empty()) {
     const std::size_t count = std::min<std::size_t>(8, text.size());
+    // A short tail is gathered byte by byte: copied into a word in memory,
+    // it would be read back before the bytes reached it.
     std::uint64_t word = 0;
-    std::memcpy(&word, text.data(), count);
+    if (count == 8) {
+      std::memcpy(&word, text.data(), 8);
+    } else {
+      for (std::size_t i = 0; i < count; ++i) {
+        word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+      }
+    }
     // The high bits of each product are folded into the low ones, which
     // tables keyed by this hash use.
     hash = ((hash ^ (word | kFold)) * kMultiplier);

@@ -70,11 +70,9 @@ void EntryList::Store(std::string_view key, std::string_view value, std::string_
   const std::size_t slot = SlotOf(stored_key, hash);
   const std::size_t start = text_.size();
   const std::size_t size = key.size() + 1 + value.size();
-  text_.resize(start + size);
-  char* at = text_.data() + start;
-  std::copy(key.begin(), key.end(), at);
-  at[key.size()] = '=';
-  std::copy(value.begin(), value.end(), at + key.size() + 1);
+  text_.append(key);
+  text_.push_back('=');
+  text_.append(value);
   entries_.push_back({start, size, stored_key.size(), hash});
   if (slots_[slot] == 0) slots_[slot] = static_cast<std::uint32_t>(entries_.size());
 }
