@@ -56,27 +56,25 @@ void UnescapeEach(std::string_view text, Take take) {
 }
 
 // The bytes of a value text for a field of at most 255 characters (a char or
-// a short string), without a buffer from the heap: the first 255 bytes are
-// kept and all are counted, so a text too long for the field is still read
-// to its end, and refused as UnescapeValue refuses it, before its length is.
+// a short string), without a buffer from the heap: a plain text (printable,
+// no backslash: the usual value) stands for its own characters and is used
+// as it is; otherwise the first 255 bytes go into `buffer` and all are
+// counted, so a text too long for the field is still read to its end, and
+// refused as UnescapeValue refuses it, before its length is.
 struct ShortValue {
-  std::array<std::uint8_t, 255> bytes;
+  const std::uint8_t* bytes = nullptr;
   std::size_t size = 0;
 };
+using ShortBuffer = std::array<std::uint8_t, 255>;
 
-ShortValue UnescapeShortValue(std::string_view text) {
-  ShortValue value;
-  // Most values are plain printable text without a backslash: those stand
-  // for their own characters.
-  if (std::all_of(text.begin(), text.end(), [](char c) {
-        return c != '\\' && IsPrintable(static_cast<std::uint8_t>(c));
-      })) {
-    value.size = text.size();
-    std::copy_n(text.begin(), std::min(text.size(), value.bytes.size()), value.bytes.begin());
-    return value;
+ShortValue UnescapeShortValue(std::string_view text, ShortBuffer& buffer) {
+  if (std::all_of(text.begin(), text.end(),
+                  [](char c) { return c != '\\' && IsPrintable(static_cast<std::uint8_t>(c)); })) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
   }
+  ShortValue value{buffer.data(), 0};
   UnescapeEach(text, [&](std::uint8_t byte) {
-    if (value.size < value.bytes.size()) value.bytes[value.size] = byte;
+    if (value.size < buffer.size()) buffer[value.size] = byte;
     ++value.size;
   });
   return value;
@@ -193,20 +191,22 @@ void ParseLeafValue(Bytes& image, std::int64_t base, const TLeaf& leaf, std::str
       }
       return;
     case lkChar: {
-      const ShortValue value = UnescapeShortValue(text);
+      ShortBuffer buffer;
+      const ShortValue value = UnescapeShortValue(text, buffer);
       if (value.size != 1) throw ToolError(leaf.Path + " needs exactly one character.");
       p[0] = value.bytes[0];
       return;
     }
     case lkString: {
-      const ShortValue value = UnescapeShortValue(text);
+      ShortBuffer buffer;
+      const ShortValue value = UnescapeShortValue(text, buffer);
       if (value.size > static_cast<std::size_t>(leaf.Capacity)) {
         throw ToolError(leaf.Path + " exceeds its native Pascal string capacity.");
       }
       // Old characters behind the new length never survive.
       std::fill(p, p + leaf.Size, std::uint8_t{0});
       p[0] = static_cast<std::uint8_t>(value.size);
-      std::copy(value.bytes.begin(), value.bytes.begin() + value.size, p + 1);
+      std::copy(value.bytes, value.bytes + value.size, p + 1);
       return;
     }
     default:  // lkSet

@@ -102,7 +102,8 @@ RecordEdit EditByRequestInPlace(const TResolvedDat& dat, Bytes& image,
   sections.match.Clear();
   sections.fields.Clear();
   sections.options.Clear();
-  ParseSectionRequestLines(request, sections.match, sections.fields, sections.options);
+  ParseSectionRequestLines(request, sections.match, sections.fields, sections.options,
+                           EntryText::kViewed);
   const Bytes header(image.begin(), image.begin() + (dat.Row.MainConfig ? kHeaderBytes : 0));
   RecordEdit edit = EditRecordsInPlace(dat.Row, *dat.Type, image, sections.match, sections.fields,
                                        sections.options, index);

@@ -38,7 +38,8 @@ struct RequestSections {
 // (EditRecordsInPlace), for a caller that applies one request after another
 // to the image it keeps, each request given as its lines, already read and
 // split (ParseSectionRequestLines) into `sections`, which are cleared
-// first; after a refusal the image is to be discarded.
+// first and view the lines' text; after a refusal the image is to be
+// discarded.
 RecordEdit EditByRequestInPlace(const TResolvedDat& dat, Bytes& image,
                                 const std::vector<RequestLine>& request, RecordIndex& index,
                                 RequestSections& sections);

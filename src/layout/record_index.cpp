@@ -65,6 +65,7 @@ RecordIndex::LeafIndex& RecordIndex::Indexed(const Bytes& image, const TLeaf& le
     indexed.leaf = leaf;
     const std::int64_t count = static_cast<std::int64_t>(image.size()) / type_.Size;
     indexed.group_of.reserve(static_cast<std::size_t>(count));
+    indexed.groups.reserve(static_cast<std::size_t>(count));  // at most one for each record
     for (std::int64_t record = 0; record < count; ++record) {
       const std::uint32_t group =
           indexed.GroupOf(MatchedBytes(image, RecordBase(type_, record), leaf));

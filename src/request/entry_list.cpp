@@ -6,19 +6,26 @@
 
 namespace corvane {
 
-std::string_view EntryList::KeyOf(const Stored& stored) const {
-  return std::string_view(text_).substr(stored.start, stored.key_size);
+namespace {
+
+// Keys are short: a loop finds "=" sooner than the library's search.
+bool HoldsEquals(std::string_view key) {
+  return std::any_of(key.begin(), key.end(), [](char c) { return c == '='; });
 }
+
+}  // namespace
 
 EntryList::Entry EntryList::At(std::size_t index) const {
   const Stored& stored = entries_.at(index);
-  const std::string_view all = std::string_view(text_).substr(stored.start, stored.size);
-  return {all.substr(0, stored.key_size), all.substr(stored.key_size + 1)};
+  return {stored.key, stored.value};
 }
 
 std::string EntryList::Text(std::size_t index) const {
   const Stored& stored = entries_.at(index);
-  return text_.substr(stored.start, stored.size);
+  std::string text(stored.key);
+  text += '=';
+  text += stored.value;
+  return text;
 }
 
 std::size_t EntryList::SlotOf(std::string_view key, std::size_t hash) const {
@@ -27,11 +34,8 @@ std::size_t EntryList::SlotOf(std::string_view key, std::size_t hash) const {
     const std::uint32_t held = slots_[slot];
     if (held == 0) return slot;
     const Stored& stored = entries_[held - 1];
-    // Keys of another length or hash never match; most are told apart here.
-    if (stored.hash == hash && stored.key_size == key.size() &&
-        EqualsIgnoreAsciiCase(KeyOf(stored), key)) {
-      return slot;
-    }
+    // Keys of another hash never match; most are told apart here.
+    if (stored.hash == hash && EqualsIgnoreAsciiCase(stored.key, key)) return slot;
   }
 }
 
@@ -40,48 +44,52 @@ void EntryList::Grow() {
   slots_.assign(std::max<std::size_t>(16, 2 * slots_.size()), 0);
   // Re-entered in order, so the first entry of a key keeps its slot.
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    const std::size_t slot = SlotOf(KeyOf(entries_[i]), entries_[i].hash);
+    const std::size_t slot = SlotOf(entries_[i].key, entries_[i].hash);
     if (slots_[slot] == 0) slots_[slot] = static_cast<std::uint32_t>(i + 1);
   }
 }
 
-void EntryList::Append(std::string_view key, std::string_view value) {
-  // A key holding "=" ends at its own first "=".
-  const std::string_view stored_key = key.substr(0, std::min(key.find('='), key.size()));
-  Store(key, value, stored_key, IgnoreAsciiCaseHash()(stored_key));
-}
-
-bool EntryList::AppendIfNew(std::string_view key, std::string_view value) {
-  // No stored key holds "=", so such a key is never found. (A loop: keys
-  // are short, and the library's search is made for long texts.)
-  if (std::any_of(key.begin(), key.end(), [](char c) { return c == '='; })) {
-    Append(key, value);
-    return true;
-  }
+bool EntryList::Store(std::string_view key, std::string_view value, bool check_new) {
   const std::size_t hash = IgnoreAsciiCaseHash()(key);
-  if (!slots_.empty() && slots_[SlotOf(key, hash)] != 0) return false;
-  Store(key, value, key, hash);
+  Grow();
+  const std::size_t slot = SlotOf(key, hash);
+  if (check_new && slots_[slot] != 0) return false;
+  entries_.push_back({key, value, hash});
+  if (slots_[slot] == 0) slots_[slot] = static_cast<std::uint32_t>(entries_.size());
   return true;
 }
 
-void EntryList::Store(std::string_view key, std::string_view value, std::string_view stored_key,
-                      std::size_t hash) {
-  Grow();
-  const std::size_t slot = SlotOf(stored_key, hash);
-  const std::size_t start = text_.size();
-  const std::size_t size = key.size() + 1 + value.size();
-  text_.append(key);
-  text_.push_back('=');
-  text_.append(value);
-  entries_.push_back({start, size, stored_key.size(), hash});
-  if (slots_[slot] == 0) slots_[slot] = static_cast<std::uint32_t>(entries_.size());
+void EntryList::Append(std::string_view key, std::string_view value) {
+  std::string& text = copies_.emplace_back(key);
+  text += '=';
+  text += value;
+  // A key holding "=" ends at its own first "=".
+  const std::size_t key_size = std::min(key.find('='), key.size());
+  const std::string_view all = text;
+  Store(all.substr(0, key_size), all.substr(key_size + 1), false);
+}
+
+bool EntryList::AppendIfNew(std::string_view key, std::string_view value) {
+  // No stored key holds "=", so such a key is never found.
+  if (HoldsEquals(key) || !Contains(key)) {
+    Append(key, value);
+    return true;
+  }
+  return false;
+}
+
+bool EntryList::AppendViewIfNew(std::string_view key, std::string_view value) {
+  // A key holding "=" is stored as its text up to there, which is no view of
+  // the caller's key; it is copied.
+  if (HoldsEquals(key)) return AppendIfNew(key, value);
+  return Store(key, value, true);
 }
 
 std::optional<std::string> EntryList::Find(std::string_view key) const {
   if (slots_.empty()) return std::nullopt;
   const std::uint32_t held = slots_[SlotOf(key, IgnoreAsciiCaseHash()(key))];
   if (held == 0) return std::nullopt;
-  return std::string(At(held - 1).value);
+  return std::string(entries_[held - 1].value);
 }
 
 bool EntryList::Contains(std::string_view key) const {
@@ -89,8 +97,8 @@ bool EntryList::Contains(std::string_view key) const {
 }
 
 void EntryList::Clear() {
-  text_.clear();
   entries_.clear();
+  copies_.clear();
   std::fill(slots_.begin(), slots_.end(), 0);
 }
 

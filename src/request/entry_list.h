@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,10 +14,11 @@ namespace corvane {
 // of an entry is its text up to the first "=", so a value may hold "=" too;
 // keys are compared without regard to ASCII case.
 //
-// The entries share one text, one after the other, and a table finds the
-// first entry of each key, so that a list of many entries costs no string of
-// its own per entry and no search through all of them per lookup. Views of
-// an entry stay valid until the next Append or Clear.
+// A table finds the first entry of each key, so that a lookup does not search
+// through all entries. An entry is kept as views of its key and value: of a
+// copy the list holds (Append), or, for a reader of many requests in one text
+// that outlives the list, of that text itself (AppendViewIfNew), so that an
+// entry costs no string of its own.
 class EntryList {
  public:
   struct Entry {
@@ -57,6 +59,10 @@ class EntryList {
   // appended.
   bool AppendIfNew(std::string_view key, std::string_view value);
 
+  // AppendIfNew keeping `key` and `value` themselves, not a copy: the text
+  // they view must outlive every use of the entry.
+  bool AppendViewIfNew(std::string_view key, std::string_view value);
+
   // The value of the first entry whose key equals `key` (ASCII case ignored).
   std::optional<std::string> Find(std::string_view key) const;
   bool Contains(std::string_view key) const;
@@ -67,35 +73,31 @@ class EntryList {
   // The stored text, key "=" value.
   std::string Text(std::size_t index) const;
 
-  // No entries; the storage is kept for the next entries.
+  // No entries; the table's storage is kept for the next entries.
   void Clear();
 
   Iterator begin() const { return Iterator(this, 0); }
   Iterator end() const { return Iterator(this, entries_.size()); }
 
  private:
-  // Where an entry's text starts in text_, its length, where its key ends
-  // (its first "=") and the hash of its key without regard to case.
   struct Stored {
-    std::size_t start = 0;
-    std::size_t size = 0;
-    std::size_t key_size = 0;
-    std::size_t hash = 0;
+    std::string_view key;
+    std::string_view value;
+    std::size_t hash = 0;  // of the key, without regard to case
   };
 
-  std::string_view KeyOf(const Stored& stored) const;
   // The slot of the first entry whose key equals `key`, or the empty slot
   // where it would go.
   std::size_t SlotOf(std::string_view key, std::size_t hash) const;
-  // Appends the entry, whose key is `stored_key` (`key` up to its first
-  // "=") of hash `hash`.
-  void Store(std::string_view key, std::string_view value, std::string_view stored_key,
-             std::size_t hash);
+  // Appends the entry unless `check_new` and its key is stored already.
+  bool Store(std::string_view key, std::string_view value, bool check_new);
   // Makes room in the table for one more entry.
   void Grow();
 
-  std::string text_;
   std::vector<Stored> entries_;
+  // The text of the entries Append copied; a deque keeps each text where it
+  // is while more are added.
+  std::deque<std::string> copies_;
   // Open addressing: each slot holds an entry's index plus one, 0 when
   // empty; a power of two in size, never more than half full.
   std::vector<std::uint32_t> slots_;

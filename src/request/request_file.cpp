@@ -108,7 +108,7 @@ void ParseSectionRequest(const std::string& path, EntryList& match, EntryList& f
 }
 
 void ParseSectionRequestLines(const std::vector<RequestLine>& lines, EntryList& match,
-                              EntryList& fields, EntryList& options) {
+                              EntryList& fields, EntryList& options, EntryText text) {
   std::uint64_t joined = 0;
   for (const RequestLine& line : lines) joined += line.raw_size + 2;
   if (joined > kRequestTextLimit) throw ToolError("Request is too large.");
@@ -131,7 +131,10 @@ void ParseSectionRequestLines(const std::vector<RequestLine>& lines, EntryList& 
     if (current == nullptr || line.name.empty()) {
       throw ToolError("Expected key=value entries inside a section.");
     }
-    if (!current->AppendIfNew(line.name, line.value)) {
+    const bool appended = text == EntryText::kViewed
+                              ? current->AppendViewIfNew(line.name, line.value)
+                              : current->AppendIfNew(line.name, line.value);
+    if (!appended) {
       throw ToolError("Duplicate request key " + std::string(line.name) + ".");
     }
   }

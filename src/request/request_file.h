@@ -45,11 +45,17 @@ struct RequestLine {
 };
 RequestLine ReadRequestLine(std::string_view line);
 
+// How a parse keeps the entries of the lines it is given: copied, or as
+// views of the lines' text (AppendViewIfNew), for a reader whose text
+// outlives every use of the lists.
+enum class EntryText { kCopied, kViewed };
+
 // ParseSectionRequest on the lines of a request already read, decoded and
 // split by ReadRequestLine (one carried inside a larger text, which its
 // reader looks at itself first): the same rules, messages and size bound,
 // the text counted as these lines each followed by CR LF.
 void ParseSectionRequestLines(const std::vector<RequestLine>& lines, EntryList& match,
-                              EntryList& fields, EntryList& options);
+                              EntryList& fields, EntryList& options,
+                              EntryText text = EntryText::kCopied);
 
 }  // namespace corvane
