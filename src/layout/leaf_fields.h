@@ -48,7 +48,7 @@ class LeafPaths {
   const TRecordType* type_;
   // path (without regard to case) -> its first leaf
   std::unordered_map<std::string, std::size_t, IgnoreAsciiCaseHash, IgnoreAsciiCaseEqual> paths_;
-  std::vector<bool> first_of_path_;  // by leaf: whether paths_ holds it for its path
+  std::vector<char> first_of_path_;  // by leaf: whether paths_ holds it for its path
   std::size_t next_ = 0;             // the leaf after the last one found
 };
 

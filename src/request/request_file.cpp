@@ -1,5 +1,6 @@
 #include "request/request_file.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -44,8 +45,10 @@ RequestText LoadRequest(const std::string& path) {
 // sides trimmed. The key is never empty, since the line starts with a
 // non-blank.
 bool SplitEntryLine(std::string_view line, std::string_view& key, std::string_view& value) {
-  const std::size_t equals = line.find('=');
-  if (equals == std::string_view::npos || equals == 0) return false;
+  // A loop: lines are short, and the library's search is made for long texts.
+  const std::size_t equals =
+      static_cast<std::size_t>(std::find(line.begin(), line.end(), '=') - line.begin());
+  if (equals == line.size() || equals == 0) return false;
   key = TrimBlanksAndControls(line.substr(0, equals));
   value = TrimBlanksAndControls(line.substr(equals + 1));
   return true;

@@ -159,15 +159,17 @@ std::optional<std::string> DataDirectoryBefore(const Bytes& config) {
 class SetRecordBlocks {
  public:
   SetRecordBlocks(const std::string& root, Bytes config, const TRecordCatalog& catalog)
-      : root_(root), config_(std::move(config)), catalog_(catalog) {}
+      : root_(root),
+        velkor_(platform::JoinPath(root, "velkor.dat")),
+        config_(std::move(config)),
+        catalog_(catalog) {}
 
   // Runs the block, its request given as its lines; `images` holds the
   // images earlier blocks changed and receives this one's. Returns the
   // write, `current` left empty when the file had been changed before.
   DatWrite Run(const StateBlock& block, const std::vector<RequestLine>& request,
                std::map<std::string, Bytes>& images) {
-    const std::string velkor = platform::JoinPath(root_, "velkor.dat");
-    const auto config = images.find(velkor);
+    const auto config = images.find(velkor_);
     const TResolvedDat dat = ResolveDat(root_, block.arguments[0], catalog_,
                                         config == images.end() ? config_ : config->second);
     DatWrite write{root_, dat.Path, {}, {}, dat.Type->Size};
@@ -187,6 +189,7 @@ class SetRecordBlocks {
 
  private:
   std::string root_;
+  std::string velkor_;  // where a block of another command leaves velkor.dat
   Bytes config_;
   const TRecordCatalog& catalog_;
   std::map<std::string, RecordIndex> indexes_;
