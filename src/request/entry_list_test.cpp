@@ -59,5 +59,34 @@ TEST(EntryList, FindsByKeyIgnoringAsciiCaseUpToTheFirstEquals) {
   }
 }
 
+// Entries kept as views of the caller's text and entries copied agree: the
+// same entries, the same refusal of a key met before (in any case), the same
+// lookups; a key holding "=" is copied, as it is stored up to its "=".
+TEST(EntryList, ViewedEntriesAgreeWithCopiedOnes) {
+  const std::vector<std::pair<std::string, std::string>> entries = {{"Name", "a"},
+                                                                    {"NAME", "b"},
+                                                                    {"Port", "23"},
+                                                                    {"k=x", "v"},
+                                                                    {"k", "w"},
+                                                                    {"port", "24"},
+                                                                    {"", "e"},
+                                                                    {"Long.Path[12].Field", "=v="},
+                                                                    {"long.path[12].FIELD", "z"}};
+  EntryList copied;
+  EntryList viewed;
+  for (const auto& [key, value] : entries) {
+    EXPECT_EQ(viewed.AppendViewIfNew(key, value), copied.AppendIfNew(key, value)) << key;
+  }
+  EXPECT_EQ(Texts(viewed), Texts(copied));
+  for (const char* key : {"name", "PORT", "k", "k=x", "", "long.path[12].field", "none"}) {
+    EXPECT_EQ(viewed.Find(key), copied.Find(key)) << key;
+  }
+  viewed.Clear();
+  EXPECT_TRUE(viewed.Empty());
+  EXPECT_FALSE(viewed.Contains("Name"));
+  EXPECT_TRUE(viewed.AppendViewIfNew("Name", "again"));
+  EXPECT_EQ(Texts(viewed), (std::vector<std::string>{"Name=again"}));
+}
+
 }  // namespace
 }  // namespace corvane
