@@ -16,19 +16,38 @@ inline char AsciiLower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 std::string AsciiLower(std::string_view text);
+// Whether the `size` bytes at `a` and `b` are the same, read in words
+// (overlapping at the end) rather than byte by byte.
+inline bool SameBytes(const char* a, const char* b, std::size_t size) {
+  const auto word8 = [](const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+  };
+  const auto word4 = [](const char* p) {
+    std::uint32_t word;
+    std::memcpy(&word, p, 4);
+    return word;
+  };
+  if (size >= 8) {
+    for (std::size_t i = 0; i + 8 <= size; i += 8) {
+      if (word8(a + i) != word8(b + i)) return false;
+    }
+    return word8(a + size - 8) == word8(b + size - 8);
+  }
+  if (size >= 4) return word4(a) == word4(b) && word4(a + size - 4) == word4(b + size - 4);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // Inline too, for the same reason. Names are mostly looked up as they are
-// spelt, so eight characters are compared at a time as they stand first.
+// spelt, so they are compared as they stand first.
 inline bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  std::size_t i = 0;
-  for (; i + 8 <= a.size(); i += 8) {
-    std::uint64_t x;
-    std::uint64_t y;
-    std::memcpy(&x, a.data() + i, 8);
-    std::memcpy(&y, b.data() + i, 8);
-    if (x != y) break;
-  }
-  for (; i < a.size(); ++i) {
+  if (SameBytes(a.data(), b.data(), a.size())) return true;
+  for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i] != b[i] && AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
   return true;

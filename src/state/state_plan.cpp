@@ -82,8 +82,14 @@ class MissingFields {
   // line order.
   void Find(const StateBlock& block, const std::vector<RequestLine>& lines,
             std::vector<SkippedField>& missing) {
-    std::string file;
-    const TRecordType* type = SetRecordLayout(catalog_, block, file);
+    // The layout depends on the block's file name alone; blocks mostly name
+    // the file of the block before.
+    if (!last_name_ || *last_name_ != block.arguments[0]) {
+      last_name_ = block.arguments[0];
+      last_type_ = SetRecordLayout(catalog_, block, last_file_);
+    }
+    const TRecordType* type = last_type_;
+    const std::string& file = last_file_;
     if (type == nullptr) return;
     LeafPaths& known = paths_.try_emplace(type, *type).first->second;
     bool in_fields = false;  // of the Match or Fields section
@@ -102,6 +108,9 @@ class MissingFields {
  private:
   const TRecordCatalog& catalog_;
   std::map<const TRecordType*, LeafPaths> paths_;  // of each layout met
+  std::optional<std::string> last_name_;           // of the last set-record block
+  const TRecordType* last_type_ = nullptr;         // its layout
+  std::string last_file_;                          // its catalog name
 };
 
 std::string MissingMessage(const std::string& document_name,
