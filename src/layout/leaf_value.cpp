@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "layout/leaf_fields.h"
 #include "layout/number_text.h"
@@ -203,10 +204,12 @@ void ParseLeafValue(Bytes& image, std::int64_t base, const TLeaf& leaf, std::str
       if (value.size > static_cast<std::size_t>(leaf.Capacity)) {
         throw ToolError(leaf.Path + " exceeds its native Pascal string capacity.");
       }
-      // Old characters behind the new length never survive.
-      std::fill(p, p + leaf.Size, std::uint8_t{0});
+      // The characters first, as a plain value is a view of the caller's
+      // text, which may be anywhere; old characters behind the new length
+      // never survive.
+      std::memmove(p + 1, value.bytes, value.size);
+      std::fill(p + 1 + value.size, p + leaf.Size, std::uint8_t{0});
       p[0] = static_cast<std::uint8_t>(value.size);
-      std::copy(value.bytes, value.bytes + value.size, p + 1);
       return;
     }
     default:  // lkSet

@@ -15,6 +15,21 @@ bool HoldsEquals(std::string_view key) {
 
 }  // namespace
 
+EntryList::EntryList(const EntryList& other) { *this = other; }
+
+EntryList& EntryList::operator=(const EntryList& other) {
+  if (this == &other) return *this;
+  Clear();
+  for (const Stored& stored : other.entries_) {
+    if (stored.copied) {
+      Append(stored.key, stored.value);  // the key holds no "=": it is stored up to it
+    } else {
+      Store(stored.key, stored.value, false, false);
+    }
+  }
+  return *this;
+}
+
 EntryList::Entry EntryList::At(std::size_t index) const {
   const Stored& stored = entries_.at(index);
   return {stored.key, stored.value};
@@ -49,12 +64,12 @@ void EntryList::Grow() {
   }
 }
 
-bool EntryList::Store(std::string_view key, std::string_view value, bool check_new) {
+bool EntryList::Store(std::string_view key, std::string_view value, bool check_new, bool copied) {
   const std::size_t hash = IgnoreAsciiCaseHash()(key);
   Grow();
   const std::size_t slot = SlotOf(key, hash);
   if (check_new && slots_[slot] != 0) return false;
-  entries_.push_back({key, value, hash});
+  entries_.push_back({key, value, hash, copied});
   if (slots_[slot] == 0) slots_[slot] = static_cast<std::uint32_t>(entries_.size());
   return true;
 }
@@ -66,7 +81,7 @@ void EntryList::Append(std::string_view key, std::string_view value) {
   // A key holding "=" ends at its own first "=".
   const std::size_t key_size = std::min(key.find('='), key.size());
   const std::string_view all = text;
-  Store(all.substr(0, key_size), all.substr(key_size + 1), false);
+  Store(all.substr(0, key_size), all.substr(key_size + 1), false, true);
 }
 
 bool EntryList::AppendIfNew(std::string_view key, std::string_view value) {
@@ -82,7 +97,7 @@ bool EntryList::AppendViewIfNew(std::string_view key, std::string_view value) {
   // A key holding "=" is stored as its text up to there, which is no view of
   // the caller's key; it is copied.
   if (HoldsEquals(key)) return AppendIfNew(key, value);
-  return Store(key, value, true);
+  return Store(key, value, true, false);
 }
 
 std::optional<std::string> EntryList::Find(std::string_view key) const {

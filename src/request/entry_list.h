@@ -51,6 +51,14 @@ class EntryList {
     std::size_t index_ = 0;
   };
 
+  EntryList() = default;
+  // A copy holds copies of the entries Append copied (the others view the
+  // same text as before); a move keeps every entry where it is.
+  EntryList(const EntryList& other);
+  EntryList& operator=(const EntryList& other);
+  EntryList(EntryList&&) = default;
+  EntryList& operator=(EntryList&&) = default;
+
   // Stores key + "=" + value after the last entry. Keys are expected not to
   // hold "="; such a key would end at its own first "=".
   void Append(std::string_view key, std::string_view value);
@@ -84,13 +92,14 @@ class EntryList {
     std::string_view key;
     std::string_view value;
     std::size_t hash = 0;  // of the key, without regard to case
+    bool copied = false;   // views one of copies_
   };
 
   // The slot of the first entry whose key equals `key`, or the empty slot
   // where it would go.
   std::size_t SlotOf(std::string_view key, std::size_t hash) const;
   // Appends the entry unless `check_new` and its key is stored already.
-  bool Store(std::string_view key, std::string_view value, bool check_new);
+  bool Store(std::string_view key, std::string_view value, bool check_new, bool copied);
   // Makes room in the table for one more entry.
   void Grow();
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace corvane {
@@ -81,6 +82,13 @@ TEST(EntryList, ViewedEntriesAgreeWithCopiedOnes) {
   for (const char* key : {"name", "PORT", "k", "k=x", "", "long.path[12].field", "none"}) {
     EXPECT_EQ(viewed.Find(key), copied.Find(key)) << key;
   }
+  // A copy outlives the list it was copied from.
+  auto source = std::make_unique<EntryList>(copied);
+  const EntryList copy = *source;
+  source.reset();
+  EXPECT_EQ(Texts(copy), Texts(copied));
+  EXPECT_EQ(copy.Find("PORT"), copied.Find("PORT"));
+
   viewed.Clear();
   EXPECT_TRUE(viewed.Empty());
   EXPECT_FALSE(viewed.Contains("Name"));
