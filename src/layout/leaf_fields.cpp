@@ -102,6 +102,29 @@ std::optional<TLeaf> FindLeaf(const TRecordType& type, std::string_view name) {
   return std::nullopt;
 }
 
+LeafPaths::LeafPaths(const TRecordType& type) : type_(&type) {
+  for (std::size_t i = 0; i < type.Leaves.size(); ++i) {
+    paths_.try_emplace(type.Leaves[i].Path, i);  // the first of a path wins
+  }
+  first_of_path_.assign(type.Leaves.size(), false);
+  for (const auto& [path, leaf] : paths_) first_of_path_[leaf] = true;
+}
+
+std::size_t LeafPaths::Find(std::string_view name) {
+  const std::vector<TLeaf>& leaves = type_->Leaves;
+  // Requests name fields mostly in layout order, so the leaf after the last
+  // one found is tried first; it is the table's answer exactly when it is
+  // the first leaf of its path.
+  std::size_t at = next_;
+  if (at >= leaves.size() || !first_of_path_[at] || !EqualsIgnoreAsciiCase(leaves[at].Path, name)) {
+    const auto found = paths_.find(name);
+    if (found == paths_.end()) return leaves.size();
+    at = found->second;
+  }
+  next_ = at + 1;
+  return at;
+}
+
 TLeaf RequireLeaf(const TRecordType& type, const std::string& name) {
   std::optional<TLeaf> leaf = FindLeaf(type, name);
   if (!leaf) throw ToolError("Unknown field " + name + " in " + type.Name + ".");

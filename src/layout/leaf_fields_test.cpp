@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/tool_error.h"
 #include "support/errors.h"
@@ -86,6 +89,31 @@ TEST(LeafFields, RequireLeafFindsByPathAndRefusesUnstoredLeaves) {
   EXPECT_EQ(ErrorOf([&] { RequireLeaf(type, "Porrt"); }),
             "Unknown field Porrt in ServerInfoRecord.");
   EXPECT_EQ(ErrorOf([&] { RequireLeaf(type, "next"); }), "next is not stored in the file.");
+}
+
+// The table tries the leaf after the last one found first: in any order of
+// names, in any case, it finds what FindLeaf finds.
+TEST(LeafFields, LeafPathsFindsWhatFindLeafFindsInAnyOrder) {
+  const auto catalog = testing::ParseRecordsText(
+      "Type ServerInfoRecord = record Port: Word; Next: Pointer; Node: array[1..2] of record "
+      "Name: String[8] end; port2: Byte end;");
+  const TRecordType& type = *catalog->FindType("ServerInfoRecord");
+  LeafPaths paths(type);
+  const std::vector<std::string> names = {
+      "Port", "Next",         "Node[1].Name", "Node[2].Name", "port2", "PORT", "port",
+      "Port", "nODE[2].nAME", "Node[1].Name", "Node",         "Porrt", "",     "port2",
+      "Next", "port2",        "Node[2].Name", "Node[1].Name", "Port"};
+  for (const std::string& name : names) {
+    const std::optional<TLeaf> found = FindLeaf(type, name);
+    const std::size_t at = paths.Find(name);
+    if (!found) {
+      EXPECT_EQ(at, type.Leaves.size()) << name;
+    } else {
+      ASSERT_LT(at, type.Leaves.size()) << name;
+      EXPECT_EQ(type.Leaves[at].Path, found->Path) << name;
+      EXPECT_EQ(type.Leaves[at].Offset, found->Offset) << name;
+    }
+  }
 }
 
 TEST(LeafFields, CheckLeafBoundsKeepsTheFieldInsideTheImage) {

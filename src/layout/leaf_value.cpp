@@ -1,6 +1,8 @@
 #include "layout/leaf_value.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "layout/leaf_fields.h"
 #include "layout/number_text.h"
@@ -33,6 +35,50 @@ std::string EscapeBytes(const std::uint8_t* p, std::size_t count) {
     }
   }
   return text;
+}
+
+// Calls `take` with each byte the value text stands for, in order; refuses
+// a character that is neither printable nor part of an escape.
+template <typename Take>
+void UnescapeEach(std::string_view text, Take take) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && HexValue(text[i + 2]) >= 0 &&
+        HexValue(text[i + 3]) >= 0) {
+      take(static_cast<std::uint8_t>(HexValue(text[i + 2]) * 16 + HexValue(text[i + 3])));
+      i += 3;
+      continue;
+    }
+    if (!IsPrintable(static_cast<std::uint8_t>(c))) {
+      throw ToolError("Values are printable ASCII; write other bytes as \\xNN.");
+    }
+    take(static_cast<std::uint8_t>(c));
+  }
+}
+
+// The bytes of a value text for a field of at most 255 characters (a char or
+// a short string), without a buffer from the heap: a plain text (printable,
+// no backslash: the usual value) stands for its own characters and is used
+// as it is; otherwise the first 255 bytes go into `buffer` and all are
+// counted, so a text too long for the field is still read to its end, and
+// refused as UnescapeValue refuses it, before its length is.
+struct ShortValue {
+  const std::uint8_t* bytes = nullptr;
+  std::size_t size = 0;
+};
+using ShortBuffer = std::array<std::uint8_t, 255>;
+
+ShortValue UnescapeShortValue(std::string_view text, ShortBuffer& buffer) {
+  if (std::all_of(text.begin(), text.end(),
+                  [](char c) { return c != '\\' && IsPrintable(static_cast<std::uint8_t>(c)); })) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+  }
+  ShortValue value{buffer.data(), 0};
+  UnescapeEach(text, [&](std::uint8_t byte) {
+    if (value.size < buffer.size()) buffer[value.size] = byte;
+    ++value.size;
+  });
+  return value;
 }
 
 std::uint64_t ReadLittleEndian(const std::uint8_t* p, std::int32_t size) {
@@ -146,20 +192,24 @@ void ParseLeafValue(Bytes& image, std::int64_t base, const TLeaf& leaf, std::str
       }
       return;
     case lkChar: {
-      const Bytes value = UnescapeValue(text);
-      if (value.size() != 1) throw ToolError(leaf.Path + " needs exactly one character.");
-      p[0] = value.front();
+      ShortBuffer buffer;
+      const ShortValue value = UnescapeShortValue(text, buffer);
+      if (value.size != 1) throw ToolError(leaf.Path + " needs exactly one character.");
+      p[0] = value.bytes[0];
       return;
     }
     case lkString: {
-      const Bytes value = UnescapeValue(text);
-      if (value.size() > static_cast<std::size_t>(leaf.Capacity)) {
+      ShortBuffer buffer;
+      const ShortValue value = UnescapeShortValue(text, buffer);
+      if (value.size > static_cast<std::size_t>(leaf.Capacity)) {
         throw ToolError(leaf.Path + " exceeds its native Pascal string capacity.");
       }
-      // Old characters behind the new length never survive.
-      std::fill(p, p + leaf.Size, std::uint8_t{0});
-      p[0] = static_cast<std::uint8_t>(value.size());
-      std::copy(value.begin(), value.end(), p + 1);
+      // The characters first, as a plain value is a view of the caller's
+      // text, which may be anywhere; old characters behind the new length
+      // never survive.
+      std::memmove(p + 1, value.bytes, value.size);
+      std::fill(p + 1 + value.size, p + leaf.Size, std::uint8_t{0});
+      p[0] = static_cast<std::uint8_t>(value.size);
       return;
     }
     default:  // lkSet
@@ -171,20 +221,7 @@ void ParseLeafValue(Bytes& image, std::int64_t base, const TLeaf& leaf, std::str
 Bytes UnescapeValue(std::string_view text) {
   Bytes bytes;
   bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && HexValue(text[i + 2]) >= 0 &&
-        HexValue(text[i + 3]) >= 0) {
-      bytes.push_back(
-          static_cast<std::uint8_t>(HexValue(text[i + 2]) * 16 + HexValue(text[i + 3])));
-      i += 3;
-      continue;
-    }
-    if (!IsPrintable(static_cast<std::uint8_t>(c))) {
-      throw ToolError("Values are printable ASCII; write other bytes as \\xNN.");
-    }
-    bytes.push_back(static_cast<std::uint8_t>(c));
-  }
+  UnescapeEach(text, [&](std::uint8_t byte) { bytes.push_back(byte); });
   return bytes;
 }
 

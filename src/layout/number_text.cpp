@@ -52,8 +52,12 @@ std::optional<NumberText> ReadNumberText(std::string_view text) {
   for (; i < text.size(); ++i) {
     const unsigned digit = static_cast<unsigned>(DigitValue(text[i]));
     if (digit >= base) return std::nullopt;
-    if (number.magnitude > (UINT64_MAX - digit) / base) return std::nullopt;
-    number.magnitude = number.magnitude * base + digit;
+    // Past 64 bits: told by the overflow of the product and sum themselves
+    // (a division for each digit would cost more than the rest).
+    if (__builtin_mul_overflow(number.magnitude, std::uint64_t{base}, &number.magnitude) ||
+        __builtin_add_overflow(number.magnitude, std::uint64_t{digit}, &number.magnitude)) {
+      return std::nullopt;
+    }
   }
   return number;
 }

@@ -85,13 +85,6 @@ RecordFile OpenRecordFile(const Arguments& args, RecordAccess access) {
   return file;
 }
 
-// The request's three sections.
-struct RequestSections {
-  EntryList match;
-  EntryList fields;
-  EntryList options;
-};
-
 }  // namespace
 
 RecordEdit EditByRequest(const TResolvedDat& dat, const Bytes& image, const std::string& request) {
@@ -104,9 +97,13 @@ RecordEdit EditByRequest(const TResolvedDat& dat, const Bytes& image, const std:
 }
 
 RecordEdit EditByRequestInPlace(const TResolvedDat& dat, Bytes& image,
-                                const std::vector<std::string_view>& request, RecordIndex& index) {
-  RequestSections sections;
-  ParseSectionRequestLines(request, sections.match, sections.fields, sections.options);
+                                const std::vector<RequestLine>& request, RecordIndex& index,
+                                RequestSections& sections) {
+  sections.match.Clear();
+  sections.fields.Clear();
+  sections.options.Clear();
+  ParseSectionRequestLines(request, sections.match, sections.fields, sections.options,
+                           EntryText::kViewed);
   const Bytes header(image.begin(), image.begin() + (dat.Row.MainConfig ? kHeaderBytes : 0));
   RecordEdit edit = EditRecordsInPlace(dat.Row, *dat.Type, image, sections.match, sections.fields,
                                        sections.options, index);

@@ -8,6 +8,7 @@
 #include "platform/arguments.h"
 #include "platform/bytes.h"
 #include "platform/output.h"
+#include "request/request_file.h"
 #include "write/report.h"
 
 namespace corvane {
@@ -24,12 +25,24 @@ void RunSetRecord(const Arguments& args, Output& out, WritePreview* preview = nu
 // header of velkor.dat cannot be changed.").
 RecordEdit EditByRequest(const TResolvedDat& dat, const Bytes& image, const std::string& request);
 
+// The request's three sections. A caller that edits by one request after
+// another keeps one and lends it to each edit, so that the lists' storage
+// is made once.
+struct RequestSections {
+  EntryList match;
+  EntryList fields;
+  EntryList options;
+};
+
 // The same edit on `image` itself, its records selected through `index`
 // (EditRecordsInPlace), for a caller that applies one request after another
-// to the image it keeps, each request given as its lines, already read
-// (ParseSectionRequestLines); after a refusal the image is to be discarded.
+// to the image it keeps, each request given as its lines, already read and
+// split (ParseSectionRequestLines) into `sections`, which are cleared
+// first and view the lines' text; after a refusal the image is to be
+// discarded.
 RecordEdit EditByRequestInPlace(const TResolvedDat& dat, Bytes& image,
-                                const std::vector<std::string_view>& request, RecordIndex& index);
+                                const std::vector<RequestLine>& request, RecordIndex& index,
+                                RequestSections& sections);
 
 // The records of a resolved file as list and set-record read them: the
 // configuration image already loaded for velkor.dat, the file read whole

@@ -136,29 +136,19 @@ void WriteRequest(const TRecordType& type, Bytes& updated, const RecordEdit& edi
   if (edit.appended) {
     // The new record satisfies the Match section.
     for (const EntryList::Entry entry : match) {
-      ParseLeafValue(updated, RecordBase(type, edit.index), leaf_of(std::string(entry.key)),
-                     entry.value);
+      ParseLeafValue(updated, RecordBase(type, edit.index), leaf_of(entry.key), entry.value);
     }
     if (!chosen.unique_field.empty()) {
       AssignUniqueValue(type, updated, edit.index, chosen.unique_field);
     }
   }
   for (const EntryList::Entry entry : fields) {
-    const TLeaf& leaf = leaf_of(std::string(entry.key));
+    const TLeaf& leaf = leaf_of(entry.key);
     if (!chosen.unique_field.empty() && EqualsIgnoreAsciiCase(leaf.Path, chosen.unique_field)) {
       throw ToolError("UniqueField is assigned by corvane.");
     }
     ParseLeafValue(updated, RecordBase(type, edit.index), leaf, entry.value);
   }
-}
-
-// The bytes of a stored field that a Match value is compared with: a
-// string's length byte and the characters it counts, every byte otherwise.
-std::string MatchedBytes(const Bytes& image, std::int64_t base, const TLeaf& leaf) {
-  const auto start = image.begin() + base + leaf.Offset;
-  std::int64_t length = leaf.Size;
-  if (leaf.Kind == lkString) length = std::min<std::int64_t>(1 + *start, leaf.Size);
-  return std::string(start, start + length);
 }
 
 }  // namespace
@@ -175,7 +165,7 @@ RecordEdit EditRecords(const TDataFile& row, const TRecordType& type, const Byte
   edit.updated.assign(image.begin(), image.end());
   edit.updated.resize(image.size() + appended, 0);
   WriteRequest(type, edit.updated, edit, match, fields, chosen,
-               [&](const std::string& name) { return RequireLeaf(type, name); });
+               [&](std::string_view name) { return RequireLeaf(type, std::string(name)); });
   return edit;
 }
 
@@ -189,79 +179,9 @@ RecordEdit EditRecordsInPlace(const TDataFile& row, const TRecordType& type, Byt
   });
   if (edit.appended) image.resize(image.size() + static_cast<std::size_t>(type.Size), 0);
   WriteRequest(type, image, edit, match, fields, chosen,
-               [&](const std::string& name) -> const TLeaf& { return index.Leaf(name); });
+               [&](std::string_view name) -> const TLeaf& { return index.Leaf(name); });
   index.Changed(image, edit.index);
   return edit;
-}
-
-RecordIndex::LeafIndex& RecordIndex::Indexed(const Bytes& image, const TLeaf& leaf) {
-  auto [at, made] = leaves_.try_emplace(leaf.Offset);
-  LeafIndex& indexed = at->second;
-  if (made) {
-    indexed.leaf = leaf;
-    const std::int64_t count = static_cast<std::int64_t>(image.size()) / type_.Size;
-    for (std::int64_t record = 0; record < count; ++record) {
-      indexed.keys.push_back(MatchedBytes(image, RecordBase(type_, record), leaf));
-      indexed.records[indexed.keys.back()].insert(record);
-    }
-  }
-  return indexed;
-}
-
-RecordIndex::Selection RecordIndex::Select(const Bytes& image, const EntryList& match) {
-  Selection selection;
-  if (image.size() < static_cast<std::size_t>(type_.Size)) return selection;  // no records
-  std::optional<std::set<std::int64_t>> candidates;  // none yet: every record
-  for (const EntryList::Entry entry : match) {
-    const TLeaf& leaf = Leaf(std::string(entry.key));
-    // The value as LeafValueMatches reads it, into a scratch record.
-    Bytes scratch(static_cast<std::size_t>(leaf.Offset + leaf.Size), 0);
-    ParseLeafValue(scratch, 0, leaf, entry.value);
-    const LeafIndex& indexed = Indexed(image, leaf);
-    const auto found = indexed.records.find(MatchedBytes(scratch, 0, leaf));
-    std::set<std::int64_t> holding;
-    if (found != indexed.records.end()) {
-      for (const std::int64_t record : found->second) {
-        if (!candidates || candidates->contains(record)) holding.insert(record);
-      }
-    }
-    candidates = std::move(holding);
-    // No record reaches the next entry, so the scan never looks at it.
-    if (candidates->empty()) break;
-  }
-  if (candidates && !candidates->empty()) {
-    selection.count = static_cast<std::int64_t>(candidates->size());
-    selection.index = *candidates->rbegin();
-  }
-  return selection;
-}
-
-const TLeaf& RecordIndex::Leaf(const std::string& name) {
-  if (paths_.empty()) {
-    for (std::size_t i = 0; i < type_.Leaves.size(); ++i) {
-      paths_.try_emplace(type_.Leaves[i].Path, i);  // the first of a path wins
-    }
-  }
-  const auto found = paths_.find(std::string_view(name));
-  if (found == paths_.end() || type_.Leaves[found->second].Kind == lkPointer) {
-    required_ = RequireLeaf(type_, name);  // refuses as it does
-    return required_;
-  }
-  return type_.Leaves[found->second];
-}
-
-void RecordIndex::Changed(const Bytes& image, std::int64_t record) {
-  for (auto& [offset, indexed] : leaves_) {
-    const std::string key = MatchedBytes(image, RecordBase(type_, record), indexed.leaf);
-    const auto at = static_cast<std::size_t>(record);
-    if (at < indexed.keys.size()) {
-      indexed.records[indexed.keys[at]].erase(record);
-      indexed.keys[at] = key;
-    } else {
-      indexed.keys.push_back(key);
-    }
-    indexed.records[key].insert(record);
-  }
 }
 
 }  // namespace corvane

@@ -1,20 +1,13 @@
 #include "platform/ascii.h"
 
-namespace corvane {
+#include <algorithm>
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+namespace corvane {
 
 std::string AsciiLower(std::string_view text) {
   std::string lowered(text);
   for (char& c : lowered) c = AsciiLower(c);
   return lowered;
-}
-
-std::string_view TrimBlanksAndControls(std::string_view text) {
-  const auto trimmed = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-  while (!text.empty() && trimmed(text.front())) text.remove_prefix(1);
-  while (!text.empty() && trimmed(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 void AppendHexEscape(std::string& text, unsigned char byte) {
@@ -38,21 +31,32 @@ std::string DisplayText(std::string_view bytes) {
   return text;
 }
 
-bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
-
 std::size_t IgnoreAsciiCaseHash::operator()(std::string_view text) const {
-  std::size_t hash = 14695981039346656037ull;  // FNV-1a over the lowered bytes
-  for (const char c : text) {
-    hash ^= static_cast<unsigned char>(AsciiLower(c));
-    hash *= 1099511628211ull;
+  // Eight characters at a time, each with bit 5 set: that makes every
+  // letter lower case (and some other characters alike, which only a hash
+  // may do), so texts equal without regard to case hash alike.
+  constexpr std::uint64_t kFold = 0x2020202020202020ull;
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  std::uint64_t hash = text.size() * kMultiplier;
+  while (!text.empty()) {
+    const std::size_t count = std::min<std::size_t>(8, text.size());
+    // A short tail is gathered byte by byte: copied into a word in memory,
+    // it would be read back before the bytes reached it.
+    std::uint64_t word = 0;
+    if (count == 8) {
+      std::memcpy(&word, text.data(), 8);
+    } else {
+      for (std::size_t i = 0; i < count; ++i) {
+        word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+      }
+    }
+    // The high bits of each product are folded into the low ones, which
+    // tables keyed by this hash use.
+    hash = ((hash ^ (word | kFold)) * kMultiplier);
+    hash ^= hash >> 29;
+    text.remove_prefix(count);
   }
-  return hash;
+  return static_cast<std::size_t>(hash ^ (hash >> 32));
 }
 
 }  // namespace corvane

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +13,12 @@ namespace corvane {
 // An ordered list of key/value entries, each stored as key "=" value. The key
 // of an entry is its text up to the first "=", so a value may hold "=" too;
 // keys are compared without regard to ASCII case.
+//
+// A table finds the first entry of each key, so that a lookup does not search
+// through all entries. An entry is kept as views of its key and value: of a
+// copy the list holds (Append), or, for a reader of many requests in one text
+// that outlives the list, of that text itself (AppendViewIfNew), so that an
+// entry costs no string of its own.
 class EntryList {
  public:
   struct Entry {
@@ -18,16 +26,6 @@ class EntryList {
     std::string_view value;
   };
 
- private:
-  // The text and where its key ends (its first "="), found once on Append
-  // so that lookups need not search for it again.
-  struct Stored {
-    std::string text;
-    std::size_t key_size = 0;
-    Entry Split() const;
-  };
-
- public:
   // Iterates the entries in the order they were appended.
   class Iterator {
    public:
@@ -35,26 +33,43 @@ class EntryList {
     using difference_type = std::ptrdiff_t;
 
     Iterator() = default;
-    explicit Iterator(std::vector<Stored>::const_iterator at) : at_(at) {}
-    Entry operator*() const;
+    Iterator(const EntryList* list, std::size_t index) : list_(list), index_(index) {}
+    Entry operator*() const { return list_->At(index_); }
     Iterator& operator++() {
-      ++at_;
+      ++index_;
       return *this;
     }
     Iterator operator++(int) {
       Iterator before = *this;
-      ++at_;
+      ++index_;
       return before;
     }
     bool operator==(const Iterator& other) const = default;
 
    private:
-    std::vector<Stored>::const_iterator at_;
+    const EntryList* list_ = nullptr;
+    std::size_t index_ = 0;
   };
+
+  EntryList() = default;
+  // A copy holds copies of the entries Append copied (the others view the
+  // same text as before); a move keeps every entry where it is.
+  EntryList(const EntryList& other);
+  EntryList& operator=(const EntryList& other);
+  EntryList(EntryList&&) = default;
+  EntryList& operator=(EntryList&&) = default;
 
   // Stores key + "=" + value after the last entry. Keys are expected not to
   // hold "="; such a key would end at its own first "=".
   void Append(std::string_view key, std::string_view value);
+
+  // Append, unless an entry with this key is stored already; whether it
+  // appended.
+  bool AppendIfNew(std::string_view key, std::string_view value);
+
+  // AppendIfNew keeping `key` and `value` themselves, not a copy: the text
+  // they view must outlive every use of the entry.
+  bool AppendViewIfNew(std::string_view key, std::string_view value);
 
   // The value of the first entry whose key equals `key` (ASCII case ignored).
   std::optional<std::string> Find(std::string_view key) const;
@@ -64,16 +79,37 @@ class EntryList {
   bool Empty() const { return entries_.empty(); }
   Entry At(std::size_t index) const;
   // The stored text, key "=" value.
-  const std::string& Text(std::size_t index) const { return entries_.at(index).text; }
+  std::string Text(std::size_t index) const;
 
-  Iterator begin() const { return Iterator(entries_.begin()); }
-  Iterator end() const { return Iterator(entries_.end()); }
+  // No entries; the table's storage is kept for the next entries.
+  void Clear();
+
+  Iterator begin() const { return Iterator(this, 0); }
+  Iterator end() const { return Iterator(this, entries_.size()); }
 
  private:
-  // The first entry whose key equals `key`; Size() when none does.
-  std::size_t IndexOf(std::string_view key) const;
+  struct Stored {
+    std::string_view key;
+    std::string_view value;
+    std::size_t hash = 0;  // of the key, without regard to case
+    bool copied = false;   // views one of copies_
+  };
+
+  // The slot of the first entry whose key equals `key`, or the empty slot
+  // where it would go.
+  std::size_t SlotOf(std::string_view key, std::size_t hash) const;
+  // Appends the entry unless `check_new` and its key is stored already.
+  bool Store(std::string_view key, std::string_view value, bool check_new, bool copied);
+  // Makes room in the table for one more entry.
+  void Grow();
 
   std::vector<Stored> entries_;
+  // The text of the entries Append copied; a deque keeps each text where it
+  // is while more are added.
+  std::deque<std::string> copies_;
+  // Open addressing: each slot holds an entry's index plus one, 0 when
+  // empty; a power of two in size, never more than half full.
+  std::vector<std::uint32_t> slots_;
 };
 
 }  // namespace corvane

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace corvane {
@@ -57,6 +58,42 @@ TEST(EntryList, FindsByKeyIgnoringAsciiCaseUpToTheFirstEquals) {
     EXPECT_EQ(list.Find(c.key), c.value) << c.key;
     EXPECT_EQ(list.Contains(c.key), c.value.has_value()) << c.key;
   }
+}
+
+// Entries kept as views of the caller's text and entries copied agree: the
+// same entries, the same refusal of a key met before (in any case), the same
+// lookups; a key holding "=" is copied, as it is stored up to its "=".
+TEST(EntryList, ViewedEntriesAgreeWithCopiedOnes) {
+  const std::vector<std::pair<std::string, std::string>> entries = {{"Name", "a"},
+                                                                    {"NAME", "b"},
+                                                                    {"Port", "23"},
+                                                                    {"k=x", "v"},
+                                                                    {"k", "w"},
+                                                                    {"port", "24"},
+                                                                    {"", "e"},
+                                                                    {"Long.Path[12].Field", "=v="},
+                                                                    {"long.path[12].FIELD", "z"}};
+  EntryList copied;
+  EntryList viewed;
+  for (const auto& [key, value] : entries) {
+    EXPECT_EQ(viewed.AppendViewIfNew(key, value), copied.AppendIfNew(key, value)) << key;
+  }
+  EXPECT_EQ(Texts(viewed), Texts(copied));
+  for (const char* key : {"name", "PORT", "k", "k=x", "", "long.path[12].field", "none"}) {
+    EXPECT_EQ(viewed.Find(key), copied.Find(key)) << key;
+  }
+  // A copy outlives the list it was copied from.
+  auto source = std::make_unique<EntryList>(copied);
+  const EntryList copy = *source;
+  source.reset();
+  EXPECT_EQ(Texts(copy), Texts(copied));
+  EXPECT_EQ(copy.Find("PORT"), copied.Find("PORT"));
+
+  viewed.Clear();
+  EXPECT_TRUE(viewed.Empty());
+  EXPECT_FALSE(viewed.Contains("Name"));
+  EXPECT_TRUE(viewed.AppendViewIfNew("Name", "again"));
+  EXPECT_EQ(Texts(viewed), (std::vector<std::string>{"Name=again"}));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "request/request_file.h"
 
-#include <set>
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -45,8 +45,10 @@ RequestText LoadRequest(const std::string& path) {
 // sides trimmed. The key is never empty, since the line starts with a
 // non-blank.
 bool SplitEntryLine(std::string_view line, std::string_view& key, std::string_view& value) {
-  const std::size_t equals = line.find('=');
-  if (equals == std::string_view::npos || equals == 0) return false;
+  // A loop: lines are short, and the library's search is made for long texts.
+  const std::size_t equals =
+      static_cast<std::size_t>(std::find(line.begin(), line.end(), '=') - line.begin());
+  if (equals == line.size() || equals == 0) return false;
   key = TrimBlanksAndControls(line.substr(0, equals));
   value = TrimBlanksAndControls(line.substr(equals + 1));
   return true;
@@ -58,16 +60,24 @@ bool IsSectionHeader(std::string_view line) {
 
 }  // namespace
 
+bool RequestLine::IsSection(std::string_view section) const {
+  return kind == Kind::kSection && EqualsIgnoreAsciiCase(name, section);
+}
+
 RequestLine ReadRequestLine(std::string_view raw) {
-  const std::string_view line = TrimBlanksAndControls(raw);
-  if (line.empty() || line.front() == ';' || line.front() == '#') return {};
+  RequestLine read;
+  read.raw_size = raw.size();
+  read.text = TrimBlanksAndControls(raw);
+  const std::string_view line = read.text;
+  if (line.empty() || line.front() == ';' || line.front() == '#') return read;
   if (IsSectionHeader(line)) {
-    return {RequestLine::Kind::kSection, AsciiLower(line.substr(1, line.size() - 2))};
+    read.kind = RequestLine::Kind::kSection;
+    read.name = line.substr(1, line.size() - 2);
+    return read;
   }
-  std::string_view key;
-  std::string_view value;
-  if (!SplitEntryLine(line, key, value)) return {RequestLine::Kind::kEntry, ""};
-  return {RequestLine::Kind::kEntry, std::string(key)};
+  read.kind = RequestLine::Kind::kEntry;
+  SplitEntryLine(line, read.name, read.value);
+  return read;
 }
 
 EntryList ParseFieldsRequest(const std::string& path) {
@@ -85,8 +95,7 @@ EntryList ParseFieldsRequest(const std::string& path) {
     if (!in_fields || !SplitEntryLine(line, key, value)) {
       throw ToolError("Expected one Fields section with key=value entries.");
     }
-    if (fields.Contains(key)) throw ToolError("Duplicate request field.");
-    fields.Append(key, value);
+    if (!fields.AppendIfNew(key, value)) throw ToolError("Duplicate request field.");
   }
   if (!in_fields || fields.Empty()) throw ToolError("Request has no fields.");
   return fields;
@@ -95,38 +104,42 @@ EntryList ParseFieldsRequest(const std::string& path) {
 void ParseSectionRequest(const std::string& path, EntryList& match, EntryList& fields,
                          EntryList& options) {
   const RequestText request = LoadRequest(path);
-  ParseSectionRequestLines(request.lines, match, fields, options);
+  std::vector<RequestLine> lines;
+  lines.reserve(request.lines.size());
+  for (const std::string_view line : request.lines) lines.push_back(ReadRequestLine(line));
+  ParseSectionRequestLines(lines, match, fields, options);
 }
 
-void ParseSectionRequestLines(const std::vector<std::string_view>& lines, EntryList& match,
-                              EntryList& fields, EntryList& options) {
+void ParseSectionRequestLines(const std::vector<RequestLine>& lines, EntryList& match,
+                              EntryList& fields, EntryList& options, EntryText text) {
+  std::uint64_t joined = 0;
+  for (const RequestLine& line : lines) joined += line.raw_size + 2;
+  if (joined > kRequestTextLimit) throw ToolError("Request is too large.");
   EntryList* current = nullptr;
-  std::set<std::string> seen;
-  for (const std::string_view line : ContentLines(lines)) {
-    if (IsSectionHeader(line)) {
-      // Names are lowered but not trimmed: "[ fields ]" names no section.
-      const std::string name = AsciiLower(std::string_view(line).substr(1, line.size() - 2));
-      if (!seen.insert(name).second) throw ToolError("Duplicate request section.");
-      if (name == "match") {
-        current = &match;
-      } else if (name == "fields") {
-        current = &fields;
-      } else if (name == "options") {
-        current = &options;
-      } else {
-        throw ToolError("Use the sections Match, Fields and Options.");
-      }
+  // A section met twice is refused; an unknown one is refused when first met.
+  bool seen[3] = {false, false, false};
+  EntryList* const lists[3] = {&match, &fields, &options};
+  static constexpr std::string_view kSections[3] = {"match", "fields", "options"};
+  for (const RequestLine& line : lines) {
+    if (line.kind == RequestLine::Kind::kSkipped) continue;
+    if (line.kind == RequestLine::Kind::kSection) {
+      std::size_t which = 0;
+      while (which < 3 && !EqualsIgnoreAsciiCase(line.name, kSections[which])) ++which;
+      if (which == 3) throw ToolError("Use the sections Match, Fields and Options.");
+      if (seen[which]) throw ToolError("Duplicate request section.");
+      seen[which] = true;
+      current = lists[which];
       continue;
     }
-    std::string_view key;
-    std::string_view value;
-    if (current == nullptr || !SplitEntryLine(line, key, value)) {
+    if (current == nullptr || line.name.empty()) {
       throw ToolError("Expected key=value entries inside a section.");
     }
-    if (current->Contains(key)) {
-      throw ToolError("Duplicate request key " + std::string(key) + ".");
+    const bool appended = text == EntryText::kViewed
+                              ? current->AppendViewIfNew(line.name, line.value)
+                              : current->AppendIfNew(line.name, line.value);
+    if (!appended) {
+      throw ToolError("Duplicate request key " + std::string(line.name) + ".");
     }
-    current->Append(key, value);
   }
   if (fields.Empty()) throw ToolError("Request has no Fields section entries.");
 }

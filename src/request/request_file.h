@@ -28,19 +28,34 @@ EntryList ParseFieldsRequest(const std::string& path);
 void ParseSectionRequest(const std::string& path, EntryList& match, EntryList& fields,
                          EntryList& options);
 
-// ParseSectionRequest on the lines of a request already read and decoded
-// (one carried inside a larger text): the same rules, messages and size
-// bound, the text counted as these lines each followed by CR LF.
-void ParseSectionRequestLines(const std::vector<std::string_view>& lines, EntryList& match,
-                              EntryList& fields, EntryList& options);
-
-// One line of a request as both parsers read it: skipped (blank or a
-// comment), a section header with its name in lower case, or an entry with
-// its trimmed key. A line that is none of these is an entry without a key.
+// One line of a request as both parsers read it, split once: skipped (blank
+// or a comment), a section header, or an entry. Views of the line given.
 struct RequestLine {
   enum class Kind { kSkipped, kSection, kEntry } kind = Kind::kSkipped;
-  std::string name;  // the section's lowered name, or the entry's key
+  std::size_t raw_size = 0;  // the line as given, before trimming
+  std::string_view text;     // the line trimmed
+  // A section's name between its brackets (as written, not trimmed: "[ fields ]"
+  // names no section), or an entry's trimmed key: empty for a line that is no
+  // key=value entry.
+  std::string_view name;
+  std::string_view value;  // an entry's trimmed value
+  // Whether this is a section header naming `section` (lower case), without
+  // regard to case.
+  bool IsSection(std::string_view section) const;
 };
 RequestLine ReadRequestLine(std::string_view line);
+
+// How a parse keeps the entries of the lines it is given: copied, or as
+// views of the lines' text (AppendViewIfNew), for a reader whose text
+// outlives every use of the lists.
+enum class EntryText { kCopied, kViewed };
+
+// ParseSectionRequest on the lines of a request already read, decoded and
+// split by ReadRequestLine (one carried inside a larger text, which its
+// reader looks at itself first): the same rules, messages and size bound,
+// the text counted as these lines each followed by CR LF.
+void ParseSectionRequestLines(const std::vector<RequestLine>& lines, EntryList& match,
+                              EntryList& fields, EntryList& options,
+                              EntryText text = EntryText::kCopied);
 
 }  // namespace corvane

@@ -21,8 +21,8 @@ bool IsCommentOrBlank(std::string_view line) {
 
 // The request section names, which a header can never be.
 bool IsRequestSection(std::string_view name) {
-  const std::string lowered = AsciiLower(name);
-  return lowered == "match" || lowered == "fields" || lowered == "options";
+  return EqualsIgnoreAsciiCase(name, "match") || EqualsIgnoreAsciiCase(name, "fields") ||
+         EqualsIgnoreAsciiCase(name, "options");
 }
 
 std::vector<std::string> Words(std::string_view text) {
@@ -78,6 +78,14 @@ StateBlock OpenBlock(const std::string& document, std::size_t line, std::string_
   return block;
 }
 
+// The block's text grows to the end of the line `raw` and its CR LF, which
+// end at `end` of the document's text `all`.
+void ExtendBlock(std::string_view& block, std::string_view all, std::string_view raw,
+                 std::size_t end) {
+  const std::size_t begin = block.empty() ? raw.data() - all.data() : block.data() - all.data();
+  block = all.substr(begin, end - begin);
+}
+
 std::string EscapeEdgeBlanks(std::string_view value) {
   if (value.empty()) return "";
   std::string text(value);
@@ -108,6 +116,13 @@ StateDocument ParseStateDocument(const std::string& name, std::string text) {
     const std::string_view raw = all.substr(start, end - start);
     start = std::min(end + 2, all.size());
     ++number;
+    // Most lines of a block start with a character that is neither a blank
+    // nor "[": such a line is no header, so it belongs to the block as it is.
+    if (!raw.empty() && static_cast<unsigned char>(raw.front()) > 32 && raw.front() != '[' &&
+        !document.blocks.empty()) {
+      ExtendBlock(document.blocks.back().text, all, raw, start);
+      continue;
+    }
     const std::string_view line = Trim(raw);
     const bool bracketed = line.size() >= 2 && line.front() == '[' && line.back() == ']';
     if (bracketed && !IsRequestSection(line.substr(1, line.size() - 2))) {
@@ -118,10 +133,7 @@ StateDocument ParseStateDocument(const std::string& name, std::string text) {
       if (IsCommentOrBlank(line)) continue;
       FailAt(name, number, "expected a block header such as [set-record FILE.dat].");
     }
-    // The block's text grows to the end of this line and its CR LF.
-    std::string_view& block = document.blocks.back().text;
-    const std::size_t begin = block.empty() ? raw.data() - all.data() : block.data() - all.data();
-    block = all.substr(begin, start - begin);
+    ExtendBlock(document.blocks.back().text, all, raw, start);
   }
   return document;
 }

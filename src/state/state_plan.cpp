@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <unordered_set>
+#include <optional>
+#include <span>
 
 #include "change/record_change.h"
 #include "cli/run_command.h"
@@ -58,37 +59,59 @@ const TRecordType* SetRecordLayout(const TRecordCatalog& catalog, const StateBlo
   }
 }
 
+// The lines of a block's request, split once (ReadRequestLine) for both the
+// check of missing fields and set-record's request parse, appended to
+// `lines`, which is reused from block to block.
+void SplitBlockLines(const StateBlock& block, std::vector<RequestLine>& lines) {
+  const std::string_view text = block.text;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find("\r\n", start);
+    lines.push_back(ReadRequestLine(text.substr(start, end - start)));
+    if (end == std::string_view::npos) break;
+    start = end + 2;
+  }
+}
+
 // The Match and Fields entries of set-record blocks that name a field the
-// layout lacks, in document order.
-std::vector<SkippedField> MissingFields(const std::string& root, const StateDocument& document) {
-  const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(root);
-  std::vector<SkippedField> missing;
-  // The paths of each layout met, compared without regard to case as
-  // FindLeaf compares them.
-  using Paths = std::unordered_set<std::string, IgnoreAsciiCaseHash, IgnoreAsciiCaseEqual>;
-  std::map<const TRecordType*, Paths> paths;
-  for (const StateBlock& block : document.blocks) {
-    std::string file;
-    const TRecordType* type = SetRecordLayout(*catalog, block, file);
-    if (type == nullptr) continue;
-    auto [known, made] = paths.try_emplace(type);
-    if (made) {
-      for (const TLeaf& leaf : type->Leaves) known->second.insert(leaf.Path);
+// layout lacks.
+class MissingFields {
+ public:
+  explicit MissingFields(const TRecordCatalog& catalog) : catalog_(catalog) {}
+
+  // Appends the missing fields of the block, whose lines are `lines`, in
+  // line order.
+  void Find(const StateBlock& block, const std::vector<RequestLine>& lines,
+            std::vector<SkippedField>& missing) {
+    // The layout depends on the block's file name alone; blocks mostly name
+    // the file of the block before.
+    if (!last_name_ || *last_name_ != block.arguments[0]) {
+      last_name_ = block.arguments[0];
+      last_type_ = SetRecordLayout(catalog_, block, last_file_);
     }
-    std::string section;
-    const std::vector<std::string_view> lines = block.Lines();
+    const TRecordType* type = last_type_;
+    const std::string& file = last_file_;
+    if (type == nullptr) return;
+    LeafPaths& known = paths_.try_emplace(type, *type).first->second;
+    bool in_fields = false;  // of the Match or Fields section
     for (std::size_t k = 0; k < lines.size(); ++k) {
-      const RequestLine line = ReadRequestLine(lines[k]);
-      if (line.kind == RequestLine::Kind::kSection) section = line.name;
-      const bool named = line.kind == RequestLine::Kind::kEntry && !line.name.empty() &&
-                         (section == "match" || section == "fields");
-      if (named && !known->second.contains(std::string_view(line.name))) {
-        missing.push_back({block.line + 1 + k, file, line.name});
+      const RequestLine& line = lines[k];
+      if (line.kind == RequestLine::Kind::kSection) {
+        in_fields = line.IsSection("match") || line.IsSection("fields");
+      }
+      const bool named = in_fields && line.kind == RequestLine::Kind::kEntry && !line.name.empty();
+      if (named && known.Find(line.name) == type->Leaves.size()) {
+        missing.push_back({block.line + 1 + k, file, std::string(line.name)});
       }
     }
   }
-  return missing;
-}
+
+ private:
+  const TRecordCatalog& catalog_;
+  std::map<const TRecordType*, LeafPaths> paths_;  // of each layout met
+  std::optional<std::string> last_name_;           // of the last set-record block
+  const TRecordType* last_type_ = nullptr;         // its layout
+  std::string last_file_;                          // its catalog name
+};
 
 std::string MissingMessage(const std::string& document_name,
                            const std::vector<SkippedField>& missing) {
@@ -101,26 +124,19 @@ std::string MissingMessage(const std::string& document_name,
   return text + "; --skip-missing plans without them.";
 }
 
-// The lines of a block's request, as the document holds them, leaving out
-// the document lines `left_out` (sorted).
-std::vector<std::string_view> RequestLines(const StateBlock& block,
-                                           const std::vector<std::size_t>& left_out) {
-  std::vector<std::string_view> lines = block.Lines();
-  if (left_out.empty()) return lines;
-  std::vector<std::string_view> kept;
+// The lines of a block's request without those of `skipped`, the block's
+// missing fields that --skip-missing leaves out.
+void LeaveOut(const StateBlock& block, std::span<const SkippedField> skipped,
+              std::vector<RequestLine>& lines) {
+  std::vector<RequestLine> kept;
   for (std::size_t k = 0; k < lines.size(); ++k) {
-    if (!std::binary_search(left_out.begin(), left_out.end(), block.line + 1 + k)) {
+    const std::size_t line = block.line + 1 + k;
+    if (std::none_of(skipped.begin(), skipped.end(),
+                     [&](const SkippedField& field) { return field.line == line; })) {
       kept.push_back(lines[k]);
     }
   }
-  return kept;
-}
-
-std::vector<std::size_t> LinesOf(const std::vector<SkippedField>& skipped) {
-  std::vector<std::size_t> lines;
-  for (const SkippedField& field : skipped) lines.push_back(field.line);
-  std::sort(lines.begin(), lines.end());
-  return lines;
+  lines = std::move(kept);
 }
 
 // The command line of a block, as corvane takes it, with the request named
@@ -151,17 +167,19 @@ std::optional<std::string> DataDirectoryBefore(const Bytes& config) {
 // anew, and indexed anew, by the next set-record block on it.
 class SetRecordBlocks {
  public:
-  SetRecordBlocks(const std::string& root, Bytes config)
-      : root_(root), config_(std::move(config)), catalog_(LoadRecordCatalog(root)) {}
+  SetRecordBlocks(const std::string& root, Bytes config, const TRecordCatalog& catalog)
+      : root_(root),
+        velkor_(platform::JoinPath(root, "velkor.dat")),
+        config_(std::move(config)),
+        catalog_(catalog) {}
 
-  // Runs the block; `images` holds the images earlier blocks changed and
-  // receives this one's. Returns the write, `current` left empty when the
-  // file had been changed before.
-  DatWrite Run(const StateBlock& block, const std::vector<std::string_view>& request,
+  // Runs the block, its request given as its lines; `images` holds the
+  // images earlier blocks changed and receives this one's. Returns the
+  // write, `current` left empty when the file had been changed before.
+  DatWrite Run(const StateBlock& block, const std::vector<RequestLine>& request,
                std::map<std::string, Bytes>& images) {
-    const std::string velkor = platform::JoinPath(root_, "velkor.dat");
-    const auto config = images.find(velkor);
-    const TResolvedDat dat = ResolveDat(root_, block.arguments[0], *catalog_,
+    const auto config = images.find(velkor_);
+    const TResolvedDat dat = ResolveDat(root_, block.arguments[0], catalog_,
                                         config == images.end() ? config_ : config->second);
     DatWrite write{root_, dat.Path, {}, {}, dat.Type->Size};
     auto image = images.find(dat.Path);
@@ -171,7 +189,7 @@ class SetRecordBlocks {
     }
     auto index = indexes_.find(dat.Path);
     if (index == indexes_.end()) index = indexes_.emplace(dat.Path, *dat.Type).first;
-    EditByRequestInPlace(dat, image->second, request, index->second);
+    EditByRequestInPlace(dat, image->second, request, index->second, sections_);
     return write;
   }
 
@@ -180,9 +198,75 @@ class SetRecordBlocks {
 
  private:
   std::string root_;
+  std::string velkor_;  // where a block of another command leaves velkor.dat
   Bytes config_;
-  std::unique_ptr<TRecordCatalog> catalog_;
+  const TRecordCatalog& catalog_;
   std::map<std::string, RecordIndex> indexes_;
+  RequestSections sections_;  // lent to each block's edit
+};
+
+// The blocks of a plan in document order, on images that each block leaves
+// for the next.
+class PlanBlocks {
+ public:
+  PlanBlocks(StatePlan& plan, const std::string& document_name, const Bytes& config,
+             const TRecordCatalog& catalog)
+      : plan_(plan), document_name_(document_name), set_records_(plan.root, config, catalog) {
+    view_.data_directory = DataDirectoryBefore(config);
+  }
+
+  // Runs one block; a refusal carries the document's name and the block's
+  // line. `lines` are the request's lines of a set-record block.
+  void Run(const StateBlock& block, const std::vector<RequestLine>& lines) {
+    DatWrite write;
+    if (block.command == "set-record") {
+      try {
+        const platform::ScopedFileView served(view_);
+        write = set_records_.Run(block, lines, view_.files);
+      } catch (const ToolError& error) {
+        throw ToolError(BlockPlace(document_name_, block.line) + ": " + error.what());
+      }
+    } else {
+      write = RunCommandBlock(block);
+      set_records_.Forget(write.target);
+    }
+    auto [at, first] = file_of_target_.try_emplace(write.target, plan_.files.size());
+    if (first) {
+      plan_.files.push_back(
+          {write.target, platform::FileNameOf(write.target), std::move(write.current), {}, 0});
+    }
+    PlannedFile& file = plan_.files[at->second];
+    if (write.record_size != 0) file.record_size = write.record_size;
+    if (block.command != "set-record") view_.files[write.target] = std::move(write.updated);
+  }
+
+  // Each file's bytes after the last block.
+  void Finish() {
+    for (PlannedFile& file : plan_.files) file.after = std::move(view_.files[file.target]);
+  }
+
+ private:
+  // The whole command, its request served as a file named for the block.
+  DatWrite RunCommandBlock(const StateBlock& block) {
+    const std::string place = BlockPlace(document_name_, block.line);
+    view_.files[place] = BytesOf(BlockRequest(block));
+    KeptWrite kept;
+    try {
+      const platform::ScopedFileView served(view_);
+      NoOutput discarded;
+      RunCommand(BlockArguments(block, plan_.root, place), discarded, &kept);
+    } catch (const ToolError& error) {
+      throw ToolError(place + ": " + error.what());
+    }
+    view_.files.erase(place);
+    return std::move(kept.Write());
+  }
+
+  StatePlan& plan_;
+  const std::string& document_name_;
+  platform::FileView view_;
+  SetRecordBlocks set_records_;
+  std::map<std::string, std::size_t> file_of_target_;
 };
 
 }  // namespace
@@ -198,47 +282,40 @@ StatePlan PlanDocument(const std::string& root_argument, const std::string& docu
   const ProfileIndex index = DetectProfile(plan.root);
   QualifyNativeBinary(plan.root, Profile(index).Name);
   const Bytes config = LoadConfigImage(plan.root, index);
+  const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(plan.root);
 
-  std::vector<SkippedField> missing = MissingFields(plan.root, document);
-  if (!missing.empty() && !options.skip_missing) {
-    throw ToolError(MissingMessage(document_name, missing));
-  }
-  const std::vector<std::size_t> left_out = LinesOf(missing);
-  plan.skipped = std::move(missing);
-
-  platform::FileView view;
-  view.data_directory = DataDirectoryBefore(config);
-  SetRecordBlocks set_records(plan.root, config);
-  std::map<std::string, std::size_t> file_of_target;
+  // One pass: each block's lines are split once, its missing fields found,
+  // then the block run. The missing fields of the whole document refuse
+  // ahead of any block, so after the first refusal (of a block, or of a
+  // missing field without --skip-missing) no block runs, but every block's
+  // missing fields are still gathered; which refusal stands is decided at
+  // the end.
+  MissingFields missing_fields(*catalog);
+  PlanBlocks blocks(plan, document_name, config, *catalog);
+  std::optional<ToolError> refused;
+  std::vector<RequestLine> lines;
   for (const StateBlock& block : document.blocks) {
-    const std::string place = BlockPlace(document_name, block.line);
-    if (block.command != "set-record") view.files[place] = BytesOf(BlockRequest(block, left_out));
-    DatWrite write;
+    const std::size_t missing_before = plan.skipped.size();
+    lines.clear();
+    if (block.command == "set-record") {
+      SplitBlockLines(block, lines);
+      missing_fields.Find(block, lines, plan.skipped);
+    }
+    if (refused || (!plan.skipped.empty() && !options.skip_missing)) continue;
+    if (plan.skipped.size() > missing_before) {
+      LeaveOut(block, std::span(plan.skipped).subspan(missing_before), lines);
+    }
     try {
-      const platform::ScopedFileView served(view);
-      if (block.command == "set-record") {
-        write = set_records.Run(block, RequestLines(block, left_out), view.files);
-      } else {
-        KeptWrite kept;
-        NoOutput discarded;
-        RunCommand(BlockArguments(block, plan.root, place), discarded, &kept);
-        write = std::move(kept.Write());
-        set_records.Forget(write.target);
-      }
+      blocks.Run(block, lines);
     } catch (const ToolError& error) {
-      throw ToolError(place + ": " + error.what());
+      refused = error;
     }
-    view.files.erase(place);
-    auto [at, first] = file_of_target.try_emplace(write.target, plan.files.size());
-    if (first) {
-      plan.files.push_back(
-          {write.target, platform::FileNameOf(write.target), std::move(write.current), {}, 0});
-    }
-    PlannedFile& file = plan.files[at->second];
-    if (write.record_size != 0) file.record_size = write.record_size;
-    if (block.command != "set-record") view.files[write.target] = std::move(write.updated);
   }
-  for (PlannedFile& file : plan.files) file.after = std::move(view.files[file.target]);
+  if (!plan.skipped.empty() && !options.skip_missing) {
+    throw ToolError(MissingMessage(document_name, plan.skipped));
+  }
+  if (refused) throw *refused;
+  blocks.Finish();
   return plan;
 }
 

@@ -1,0 +1,142 @@
+#include "layout/record_index.h"
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+
+#include "layout/leaf_value.h"
+
+namespace corvane {
+
+namespace {
+
+std::int64_t RecordBase(const TRecordType& type, std::int64_t index) { return index * type.Size; }
+
+// The bytes of a stored field that a Match value is compared with: a
+// string's length byte and the characters it counts, every byte otherwise.
+std::string_view MatchedBytes(const Bytes& image, std::int64_t base, const TLeaf& leaf) {
+  const std::uint8_t* start = image.data() + base + leaf.Offset;
+  std::int64_t length = leaf.Size;
+  if (leaf.Kind == lkString) length = std::min<std::int64_t>(1 + *start, leaf.Size);
+  return {reinterpret_cast<const char*>(start), static_cast<std::size_t>(length)};
+}
+
+std::size_t KeyHash(std::string_view key) { return std::hash<std::string_view>()(key); }
+
+}  // namespace
+
+std::size_t RecordIndex::LeafIndex::SlotOf(std::string_view key, std::size_t hash) const {
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t held = slots[slot];
+    if (held == 0) return slot;
+    const Group& group = groups[held - 1];
+    if (group.hash == hash && group.key == key) return slot;
+  }
+}
+
+const RecordIndex::Group* RecordIndex::LeafIndex::Find(std::string_view key) const {
+  if (slots.empty()) return nullptr;
+  const std::uint32_t held = slots[SlotOf(key, KeyHash(key))];
+  return held == 0 ? nullptr : &groups[held - 1];
+}
+
+std::uint32_t RecordIndex::LeafIndex::GroupOf(std::string_view key) {
+  if (2 * (groups.size() + 1) > slots.size()) {
+    // Never more than half full, so that a search ends soon.
+    slots.assign(std::max<std::size_t>(64, 2 * slots.size()), 0);
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+      slots[SlotOf(groups[i].key, groups[i].hash)] = static_cast<std::uint32_t>(i + 1);
+    }
+  }
+  const std::size_t hash = KeyHash(key);
+  const std::size_t slot = SlotOf(key, hash);
+  if (slots[slot] == 0) {
+    groups.push_back({std::string(key), hash, {}});
+    slots[slot] = static_cast<std::uint32_t>(groups.size());
+  }
+  return slots[slot] - 1;
+}
+
+RecordIndex::LeafIndex& RecordIndex::Indexed(const Bytes& image, const TLeaf& leaf) {
+  auto [at, made] = leaves_.try_emplace(leaf.Offset);
+  LeafIndex& indexed = at->second;
+  if (made) {
+    indexed.leaf = leaf;
+    const std::int64_t count = static_cast<std::int64_t>(image.size()) / type_.Size;
+    indexed.group_of.reserve(static_cast<std::size_t>(count));
+    indexed.groups.reserve(static_cast<std::size_t>(count));  // at most one for each record
+    for (std::int64_t record = 0; record < count; ++record) {
+      const std::uint32_t group =
+          indexed.GroupOf(MatchedBytes(image, RecordBase(type_, record), leaf));
+      indexed.groups[group].records.push_back(record);  // in ascending order
+      indexed.group_of.push_back(group);
+    }
+  }
+  return indexed;
+}
+
+RecordIndex::Selection RecordIndex::Select(const Bytes& image, const EntryList& match) {
+  Selection selection;
+  if (image.size() < static_cast<std::size_t>(type_.Size)) return selection;  // no records
+  static const std::vector<std::int64_t> kNone;
+  const std::vector<std::int64_t>* candidates = nullptr;  // none yet: every record
+  std::vector<std::int64_t> holding;                      // when entries narrowed them
+  for (const EntryList::Entry entry : match) {
+    const TLeaf& leaf = Leaf(entry.key);
+    // The value as LeafValueMatches reads it, into a scratch record.
+    scratch_.assign(static_cast<std::size_t>(leaf.Offset + leaf.Size), 0);
+    ParseLeafValue(scratch_, 0, leaf, entry.value);
+    const LeafIndex& indexed = Indexed(image, leaf);
+    const Group* group = indexed.Find(MatchedBytes(scratch_, 0, leaf));
+    const std::vector<std::int64_t>& records = group == nullptr ? kNone : group->records;
+    if (candidates == nullptr) {
+      candidates = &records;  // the first entry's records, not copied
+    } else {
+      std::vector<std::int64_t> both;
+      std::set_intersection(records.begin(), records.end(), candidates->begin(), candidates->end(),
+                            std::back_inserter(both));
+      holding = std::move(both);
+      candidates = &holding;
+    }
+    // No record reaches the next entry, so the scan never looks at it.
+    if (candidates->empty()) break;
+  }
+  if (candidates != nullptr && !candidates->empty()) {
+    selection.count = static_cast<std::int64_t>(candidates->size());
+    selection.index = candidates->back();
+  }
+  return selection;
+}
+
+const TLeaf& RecordIndex::Leaf(std::string_view name) {
+  const std::size_t at = paths_.Find(name);
+  if (at == type_.Leaves.size() || type_.Leaves[at].Kind == lkPointer) {
+    required_ = RequireLeaf(type_, std::string(name));  // refuses as it does
+    return required_;
+  }
+  return type_.Leaves[at];
+}
+
+void RecordIndex::Changed(const Bytes& image, std::int64_t record) {
+  for (auto& [offset, indexed] : leaves_) {
+    const std::string_view key = MatchedBytes(image, RecordBase(type_, record), indexed.leaf);
+    const auto at = static_cast<std::size_t>(record);
+    if (at < indexed.group_of.size()) {
+      Group& old = indexed.groups[indexed.group_of[at]];
+      // Mostly so: a block selects its record by other fields than it sets.
+      if (old.key == key) continue;
+      old.records.erase(std::lower_bound(old.records.begin(), old.records.end(), record));
+    }
+    const std::uint32_t group = indexed.GroupOf(key);
+    std::vector<std::int64_t>& records = indexed.groups[group].records;
+    records.insert(std::lower_bound(records.begin(), records.end(), record), record);
+    if (at < indexed.group_of.size()) {
+      indexed.group_of[at] = group;
+    } else {
+      indexed.group_of.push_back(group);
+    }
+  }
+}
+
+}  // namespace corvane
