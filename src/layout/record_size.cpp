@@ -13,4 +13,9 @@ std::int32_t RecordSizeOf(const std::string& root, const std::string& file_name)
   return ResolveDat(root, file_name, *catalog, config, TypeLeaves::kAsDeclared).Type->Size;
 }
 
+std::int32_t DeclaredRecordSizeOf(const std::string& root, const std::string& file_name) {
+  const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(root);
+  return RecordTypeOf(*catalog, RequireDataFile(file_name), TypeLeaves::kAsDeclared).Size;
+}
+
 }  // namespace corvane

@@ -12,4 +12,10 @@ namespace corvane {
 // messages; the profile and configuration image are loaded and checked too.
 std::int32_t RecordSizeOf(const std::string& root, const std::string& file_name);
 
+// The same size from records.112 alone, without the profile or velkor.dat:
+// for a reader that must not depend on velkor.dat being there (the recovery
+// of a transaction that may have left it absent). Refuses a name outside the
+// catalog, a file of personal data and a type that cannot describe a record.
+std::int32_t DeclaredRecordSizeOf(const std::string& root, const std::string& file_name);
+
 }  // namespace corvane

@@ -6,7 +6,7 @@
 #include "install/native_binary.h"
 #include "install/profiles.h"
 #include "install/root.h"
-#include "layout/load_catalog.h"
+#include "layout/record_size.h"
 #include "platform/ascii.h"
 #include "platform/tool_error.h"
 #include "state/state_document.h"
@@ -108,23 +108,16 @@ const char* RecoveredKey(RecoveredState state) {
   }
 }
 
-// The record size records.112 declares for a catalogued file, for the proof
-// of its backup copy. The record of the transaction names each file, so the
-// data directory is not looked up: velkor.dat may be one of the files that a
-// cut replacement left absent.
-std::int32_t CatalogRecordSize(const std::string& root, const std::string& file_name) {
-  const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(root);
-  return RecordTypeOf(*catalog, RequireDataFile(file_name), TypeLeaves::kAsDeclared).Size;
-}
-
 void RunRecover(const Arguments& args, Output& out, const CommitEnvironment& environment) {
   const bool apply = args.size() == 3 && args[2] == "--apply";
   if (args.size() != 2 && !apply) throw ToolError("Use corvane-state recover ROOT [--apply].");
   const std::string root = ResolveRoot(args[1]);
   const ProfileIndex index = DetectProfile(root);
   QualifyNativeBinary(root, Profile(index).Name);
+  // The record names each file's path, so record sizes come from records.112
+  // alone: velkor.dat may be one of the files a cut replacement left absent.
   const Recovery recovery =
-      RecoverTransaction(root, Profile(index), CatalogRecordSize, apply, environment);
+      RecoverTransaction(root, Profile(index), DeclaredRecordSizeOf, apply, environment);
   if (!recovery.open) {
     out.Line("Action=Unchanged");
     return;
