@@ -8,6 +8,7 @@
 #include "install/root.h"
 #include "support/background_program.h"
 #include "support/backup_set_files.h"
+#include "support/build_facts.h"
 #include "support/fault_disk.h"
 #include "support/installation.h"
 #include "support/installation_checks.h"
@@ -481,7 +482,8 @@ TEST(BackupsToolTest, ArgumentsOtherThanTheTwoFormsAreRefusedWithAUsageLine) {
             BackupsErrorLine("Root directory does not exist."));
   const CommandResult usage = RunBackupsInProcess({});
   EXPECT_EQ(usage.status, 0);
-  EXPECT_TRUE(usage.out.starts_with("corvane-backups 0.6.1 - ")) << usage.out;
+  EXPECT_TRUE(usage.out.starts_with("corvane-backups " + testing::BuildVersion() + " - "))
+      << usage.out;
 }
 
 }  // namespace

@@ -52,6 +52,9 @@ std::vector<TransactionFileChange> ChangedFiles(StatePlan& plan) {
 
 void RunPlan(const Arguments& args, Output& out, const CommitEnvironment& environment) {
   const PlanArguments accepted = AcceptPlanArguments(args);
+  // The root is refused, as every program refuses it, before the document
+  // is read.
+  ResolveRoot(accepted.root);
   const StateDocument document = LoadStateDocument(accepted.document);
   StatePlan plan =
       PlanDocument(accepted.root, accepted.document, document, PlanOptions{accepted.skip_missing});
