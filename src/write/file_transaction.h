@@ -83,9 +83,10 @@ CommittedTransaction CommitFiles(const std::string& root,
 //    reported as holding the old bytes, the new ones, or neither (absent
 //    too); nothing is written from the record's data, and the apply only
 //    removes the record.
-//  - Every file holds its new bytes: the transaction ran to its end and only
-//    its record was left (its removal failed). The files keep them, and the
-//    apply removes the record, so that what the apply reported stays true.
+//  - Every file holds its new bytes, as when the apply ran to its end and
+//    only its record was left (its removal failed): the transaction is
+//    whole. The files keep them, and the apply removes the record, so that
+//    what the apply reported stays true.
 //  - Otherwise every file goes back to its old bytes: one holding the new
 //    bytes is to be put back from its backup copy; one holding nothing at
 //    all (a replacement cut short may take the file with it: under wine a

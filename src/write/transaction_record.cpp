@@ -115,10 +115,11 @@ std::optional<std::string> RecordStateLine(RecordState state) {
 
 std::optional<OpenTransaction> LookAtOpenTransaction(platform::Disk& disk,
                                                      const std::string& root_prefix) {
-  if (!disk.PathExists(TransactionRecordPath(root_prefix))) return std::nullopt;
   try {
-    TransactionRecord record = *ReadTransactionRecord(disk, root_prefix);
-    return OpenTransaction{RecordStateOf(record), std::move(record)};
+    std::optional<TransactionRecord> record = ReadTransactionRecord(disk, root_prefix);
+    if (!record) return std::nullopt;
+    const RecordState state = RecordStateOf(*record);
+    return OpenTransaction{state, std::move(*record)};
   } catch (const ToolError&) {
     return OpenTransaction{RecordState::kUnreadable, {}};
   }
