@@ -163,9 +163,11 @@ TEST_F(OpenTransactionTest, PruneKeepsTheTransactionsSetsWhateverKeepSays) {
 
   const std::size_t after_backup = record.find("\r\n", record.find("Backup.1=")) + 2;
   const std::size_t after_id = record.find("\r\n", record.find("Transaction=")) + 2;
+  // A record too large to read names nothing: every set is kept.
+  const std::string unreadable(1048577, 'x');
   for (const std::string& text :
-       {record, record.substr(0, after_backup), record.substr(0, after_id)}) {
-    SCOPED_TRACE(text);
+       {record, record.substr(0, after_backup), record.substr(0, after_id), unreadable}) {
+    SCOPED_TRACE(text.substr(0, 200));
     testing::WriteFileText(Path(kTransactionRecordName), text);
     const testing::Tree before = testing::SnapshotTree(root_);
     EXPECT_EQ(testing::RunBackupsInProcess({root_, "prune", "1"}).out,
@@ -177,7 +179,7 @@ TEST_F(OpenTransactionTest, PruneKeepsTheTransactionsSetsWhateverKeepSays) {
 }
 
 // The inventory's last lines name the transaction, and a record that is not
-// whole is said to be so, never named by its file name.
+// whole, or cannot be read, is said to be so, never named by its file name.
 TEST_F(OpenTransactionTest, TheInventoryNamesTheTransactionAndTheRecordsState) {
   const std::string record = RecordText();
   struct Case {
@@ -191,9 +193,10 @@ TEST_F(OpenTransactionTest, TheInventoryNamesTheTransactionAndTheRecordsState) {
       {record.substr(0, record.find("Transaction=")),
        {"OpenTransaction=", "TransactionRecord=Empty"}},
       {"", {"OpenTransaction=", "TransactionRecord=Empty"}},
+      {std::string(1048577, 'x'), {"OpenTransaction=", "TransactionRecord=Unreadable"}},
   };
   for (const Case& test : cases) {
-    SCOPED_TRACE(test.text);
+    SCOPED_TRACE(test.text.substr(0, 200));
     testing::WriteFileText(Path(kTransactionRecordName), test.text);
     const CommandResult inventory = testing::RunBackupsInProcess({root_});
     EXPECT_EQ(inventory.status, 0) << inventory.err;

@@ -76,6 +76,17 @@ TEST(StateRecover, ATransactionWhoseEveryFileIsNewIsFinished) {
             Lines({"Action=Plan", "Transaction=" + id, "New.1=velkor.dat", "New.2=" + mbases,
                    "Remove=.corvane-state.transaction", "RequiresStopped=true"}));
   testing::ExpectSameTree(before, testing::SnapshotTree(state.Root()));
+  // The record's removal fails again: said so, and nothing else changed.
+  FaultDisk failing;
+  failing.Fail(DiskCall::kRemoveFile, 1);
+  const CommandResult stuck =
+      RunState({"recover", state.Root(), "--apply"}, testing::EnvironmentWith(failing));
+  EXPECT_EQ(stuck.status, 2);
+  EXPECT_EQ(stuck.out, "");
+  EXPECT_EQ(stuck.err, StateErrorLine("Nothing was written, but the record " + RecordPath(state) +
+                                      " could not be removed."));
+  testing::ExpectSameTree(before, testing::SnapshotTree(state.Root()));
+
   const CommandResult recovered = RunState({"recover", state.Root(), "--apply"});
   EXPECT_EQ(recovered.status, 0) << recovered.err;
   EXPECT_EQ(recovered.out, Lines({"Action=Applied", "Transaction=" + id, "New.1=velkor.dat",
