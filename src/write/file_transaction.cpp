@@ -257,12 +257,23 @@ Recovery RecoverTransaction(const std::string& root, const DataProfile& profile,
   if (apply) lock = TakeRecoveryLock(disk, prefix);
 
   Recovery recovery;
-  const std::optional<TransactionRecord> record = ReadTransactionRecord(disk, prefix);
+  std::optional<TransactionRecord> record = ReadTransactionRecord(disk, prefix);
   if (!record) return recovery;
-  // Nothing the record names is opened before every name in it is proven.
-  CheckRecordedNames(root, *record, record_size_of, environment);
   recovery.open = true;
   recovery.record = RecordStateOf(*record);
+  // Nothing the record names is opened before every name in it is proven. A
+  // whole record that fails is refused; one cut short replaced nothing, so
+  // its removal never waits on what it names: a name that fails (an id cut
+  // in the middle too) only leaves its files unjudged.
+  if (recovery.record == RecordState::kWhole) {
+    CheckRecordedNames(root, *record, record_size_of, environment);
+  } else {
+    try {
+      CheckRecordedNames(root, *record, record_size_of, environment);
+    } catch (const ToolError&) {
+      record->files.clear();
+    }
+  }
   recovery.id = record->id;
   if (apply) environment.require_offline(root);
 
