@@ -83,8 +83,9 @@ Bytes LoadConfigImage(const std::string& root, ProfileIndex index) {
   return bytes;
 }
 
-Bytes ReadDatFile(const std::string& path) {
+Bytes ReadDatFile(const std::string& path, const OpenFileCheck& check) {
   platform::InputFile file(path);
+  if (check) check(file);
   const std::uint64_t size = file.Size();
   if (size > kDatFileLimit) throw ToolError("File exceeds the supported DAT size.");
   return file.ReadAll(size);

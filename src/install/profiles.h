@@ -7,9 +7,11 @@
 // may use the hash library and the platform seam.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/bytes.h"
+#include "platform/files.h"
 
 namespace corvane {
 
@@ -47,7 +49,11 @@ ProfileIndex DetectProfile(const std::string& root);
 // velkor.dat of ROOT, proven to have the profile's size and data-version marker.
 Bytes LoadConfigImage(const std::string& root, ProfileIndex index);
 
-// A whole DAT file of at most 16 MiB.
-Bytes ReadDatFile(const std::string& path);
+// What a reader asks of a file once it is open and before a byte of it is
+// read; a refusal raises.
+using OpenFileCheck = std::function<void(const platform::InputFile&)>;
+
+// A whole DAT file of at most 16 MiB; `check`, when given, sees it first.
+Bytes ReadDatFile(const std::string& path, const OpenFileCheck& check = nullptr);
 
 }  // namespace corvane

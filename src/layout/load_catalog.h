@@ -6,6 +6,7 @@
 #include "layout/dat_catalog.h"
 #include "layout/record_catalog.h"
 #include "platform/bytes.h"
+#include "platform/files.h"
 
 namespace corvane {
 
@@ -35,6 +36,20 @@ struct TResolvedDat {
 // The catalog row of a DAT name, refusing an unknown name and a file of
 // personal data.
 TDataFile RequireDataFile(const std::string& name);
+
+// The refusal of a file of personal data, named by its catalog name.
+std::string PersonalDataRefusal(const std::string& file_name);
+
+// Refuses with PersonalDataRefusal the open `file` (opened at `path`) when
+// it is a file of personal data under another name: a link or junction
+// whose final path names one, or the same file as one of them (a hard link)
+// in `data_directory` or beside `path` (InputFile::AlsoNamedAmong).
+void RefusePersonalData(const platform::InputFile& file, const std::string& path,
+                        const std::string& data_directory);
+
+// A DAT file read whole (ReadDatFile) by every command that reads one, with
+// RefusePersonalData before a byte of it is read.
+Bytes ReadCatalogDat(const std::string& path, const std::string& data_directory);
 
 // Whether a resolved type's leaves are made (FindType) or left as the
 // parser recorded them, for a reader that only walks them (ForEachLeaf).

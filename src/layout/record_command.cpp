@@ -112,7 +112,8 @@ RecordEdit EditByRequestInPlace(const TResolvedDat& dat, Bytes& image,
 }
 
 Bytes ReadDataImage(const TResolvedDat& dat, const Bytes& config) {
-  Bytes image = dat.Row.MainConfig ? config : ReadDatFile(dat.Path);
+  Bytes image =
+      dat.Row.MainConfig ? config : ReadCatalogDat(dat.Path, ResolveDataDirectory(config));
   const std::size_t size = static_cast<std::size_t>(dat.Type->Size);
   if (image.size() % size != 0 || (dat.Row.SingleRecord && image.size() != size)) {
     throw ToolError(std::string(dat.Row.FileName) + " size does not match " +

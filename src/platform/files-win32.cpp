@@ -1,7 +1,12 @@
 #include <windows.h>
 
+#include <vector>
+
+#include "platform/ascii.h"
+#include "platform/directories-win32.h"
 #include "platform/file_view.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "platform/printable_path.h"
 #include "platform/system_text.h"
 #include "platform/tool_error.h"
@@ -10,6 +15,43 @@ namespace corvane::platform {
 namespace {
 
 HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// The first of `file_names` that the last name of `path` is, ASCII case ignored.
+std::optional<std::string> NameAmong(const std::wstring& path,
+                                     const std::vector<std::string>& file_names) {
+  const std::string name = FileNameOf(AnsiFromWide(path.c_str(), path.size()));
+  for (const std::string& candidate : file_names) {
+    if (EqualsIgnoreAsciiCase(name, candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+// The full path the system gives the open file, every link followed.
+std::wstring FinalPathOf(HANDLE handle) {
+  std::vector<wchar_t> path(MAX_PATH);
+  for (;;) {
+    const DWORD length =
+        GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (length == 0) throw ToolError("Stream read error");
+    if (length < path.size()) return std::wstring(path.data(), length);
+    path.resize(length + 1);
+  }
+}
+
+// Closes a FindFirstFileNameW search.
+class NameSearch {
+ public:
+  explicit NameSearch(HANDLE search) : search_(search) {}
+  ~NameSearch() {
+    if (search_ != INVALID_HANDLE_VALUE) FindClose(search_);
+  }
+  NameSearch(const NameSearch&) = delete;
+  NameSearch& operator=(const NameSearch&) = delete;
+  HANDLE get() const { return search_; }
+
+ private:
+  HANDLE search_;
+};
 
 }  // namespace
 
@@ -50,6 +92,23 @@ void InputFile::ReadInto(std::uint8_t* data, std::size_t size) {
     }
     done += got;
   }
+}
+
+std::optional<std::string> InputFile::AlsoNamedAmong(const std::vector<std::string>& file_names,
+                                                     const std::vector<std::string>&) const {
+  if (served_ != nullptr) return std::nullopt;
+  const std::wstring final_path = FinalPathOf(Handle(handle_));
+  if (auto named = NameAmong(final_path, file_names)) return named;
+  // Every hard link of the file, by the names its directory entries give.
+  std::vector<wchar_t> link(MAX_PATH);
+  DWORD length = static_cast<DWORD>(link.size());
+  NameSearch search(FindFirstFileNameW(final_path.c_str(), 0, &length, link.data()));
+  if (search.get() == INVALID_HANDLE_VALUE) return std::nullopt;
+  do {
+    if (auto named = NameAmong(std::wstring(link.data()), file_names)) return named;
+    length = static_cast<DWORD>(link.size());
+  } while (FindNextFileNameW(search.get(), &length, link.data()));
+  return std::nullopt;
 }
 
 }  // namespace corvane::platform

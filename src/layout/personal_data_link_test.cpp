@@ -1,0 +1,150 @@
+// A DAT file of the data directory that is another name of a file of
+// personal data: a symbolic link to users.dat (or to a users.dat elsewhere)
+// or a hard link of callers.dat. Every read of it is refused with the
+// personal-data message before a byte of it reaches the output, however the
+// file was reached: list, get-archive, the read of set-server, and in
+// corvane-state the export of one file or of all and the plan of a document.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "install/root.h"
+#include "platform/path_text.h"
+#include "support/command.h"
+#include "support/installation_checks.h"
+#include "support/record_bytes.h"
+#include "support/state_root.h"
+#include "support/temp_dir.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CommandResult;
+
+enum class Link { kSymbolic, kSymbolicElsewhere, kHard };
+
+// How a read is run: by corvane, or by corvane-state (whose error lines
+// carry its own name).
+enum class Program { kCorvane, kState };
+
+struct LinkedRead {
+  const char* name;
+  const char* linked;    // the data file that is the link
+  const char* personal;  // the file of personal data it names
+  Program program;
+  bool in_document;  // the refusal names the document's line 1 first
+  // The arguments, given the root and a directory for request files.
+  std::function<Arguments(const std::string& root, const testing::TempDir& files)> args;
+};
+
+void PrintTo(const LinkedRead& read, std::ostream* os) { *os << read.name; }
+
+class PersonalDataLinkTest : public ::testing::TestWithParam<std::tuple<Link, LinkedRead>> {
+ protected:
+  // `linked` in the data directory made the link `link` to a file of
+  // personal data that holds server records, which a read would print as
+  // fields; false (with the reason in `why`) where the system makes none.
+  bool MakeLink(Link link, const std::string& linked, const std::string& personal,
+                std::string& why) {
+    const Bytes records = testing::ServerRecord({.protocol = "SSH", .port = 22});
+    const fs::path data = state_.Install().DataDir();
+    const fs::path target =
+        link == Link::kSymbolicElsewhere ? fs::path(elsewhere_.File(personal)) : data / personal;
+    testing::WriteFileBytes(target.string(), records);
+    std::error_code error;
+    fs::remove(data / linked, error);
+    if (link == Link::kHard) {
+      fs::create_hard_link(target, data / linked, error);
+    } else {
+      fs::create_symlink(target, data / linked, error);
+    }
+    if (error) why = error.message();
+    return !error;
+  }
+
+  testing::StateRoot state_;
+  testing::TempDir elsewhere_;
+  testing::TempDir files_;
+};
+
+TEST_P(PersonalDataLinkTest, EveryReadRefusesIt) {
+  const auto& [link, read] = GetParam();
+  std::string why;
+  if (!MakeLink(link, read.linked, read.personal, why)) {
+    GTEST_SKIP() << "no such link can be made here: " << why;
+  }
+  const std::string root = ResolveRoot(state_.Root());
+  const Arguments args = read.args(root, files_);
+  const testing::Tree before = testing::SnapshotTree(state_.Root());
+
+  const CommandResult result =
+      read.program == Program::kState ? testing::RunState(args) : testing::RunInProcess(args);
+
+  const std::string message =
+      (read.in_document ? files_.File("request.txt") + " line 1: " : std::string()) +
+      read.personal + " holds personal data and is not accessible.";
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, read.program == Program::kState ? testing::StateErrorLine(message)
+                                                        : testing::ErrorLine(message));
+  testing::ExpectSameTree(before, testing::SnapshotTree(state_.Root()));
+}
+
+std::string RequestFile(const testing::TempDir& files, const std::string& text) {
+  const std::string path = files.File("request.txt");
+  testing::WriteFileText(path, text);
+  return path;
+}
+
+// The reads, as a table outside the macro, whose arguments split at commas.
+std::vector<LinkedRead> Reads() {
+  return {LinkedRead{"List", "servers.dat", "users.dat", Program::kCorvane, false,
+                     [](const std::string& root, const testing::TempDir&) {
+                       return Arguments{"list", root, "servers.dat"};
+                     }},
+          LinkedRead{"ListOfCallers", "protocol.dat", "callers.dat", Program::kCorvane, false,
+                     [](const std::string& root, const testing::TempDir&) {
+                       return Arguments{"list", root, "protocol.dat", "Key"};
+                     }},
+          LinkedRead{"GetArchive", "archive.dat", "users.dat", Program::kCorvane, false,
+                     [](const std::string& root, const testing::TempDir&) {
+                       return Arguments{"get-archive", root, "ZIP", "All"};
+                     }},
+          LinkedRead{"SetServerPlan", "servers.dat", "users.dat", Program::kCorvane, false,
+                     [](const std::string& root, const testing::TempDir& files) {
+                       return Arguments{"set-server", root, "SSH",
+                                        RequestFile(files, "[Fields]\r\nPort=2222\r\n")};
+                     }},
+          LinkedRead{"ExportOfTheFile", "servers.dat", "users.dat", Program::kState, false,
+                     [](const std::string& root, const testing::TempDir&) {
+                       return Arguments{"export", root, "servers.dat"};
+                     }},
+          LinkedRead{"ExportOfAll", "servers.dat", "users.dat", Program::kState, false,
+                     [](const std::string& root, const testing::TempDir&) {
+                       return Arguments{"export", root};
+                     }},
+          LinkedRead{"PlanOfADocument", "servers.dat", "users.dat", Program::kState, true,
+                     [](const std::string& root, const testing::TempDir& files) {
+                       return Arguments{
+                           root, RequestFile(files,
+                                             "[set-record servers.dat]\r\n[Match]\r\nPort=22\r\n"
+                                             "[Fields]\r\nPort=2222\r\n")};
+                     }}};
+}
+
+const char* const kLinkNames[] = {"SymbolicLink", "SymbolicLinkElsewhere", "HardLink"};
+
+INSTANTIATE_TEST_SUITE_P(
+    EachLinkAndRead, PersonalDataLinkTest,
+    ::testing::Combine(::testing::Values(Link::kSymbolic, Link::kSymbolicElsewhere, Link::kHard),
+                       ::testing::ValuesIn(Reads())),
+    [](const ::testing::TestParamInfo<std::tuple<Link, LinkedRead>>& param_info) {
+      return std::string(kLinkNames[static_cast<int>(std::get<0>(param_info.param))]) +
+             std::get<1>(param_info.param).name;
+    });
+
+}  // namespace
+}  // namespace corvane
