@@ -118,8 +118,8 @@ std::string MissingMessage(const std::string& document_name,
   std::string text = document_name + ": the layout of this installation lacks ";
   for (std::size_t i = 0; i < missing.size(); ++i) {
     if (i > 0) text += ", ";
-    text += missing[i].file + " " + missing[i].field + " (line " + std::to_string(missing[i].line) +
-            ")";
+    text += missing[i].file + " " + DisplayText(missing[i].field) + " (line " +
+            std::to_string(missing[i].line) + ")";
   }
   return text + "; --skip-missing plans without them.";
 }
@@ -340,7 +340,8 @@ void PrintFileChanges(Output& out, const StatePlan& plan) {
 
 void PrintSkipped(Output& out, const StatePlan& plan) {
   for (const SkippedField& field : plan.skipped) {
-    out.Line("Skipped." + std::to_string(field.line) + "=" + field.file + " " + field.field);
+    out.Line("Skipped." + std::to_string(field.line) + "=" + field.file + " " +
+             DisplayText(field.field));
   }
 }
 
