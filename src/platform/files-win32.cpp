@@ -38,20 +38,20 @@ std::wstring FinalPathOf(HANDLE handle) {
   }
 }
 
-// Closes a FindFirstFileNameW search.
-class NameSearch {
- public:
-  explicit NameSearch(HANDLE search) : search_(search) {}
-  ~NameSearch() {
-    if (search_ != INVALID_HANDLE_VALUE) FindClose(search_);
-  }
-  NameSearch(const NameSearch&) = delete;
-  NameSearch& operator=(const NameSearch&) = delete;
-  HANDLE get() const { return search_; }
-
- private:
-  HANDLE search_;
-};
+// Whether the file at `path` is the file `open` describes: the same volume
+// and file index. The file is opened for no access at all, which reads none
+// of it (its attributes only).
+bool IsSameFile(const std::string& path, const BY_HANDLE_FILE_INFORMATION& open) {
+  HANDLE h = CreateFileW(WideFromAnsi(path).c_str(), 0,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION other;
+  const bool known = GetFileInformationByHandle(h, &other) != 0;
+  CloseHandle(h);
+  return known && other.dwVolumeSerialNumber == open.dwVolumeSerialNumber &&
+         other.nFileIndexHigh == open.nFileIndexHigh && other.nFileIndexLow == open.nFileIndexLow;
+}
 
 }  // namespace
 
@@ -94,20 +94,18 @@ void InputFile::ReadInto(std::uint8_t* data, std::size_t size) {
   }
 }
 
-std::optional<std::string> InputFile::AlsoNamedAmong(const std::vector<std::string>& file_names,
-                                                     const std::vector<std::string>&) const {
+std::optional<std::string> InputFile::AlsoNamedAmong(
+    const std::vector<std::string>& file_names, const std::vector<std::string>& directories) const {
   if (served_ != nullptr) return std::nullopt;
-  const std::wstring final_path = FinalPathOf(Handle(handle_));
-  if (auto named = NameAmong(final_path, file_names)) return named;
-  // Every hard link of the file, by the names its directory entries give.
-  std::vector<wchar_t> link(MAX_PATH);
-  DWORD length = static_cast<DWORD>(link.size());
-  NameSearch search(FindFirstFileNameW(final_path.c_str(), 0, &length, link.data()));
-  if (search.get() == INVALID_HANDLE_VALUE) return std::nullopt;
-  do {
-    if (auto named = NameAmong(std::wstring(link.data()), file_names)) return named;
-    length = static_cast<DWORD>(link.size());
-  } while (FindNextFileNameW(search.get(), &length, link.data()));
+  if (auto named = NameAmong(FinalPathOf(Handle(handle_)), file_names)) return named;
+  BY_HANDLE_FILE_INFORMATION open;
+  if (!GetFileInformationByHandle(Handle(handle_), &open)) throw ToolError("Stream read error");
+  if (open.nNumberOfLinks < 2) return std::nullopt;  // no other name at all
+  for (const std::string& directory : directories) {
+    for (const std::string& name : file_names) {
+      if (IsSameFile(JoinPath(directory, name), open)) return name;
+    }
+  }
   return std::nullopt;
 }
 

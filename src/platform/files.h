@@ -46,13 +46,13 @@ class InputFile {
 
   // The first of `file_names` (bare names such as "users.dat", ASCII case
   // ignored) by which this open file is also known: the last name of its
-  // final path, every link or junction followed, or the name of another
-  // link to the same file. Windows: GetFinalPathNameByHandleW, then the
-  // names of all the file's links (FindFirstFileNameW, FindNextFileNameW),
-  // none of which is opened. POSIX: the path the system keeps for the open
-  // descriptor (/proc/self/fd), then each of `file_names` in
-  // each of `directories` that stat finds to be the same device and inode.
-  // Nothing for a file the active view serves.
+  // final path, every link or junction followed, or one of `file_names` in
+  // one of `directories` that is the same file (a hard link). Windows:
+  // GetFinalPathNameByHandleW, then, for a file with more than one link, the
+  // volume and file index of each such name, opened for no access (wine has
+  // no FindFirstFileNameW to list the links). POSIX: the path the system
+  // keeps for the open descriptor (/proc/self/fd), then st_dev and st_ino of
+  // each such name from stat. Nothing for a file the active view serves.
   std::optional<std::string> AlsoNamedAmong(const std::vector<std::string>& file_names,
                                             const std::vector<std::string>& directories) const;
 
