@@ -12,6 +12,7 @@
 
 #include "install/root.h"
 #include "platform/path_text.h"
+#include "preview/preview_program.h"
 #include "support/command.h"
 #include "support/installation_checks.h"
 #include "support/record_bytes.h"
@@ -26,9 +27,26 @@ using testing::CommandResult;
 
 enum class Link { kSymbolic, kSymbolicElsewhere, kHard };
 
-// How a read is run: by corvane, or by corvane-state (whose error lines
-// carry its own name).
-enum class Program { kCorvane, kState };
+// Which program runs a read; each error line carries the program's name.
+enum class Program { kCorvane, kPreview, kState };
+
+CommandResult RunRead(Program program, const Arguments& args) {
+  switch (program) {
+    case Program::kPreview:
+      return testing::RunEntry(
+          [&](Output& out, Output& err) { return RunPreviewProgram(args, out, err); });
+    case Program::kState:
+      return testing::RunState(args);
+    case Program::kCorvane:
+      break;
+  }
+  return testing::RunInProcess(args);
+}
+
+std::string ErrorLineOf(Program program, const std::string& message) {
+  const char* names[] = {"corvane: ", "corvane-preview: ", "corvane-state: "};
+  return names[static_cast<int>(program)] + message + "\r\n";
+}
 
 struct LinkedRead {
   const char* name;
@@ -80,16 +98,14 @@ TEST_P(PersonalDataLinkTest, EveryReadRefusesIt) {
   const Arguments args = read.args(root, files_);
   const testing::Tree before = testing::SnapshotTree(state_.Root());
 
-  const CommandResult result =
-      read.program == Program::kState ? testing::RunState(args) : testing::RunInProcess(args);
+  const CommandResult result = RunRead(read.program, args);
 
   const std::string message =
       (read.in_document ? files_.File("request.txt") + " line 1: " : std::string()) +
       read.personal + " holds personal data and is not accessible.";
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, read.program == Program::kState ? testing::StateErrorLine(message)
-                                                        : testing::ErrorLine(message));
+  EXPECT_EQ(result.err, ErrorLineOf(read.program, message));
   testing::ExpectSameTree(before, testing::SnapshotTree(state_.Root()));
 }
 
@@ -114,6 +130,11 @@ std::vector<LinkedRead> Reads() {
                        return Arguments{"get-archive", root, "ZIP", "All"};
                      }},
           LinkedRead{"SetServerPlan", "servers.dat", "users.dat", Program::kCorvane, false,
+                     [](const std::string& root, const testing::TempDir& files) {
+                       return Arguments{"set-server", root, "SSH",
+                                        RequestFile(files, "[Fields]\r\nPort=2222\r\n")};
+                     }},
+          LinkedRead{"SetServerPreview", "servers.dat", "users.dat", Program::kPreview, false,
                      [](const std::string& root, const testing::TempDir& files) {
                        return Arguments{"set-server", root, "SSH",
                                         RequestFile(files, "[Fields]\r\nPort=2222\r\n")};
