@@ -51,7 +51,7 @@ ArchiveFile ReadArchiveFile(const Arguments& args, ArchiveAccess access) {
     throw ToolError("Archive records are qualified for A49 only.");
   }
   if (access == ArchiveAccess::kWrite) QualifyNativeBinary(root, Profile(index).Name);
-  const Bytes config = LoadConfigImage(root, index);
+  const Bytes config = LoadCatalogConfig(root, index);
 
   file.write.root = root;
   file.write.target = LocateDataDat(config, "archive.dat");

@@ -32,7 +32,7 @@ NativeInstallation OpenNativeInstallation(const std::string& root_argument) {
   installation.root = ResolveRoot(root_argument);
   installation.index = DetectProfile(installation.root);
   QualifyNativeBinary(installation.root, Profile(installation.index).Name);
-  installation.config = LoadConfigImage(installation.root, installation.index);
+  installation.config = LoadCatalogConfig(installation.root, installation.index);
   return installation;
 }
 

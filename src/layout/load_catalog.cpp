@@ -52,21 +52,32 @@ TDataFile RequireDataFile(const std::string& name) {
   return *row;
 }
 
-void RefusePersonalData(const platform::InputFile& file, const std::string& path,
-                        const std::string& data_directory) {
+void RefusePersonalData(const platform::InputFile& file,
+                        const std::vector<std::string>& directories) {
   std::vector<std::string> personal;
   for (const TDataFile& row : DataFiles()) {
     if (row.PersonalData) personal.emplace_back(row.FileName);
   }
-  if (const std::optional<std::string> name =
-          file.AlsoNamedAmong(personal, {data_directory, platform::DirectoryOf(path)})) {
+  if (const std::optional<std::string> name = file.AlsoNamedAmong(personal, directories)) {
     throw ToolError(PersonalDataRefusal(*name));
   }
 }
 
 Bytes ReadCatalogDat(const std::string& path, const std::string& data_directory) {
-  return ReadDatFile(path, [&](const platform::InputFile& file) {
-    RefusePersonalData(file, path, data_directory);
+  return ReadDatFile(path, [&](const platform::InputFile& file, const Bytes&) {
+    RefusePersonalData(file, {data_directory, platform::DirectoryOf(path)});
+  });
+}
+
+Bytes LoadCatalogConfig(const std::string& root, ProfileIndex index) {
+  return LoadConfigImage(root, index, [&](const platform::InputFile& file, const Bytes& bytes) {
+    std::vector<std::string> directories{root};
+    try {
+      directories.push_back(ResolveDataDirectory(bytes));
+    } catch (const ToolError&) {
+      // A data directory that cannot be resolved holds no file to compare.
+    }
+    RefusePersonalData(file, directories);
   });
 }
 

@@ -50,7 +50,7 @@ std::string ErrorLineOf(Program program, const std::string& message) {
 
 struct LinkedRead {
   const char* name;
-  const char* linked;    // the data file that is the link
+  const char* linked;    // the file that is the link, relative to ROOT
   const char* personal;  // the file of personal data it names
   Program program;
   bool in_document;  // the refusal names the document's line 1 first
@@ -62,22 +62,26 @@ void PrintTo(const LinkedRead& read, std::ostream* os) { *os << read.name; }
 
 class PersonalDataLinkTest : public ::testing::TestWithParam<std::tuple<Link, LinkedRead>> {
  protected:
-  // `linked` in the data directory made the link `link` to a file of
-  // personal data that holds server records, which a read would print as
-  // fields; false (with the reason in `why`) where the system makes none.
+  // `linked` made the link `link` to a file of personal data in the data
+  // directory (or elsewhere) that a read would print as the linked file's
+  // fields: a copy of velkor.dat for velkor.dat, server records for the
+  // others. False (with the reason in `why`) where the system makes none.
   bool MakeLink(Link link, const std::string& linked, const std::string& personal,
                 std::string& why) {
-    const Bytes records = testing::ServerRecord({.protocol = "SSH", .port = 22});
     const fs::path data = state_.Install().DataDir();
+    const fs::path at = fs::path(state_.Root()) / linked;
     const fs::path target =
         link == Link::kSymbolicElsewhere ? fs::path(elsewhere_.File(personal)) : data / personal;
-    testing::WriteFileBytes(target.string(), records);
+    testing::WriteFileBytes(target.string(),
+                            linked == "velkor.dat"
+                                ? state_.Install().Config()
+                                : testing::ServerRecord({.protocol = "SSH", .port = 22}));
     std::error_code error;
-    fs::remove(data / linked, error);
+    fs::remove(at, error);
     if (link == Link::kHard) {
-      fs::create_hard_link(target, data / linked, error);
+      fs::create_hard_link(target, at, error);
     } else {
-      fs::create_symlink(target, data / linked, error);
+      fs::create_symlink(target, at, error);
     }
     if (error) why = error.message();
     return !error;
@@ -117,37 +121,49 @@ std::string RequestFile(const testing::TempDir& files, const std::string& text) 
 
 // The reads, as a table outside the macro, whose arguments split at commas.
 std::vector<LinkedRead> Reads() {
-  return {LinkedRead{"List", "servers.dat", "users.dat", Program::kCorvane, false,
+  return {LinkedRead{"List", "data/servers.dat", "users.dat", Program::kCorvane, false,
                      [](const std::string& root, const testing::TempDir&) {
                        return Arguments{"list", root, "servers.dat"};
                      }},
-          LinkedRead{"ListOfCallers", "protocol.dat", "callers.dat", Program::kCorvane, false,
+          LinkedRead{"ListOfCallers", "data/protocol.dat", "callers.dat", Program::kCorvane, false,
                      [](const std::string& root, const testing::TempDir&) {
                        return Arguments{"list", root, "protocol.dat", "Key"};
                      }},
-          LinkedRead{"GetArchive", "archive.dat", "users.dat", Program::kCorvane, false,
+          LinkedRead{"ListOfTheConfiguration", "velkor.dat", "users.dat", Program::kCorvane, false,
+                     [](const std::string& root, const testing::TempDir&) {
+                       return Arguments{"list", root, "velkor.dat"};
+                     }},
+          LinkedRead{"GetOfAField", "velkor.dat", "callers.dat", Program::kCorvane, false,
+                     [](const std::string& root, const testing::TempDir&) {
+                       return Arguments{"get", root, "SysopName"};
+                     }},
+          LinkedRead{"ExportOfTheConfiguration", "velkor.dat", "users.dat", Program::kState, false,
+                     [](const std::string& root, const testing::TempDir&) {
+                       return Arguments{"export", root, "velkor.dat"};
+                     }},
+          LinkedRead{"GetArchive", "data/archive.dat", "users.dat", Program::kCorvane, false,
                      [](const std::string& root, const testing::TempDir&) {
                        return Arguments{"get-archive", root, "ZIP", "All"};
                      }},
-          LinkedRead{"SetServerPlan", "servers.dat", "users.dat", Program::kCorvane, false,
+          LinkedRead{"SetServerPlan", "data/servers.dat", "users.dat", Program::kCorvane, false,
                      [](const std::string& root, const testing::TempDir& files) {
                        return Arguments{"set-server", root, "SSH",
                                         RequestFile(files, "[Fields]\r\nPort=2222\r\n")};
                      }},
-          LinkedRead{"SetServerPreview", "servers.dat", "users.dat", Program::kPreview, false,
+          LinkedRead{"SetServerPreview", "data/servers.dat", "users.dat", Program::kPreview, false,
                      [](const std::string& root, const testing::TempDir& files) {
                        return Arguments{"set-server", root, "SSH",
                                         RequestFile(files, "[Fields]\r\nPort=2222\r\n")};
                      }},
-          LinkedRead{"ExportOfTheFile", "servers.dat", "users.dat", Program::kState, false,
+          LinkedRead{"ExportOfTheFile", "data/servers.dat", "users.dat", Program::kState, false,
                      [](const std::string& root, const testing::TempDir&) {
                        return Arguments{"export", root, "servers.dat"};
                      }},
-          LinkedRead{"ExportOfAll", "servers.dat", "users.dat", Program::kState, false,
+          LinkedRead{"ExportOfAll", "data/servers.dat", "users.dat", Program::kState, false,
                      [](const std::string& root, const testing::TempDir&) {
                        return Arguments{"export", root};
                      }},
-          LinkedRead{"PlanOfADocument", "servers.dat", "users.dat", Program::kState, true,
+          LinkedRead{"PlanOfADocument", "data/servers.dat", "users.dat", Program::kState, true,
                      [](const std::string& root, const testing::TempDir& files) {
                        return Arguments{
                            root, RequestFile(files,

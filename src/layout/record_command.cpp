@@ -77,7 +77,7 @@ RecordFile OpenRecordFile(const Arguments& args, RecordAccess access) {
   file.root = ResolveRoot(args[1]);
   const ProfileIndex index = DetectProfile(file.root);
   if (access == RecordAccess::kWrite) QualifyNativeBinary(file.root, Profile(index).Name);
-  file.config = LoadConfigImage(file.root, index);
+  file.config = LoadCatalogConfig(file.root, index);
   file.catalog = LoadRecordCatalog(file.root);
   file.dat =
       ResolveDat(file.root, args[2], *file.catalog, file.config,

@@ -282,7 +282,7 @@ void RefusePersonalDataFiles(const std::string& root, const std::vector<std::str
     } catch (const ToolError&) {
       continue;
     }
-    RefusePersonalData(*file, path, ResolveDataDirectory(config));
+    RefusePersonalData(*file, {ResolveDataDirectory(config), platform::DirectoryOf(path)});
   }
 }
 
@@ -292,7 +292,7 @@ void ExportState(Output& out, const std::string& root_argument,
                  std::span<const std::string> file_names, bool without_paths) {
   const std::string root = ResolveRoot(root_argument);
   const ProfileIndex index = DetectProfile(root);
-  const Bytes config = LoadConfigImage(root, index);
+  const Bytes config = LoadCatalogConfig(root, index);
   const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(root);
   const bool named = !file_names.empty();
   const std::vector<std::string> names =

@@ -281,7 +281,7 @@ StatePlan PlanDocument(const std::string& root_argument, const std::string& docu
   plan.root = ResolveRoot(root_argument);
   const ProfileIndex index = DetectProfile(plan.root);
   QualifyNativeBinary(plan.root, Profile(index).Name);
-  const Bytes config = LoadConfigImage(plan.root, index);
+  const Bytes config = LoadCatalogConfig(plan.root, index);
   const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(plan.root);
 
   // One pass: each block's lines are split once, its missing fields found,
