@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <optional>
 #include <vector>
 
 #include "platform/ascii.h"
@@ -17,39 +18,22 @@ namespace {
 HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 // The first of `file_names` that the last name of `path` is, ASCII case ignored.
-std::optional<std::string> NameAmong(const std::wstring& path,
+std::optional<std::string> NameAmong(const std::string& path,
                                      const std::vector<std::string>& file_names) {
-  const std::string name = FileNameOf(AnsiFromWide(path.c_str(), path.size()));
+  const std::string name = FileNameOf(path);
   for (const std::string& candidate : file_names) {
     if (EqualsIgnoreAsciiCase(name, candidate)) return candidate;
   }
   return std::nullopt;
 }
 
-// The full path the system gives the open file, every link followed.
-std::wstring FinalPathOf(HANDLE handle) {
-  std::vector<wchar_t> path(MAX_PATH);
-  for (;;) {
-    const DWORD length =
-        GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
-    if (length == 0) throw ToolError("Stream read error");
-    if (length < path.size()) return std::wstring(path.data(), length);
-    path.resize(length + 1);
-  }
-}
-
 // Whether the file at `path` is the file `open` describes: the same volume
-// and file index. The file is opened for no access at all, which reads none
-// of it (its attributes only).
+// and file index, asked of an open for no access, which reads none of it.
 bool IsSameFile(const std::string& path, const BY_HANDLE_FILE_INFORMATION& open) {
-  HANDLE h = CreateFileW(WideFromAnsi(path).c_str(), 0,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  OwnedHandle object(OpenExistingObject(WideFromAnsi(path)));
   BY_HANDLE_FILE_INFORMATION other;
-  const bool known = GetFileInformationByHandle(h, &other) != 0;
-  CloseHandle(h);
-  return known && other.dwVolumeSerialNumber == open.dwVolumeSerialNumber &&
+  return object.IsOpen() && GetFileInformationByHandle(object.Get(), &other) &&
+         other.dwVolumeSerialNumber == open.dwVolumeSerialNumber &&
          other.nFileIndexHigh == open.nFileIndexHigh && other.nFileIndexLow == open.nFileIndexLow;
 }
 
@@ -97,7 +81,9 @@ void InputFile::ReadInto(std::uint8_t* data, std::size_t size) {
 std::optional<std::string> InputFile::AlsoNamedAmong(
     const std::vector<std::string>& file_names, const std::vector<std::string>& directories) const {
   if (served_ != nullptr) return std::nullopt;
-  if (auto named = NameAmong(FinalPathOf(Handle(handle_)), file_names)) return named;
+  const std::optional<std::string> final_path = FinalPathOfHandle(Handle(handle_));
+  if (!final_path) throw ToolError("Stream read error");
+  if (auto named = NameAmong(*final_path, file_names)) return named;
   BY_HANDLE_FILE_INFORMATION open;
   if (!GetFileInformationByHandle(Handle(handle_), &open)) throw ToolError("Stream read error");
   if (open.nNumberOfLinks < 2) return std::nullopt;  // no other name at all
