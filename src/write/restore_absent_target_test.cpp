@@ -9,7 +9,7 @@
 #include "backups/backups_tool.h"
 #include "hash/sha256.h"
 #include "install/root.h"
-#include "platform/new_place.h"
+#include "platform/disk.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
 #include "preview/preview_program.h"
@@ -109,10 +109,13 @@ TEST_F(RestoreAbsentTargetTest, AFileThatAppearsMeanwhileIsNeverReplaced) {
   testing::TempDir scratch;
   testing::WriteFileText(scratch.File("from"), "new");
   testing::WriteFileText(scratch.File("to"), "there");
-  EXPECT_FALSE(platform::MoveToFreePlace(scratch.File("from"), scratch.File("to")));
+  platform::Disk& disk = platform::SystemDisk();
+  EXPECT_EQ(disk.PlaceAbsentTarget(scratch.File("to"), scratch.File("from")),
+            platform::MoveOutcome::kNothingMoved);
   EXPECT_EQ(testing::ReadFileTextForTest(scratch.File("to")), "there");
   EXPECT_TRUE(fs::exists(scratch.File("from")));
-  EXPECT_TRUE(platform::MoveToFreePlace(scratch.File("from"), scratch.File("elsewhere")));
+  EXPECT_EQ(disk.PlaceAbsentTarget(scratch.File("elsewhere"), scratch.File("from")),
+            platform::MoveOutcome::kMovedDurable);
   EXPECT_EQ(testing::ReadFileTextForTest(scratch.File("elsewhere")), "new");
 }
 
