@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "install/root.h"
 #include "support/background_program.h"
@@ -27,6 +29,25 @@ using testing::WrittenSet;
 constexpr std::size_t kServerRecord = 384;
 
 Bytes Filled(std::size_t size, std::uint8_t value) { return Bytes(size, value); }
+
+// Applies `set ROOT SysopName NAME` for each name and returns the backup
+// copies the commits report, the first dated kBaseSeconds + 1 and each
+// next one a second later; it stops at the first that fails.
+std::vector<std::string> SetSysopNames(const testing::Installation& install,
+                                       std::initializer_list<const char*> names) {
+  std::vector<std::string> copies;
+  for (const char* sysop : names) {
+    const CommandResult set =
+        testing::RunInProcess({"set", install.Root(), "SysopName", sysop, "--apply"});
+    EXPECT_EQ(set.status, 0) << set.err;
+    if (set.status != 0) break;
+    const std::size_t at = set.out.find("Backup=") + 7;
+    copies.push_back(set.out.substr(at, set.out.find("\r\n", at) - at));
+    testing::SetModificationTime(copies.back(),
+                                 testing::kBaseSeconds + static_cast<std::int64_t>(copies.size()));
+  }
+  return copies;
+}
 
 // An installation with the sets of several targets and each kind of trouble
 // an inventory meets once:
@@ -137,38 +158,27 @@ struct Scene {
     return lines + bytes_key + "=" + std::to_string(bytes) + "\r\n";
   }
 
-  static std::vector<std::string> SetLines(int n, const WrittenSet& set, const std::string& target,
-                                           const std::string& created, std::size_t bytes,
-                                           const std::string& outcome) {
-    const std::string i = std::to_string(n) + ".";
-    std::vector<std::string> lines = {i + "Backup=" + set.copy_name, i + "Path=" + set.copy,
-                                      i + "Target=" + target, i + "Created=" + created,
-                                      i + "Bytes=" + std::to_string(bytes)};
-    if (outcome == "current" || outcome == "old") {
-      lines.push_back(i + "Verified=true");
-      lines.push_back(i + "Current=" + (outcome == "current" ? "true" : "false"));
-    } else {
-      lines.push_back(i + "Verified=false");
-      lines.push_back(i + "Problem=" + outcome);
-    }
-    return lines;
-  }
-
   std::string ExpectedInventory() const {
     const std::string servers = platform::JoinPath("data", "servers.dat");
     const std::size_t config = config_bytes;
     const std::vector<std::vector<std::string>> parts = {
-        SetLines(1, velkor_new, "velkor.dat", "2026-12-19T03:34:05Z", config, "current"),
-        SetLines(2, servers_new, servers, "2026-12-19T03:25:45Z", 768, "current"),
-        SetLines(3, tampered, "velkor.dat", "2026-12-19T03:20:45Z", config,
-                 "Backup checksum verification failed."),
-        SetLines(4, velkor_middle, "velkor.dat", "2026-12-19T03:17:25Z", config, "old"),
-        SetLines(5, velkor_again, "velkor.dat", "2026-12-19T03:14:05Z", config, "old"),
-        SetLines(6, servers_old, servers, "2026-12-19T03:09:05Z", 768, "old"),
-        SetLines(7, no_target, "velkor.dat", "2026-12-19T03:04:05Z", config, "old"),
-        SetLines(8, velkor_old, "velkor.dat", "2026-12-19T03:00:45Z", config, "old"),
-        SetLines(9, personal, platform::JoinPath("data", "users.dat"), "2026-12-19T02:52:25Z", 100,
-                 "users.dat holds personal data and is not accessible."),
+        testing::InventorySetLines(1, velkor_new, "velkor.dat", "2026-12-19T03:34:05Z", config,
+                                   "current"),
+        testing::InventorySetLines(2, servers_new, servers, "2026-12-19T03:25:45Z", 768, "current"),
+        testing::InventorySetLines(3, tampered, "velkor.dat", "2026-12-19T03:20:45Z", config,
+                                   "Backup checksum verification failed."),
+        testing::InventorySetLines(4, velkor_middle, "velkor.dat", "2026-12-19T03:17:25Z", config,
+                                   "old"),
+        testing::InventorySetLines(5, velkor_again, "velkor.dat", "2026-12-19T03:14:05Z", config,
+                                   "old"),
+        testing::InventorySetLines(6, servers_old, servers, "2026-12-19T03:09:05Z", 768, "old"),
+        testing::InventorySetLines(7, no_target, "velkor.dat", "2026-12-19T03:04:05Z", config,
+                                   "old"),
+        testing::InventorySetLines(8, velkor_old, "velkor.dat", "2026-12-19T03:00:45Z", config,
+                                   "old"),
+        testing::InventorySetLines(9, personal, platform::JoinPath("data", "users.dat"),
+                                   "2026-12-19T02:52:25Z", 100,
+                                   "users.dat holds personal data and is not accessible."),
     };
     std::string text;
     for (const auto& part : parts) {
@@ -366,16 +376,8 @@ TEST(BackupsPruneTest, AFailedStepEndsThePruneWithItsErrorLineAlone) {
 // list, which lets the owner delete them), pruned by the real program.
 TEST(BackupsPruneTest, RemovesTheSetsThatCommitsWrote) {
   testing::Installation install;
-  std::vector<std::string> copies;
-  for (const char* sysop : {"First", "Second", "Third"}) {
-    const CommandResult set =
-        testing::RunInProcess({"set", install.Root(), "SysopName", sysop, "--apply"});
-    ASSERT_EQ(set.status, 0) << set.err;
-    const std::size_t at = set.out.find("Backup=") + 7;
-    copies.push_back(set.out.substr(at, set.out.find("\r\n", at) - at));
-    testing::SetModificationTime(copies.back(),
-                                 testing::kBaseSeconds + static_cast<std::int64_t>(copies.size()));
-  }
+  const std::vector<std::string> copies = SetSysopNames(install, {"First", "Second", "Third"});
+  ASSERT_EQ(copies.size(), 3u);
   const CommandResult prune =
       testing::RunChild("corvane-backups", {install.Root(), "prune", "1", "--apply"});
   EXPECT_EQ(prune.err, "");
@@ -445,6 +447,144 @@ TEST(BackupsPruneTest, LinksAreRefusedAndNeverFollowed) {
       EXPECT_EQ(result.err, BackupsErrorLine("Backup directory must not be a reparse point."));
     }
     EXPECT_TRUE(fs::exists(scene.install.PathOf("elsewhere/" + scene.velkor_old.copy_name)));
+  }
+}
+
+// Two commits, then the older set's sidecars with each CR LF turned into LF,
+// as a copy through another system leaves them (sed -i 's/\r$//'): the set
+// is sound by restore's rules, so the inventory verifies it, no prune
+// removes this only copy of the first configuration, and restore puts it
+// back.
+TEST(BackupsSidecarTest, ASetWhoseSidecarsLostTheirCarriageReturnsStays) {
+  testing::Installation install;
+  const Bytes original = install.ReadFile("velkor.dat");
+  const std::vector<std::string> copies = SetSysopNames(install, {"First", "Second"});
+  ASSERT_EQ(copies.size(), 2u);
+  for (const char* sidecar : {".sha256", ".target"}) {
+    std::string text = testing::ReadFileTextForTest(copies[0] + sidecar);
+    ASSERT_TRUE(text.ends_with("\r\n")) << text;
+    text.replace(text.size() - 2, 2, "\n");
+    testing::WriteFileText(copies[0] + sidecar, text);
+  }
+  const std::vector<std::string> names = {fs::path(copies[0]).filename().string(),
+                                          fs::path(copies[1]).filename().string()};
+  const testing::Tree before = testing::SnapshotTree(install.Root());
+
+  EXPECT_EQ(RunBackupsInProcess({install.Root()}).out,
+            testing::Lines({"1.Backup=" + names[1], "1.Path=" + copies[1], "1.Target=velkor.dat",
+                            "1.Created=2026-12-19T02:44:07Z", "1.Bytes=8192", "1.Verified=true",
+                            "1.Current=false", "2.Backup=" + names[0], "2.Path=" + copies[0],
+                            "2.Target=velkor.dat", "2.Created=2026-12-19T02:44:06Z", "2.Bytes=8192",
+                            "2.Verified=true", "2.Current=false", "Sets=2", "Verified=2",
+                            "Bytes=16384"}));
+  for (const char* keep : {"2", "5"}) {
+    const CommandResult prune = RunBackupsInProcess({install.Root(), "prune", keep, "--apply"});
+    EXPECT_EQ(prune.err, "");
+    EXPECT_EQ(prune.out, "Action=Unchanged\r\n");
+  }
+  testing::ExpectSameTree(before, testing::SnapshotTree(install.Root()));
+
+  const CommandResult restore =
+      testing::RunInProcess({"restore", install.Root(), copies[0], "--apply"});
+  EXPECT_EQ(restore.status, 0) << restore.err;
+  EXPECT_EQ(install.ReadFile("velkor.dat"), original);
+}
+
+// The inventory and the prune ask of a set's sidecars what restore asks and
+// no more. A set is incomplete only where restore refuses a sidecar that a
+// killed commit leaves (created and never written, or a digest sidecar cut
+// short of the digest), and prune removes it; every other form restores,
+// verifies, and stays.
+TEST(BackupsSidecarTest, OnlyWhatRestoreRefusesOfACutCommitIsIncomplete) {
+  struct Case {
+    const char* what;
+    std::function<std::string(const std::string& digest, const std::string& name)> digest_text;
+    std::optional<std::string> target_text;  // none: no target sidecar
+    const char* refusal;                     // null: a sound set
+  };
+  const std::vector<Case> cases = {
+      {"LF line ends",
+       [](const std::string& digest, const std::string& name) {
+         return digest + "  " + name + "\n";
+       },
+       "velkor.dat\n", nullptr},
+      {"sha256sum's form, no target sidecar",
+       [](const std::string& digest, const std::string& name) {
+         return digest + " *" + name + "\n";
+       },
+       std::nullopt, nullptr},
+      {"the digest alone", [](const std::string& digest, const std::string&) { return digest; },
+       "velkor.dat", nullptr},
+      {"an empty target sidecar",
+       [](const std::string& digest, const std::string& name) {
+         return digest + "  " + name + "\r\n";
+       },
+       "", "Invalid relative backup target."},
+      {"a digest sidecar cut short",
+       [](const std::string& digest, const std::string&) { return digest.substr(0, 40); },
+       "velkor.dat\r\n", "Backup checksum verification failed."},
+      {"an empty digest sidecar", [](const std::string&, const std::string&) { return ""; },
+       std::nullopt, "Backup checksum verification failed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::Installation install;
+    const std::string root = ResolveRoot(install.Root());
+    const Bytes saved = install.Config();
+    install.SetConfigField("SysopName", "Old");
+    const Bytes old = install.Config();
+    install.Config() = saved;
+    const WrittenSet set = WriteBackupSet(root, "velkor", TestId(1), old, "velkor.dat", 0);
+    testing::WriteFileText(set.Digest(), c.digest_text(Sha256Hex(old), set.copy_name));
+    if (c.target_text) {
+      testing::WriteFileText(set.Target(), *c.target_text);
+    } else {
+      fs::remove(set.Target());
+    }
+    const std::string base = platform::JoinPath("backups", set.copy_name);
+    std::vector<std::string> files = {base + ".sha256"};
+    if (c.target_text) files.push_back(base + ".target");
+    files.push_back(base);
+    const testing::Tree before = testing::SnapshotTree(install.Root());
+
+    const CommandResult inventory = RunBackupsInProcess({install.Root()});
+    if (c.refusal != nullptr) {
+      testing::ExpectRefusedAndUntouched(install, {"restore", install.Root(), set.copy, "--apply"},
+                                         c.refusal);
+    }
+    const CommandResult prune = RunBackupsInProcess({install.Root(), "prune", "1", "--apply"});
+    EXPECT_EQ(prune.err, "");
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(
+          inventory.out,
+          testing::Lines({"1.Backup=" + set.copy_name, "1.Path=" + set.copy, "1.Target=velkor.dat",
+                          "1.Created=2026-12-19T02:44:05Z", "1.Bytes=8192", "1.Verified=true",
+                          "1.Current=false", "Sets=1", "Verified=1", "Bytes=8192"}));
+      EXPECT_EQ(prune.out, "Action=Unchanged\r\n");
+      testing::Tree expected = before;
+      expected[".corvane.lock"] = Bytes{};
+      testing::ExpectSameTree(expected, testing::SnapshotTree(install.Root()));
+      const CommandResult restore =
+          testing::RunInProcess({"restore", install.Root(), set.copy, "--apply"});
+      EXPECT_EQ(restore.status, 0) << restore.err;
+      EXPECT_EQ(install.ReadFile("velkor.dat"), old);
+      continue;
+    }
+    std::vector<std::string> listed, removed = {"Action=Applied"};
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      listed.push_back("Incomplete." + std::to_string(i + 1) + "=" + files[i]);
+      removed.push_back("Remove." + std::to_string(i + 1) + "=" + files[i]);
+      bytes += before.at(fs::path(files[i]).generic_string()).size();
+    }
+    removed.push_back("RemovedBytes=" + std::to_string(bytes));
+    for (const char* total : {"Sets=0", "Verified=0", "Bytes=0"}) listed.push_back(total);
+    EXPECT_EQ(inventory.out, testing::Lines(listed));
+    EXPECT_EQ(prune.out, testing::Lines(removed));
+    testing::Tree expected = before;
+    for (const std::string& file : files) expected.erase(fs::path(file).generic_string());
+    expected[".corvane.lock"] = Bytes{};
+    testing::ExpectSameTree(expected, testing::SnapshotTree(install.Root()));
   }
 }
 
