@@ -22,7 +22,10 @@ namespace corvane::platform {
 // another table in its place (PosixCallsReplacement) to fail one call and
 // see the program's message, or a simulated file system under a disk
 // (PosixDiskOver) to see exactly what is written, flushed and renamed, and in
-// which order.
+// which order. Left outside it: the standard streams (console-posix.cpp),
+// whose writes a test replaces whole as an Output and whose failures the
+// real programs meet on /dev/full and closed pipes; and getpid, strerror and
+// signal(SIGPIPE), which cannot fail.
 class PosixCalls {
  public:
   virtual ~PosixCalls() = default;
