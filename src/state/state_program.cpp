@@ -97,9 +97,9 @@ void RunExport(const Arguments& args, Output& out) {
 
 const char* RecoveredKey(RecoveredState state) {
   switch (state) {
-    case RecoveredState::kToPutBack:
+    case RecoveredState::kRestore:
       return "Restore";
-    case RecoveredState::kPutBack:
+    case RecoveredState::kRestored:
       return "Restored";
     case RecoveredState::kAbsent:
       return "Absent";
