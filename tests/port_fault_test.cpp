@@ -130,6 +130,23 @@ TEST_P(PortFaultTest, ReachesTheProgramAsItsErrorLineAndChangesNothing) {
   testing::ExpectSameTree(before, testing::SnapshotTree(install.Root()));
 }
 
+// The table the fault put in place goes with it: the same read then passes.
+TEST(PortFaultScope, EndsWithTheFault) {
+  testing::Installation install;
+  const Arguments get = {"get", install.Root(), "SysopName"};
+  const testing::CommandResult unfaulted = testing::RunInProcess(get);
+  ASSERT_EQ(unfaulted.status, 0) << unfaulted.err;
+  {
+    const std::unique_ptr<testing::PortFault> failing =
+        testing::FailPortCall(PortCall::kOpen, "velkor.dat", EACCES);
+    if (!failing) GTEST_SKIP() << "the Windows port has no table of calls to replace";
+    EXPECT_EQ(testing::RunInProcess(get).status, 2);
+  }
+  const testing::CommandResult after = testing::RunInProcess(get);
+  EXPECT_EQ(after.status, 0) << after.err;
+  EXPECT_EQ(after.out, unfaulted.out);
+}
+
 INSTANTIATE_TEST_SUITE_P(FailingCalls, PortFaultTest, ::testing::ValuesIn(kCases),
                          [](const auto& named) { return std::string(named.param.name); });
 
