@@ -3,11 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "support/command.h"
+
 namespace corvane::campaigns {
 
-// The lines of a program's output, each without its CR LF. Text after the
-// last CR LF, if any, becomes a last line of its own.
-std::vector<std::string> SplitLines(const std::string& text);
+// The lines of a program's output (test support's, whose last line without
+// CR LF says so: every use here either checks HasOnlyCrLfLines first or
+// compares whole lines, which such a line then fails).
+using testing::SplitLines;
 
 // Whether every line of `text` ends with CR LF and holds no other CR or LF.
 bool HasOnlyCrLfLines(const std::string& text);

@@ -48,4 +48,9 @@ std::string ErrorLine(const std::string& message);
 std::string Lines(std::initializer_list<std::string> lines);
 std::string Lines(const std::vector<std::string>& lines);
 
+// The lines of a program's output, each without its CR LF. Text after the
+// last CR LF becomes a last line of its own marked " (no CR LF)", so that a
+// comparison of whole lines fails on it and says why.
+std::vector<std::string> SplitLines(const std::string& text);
+
 }  // namespace corvane::testing

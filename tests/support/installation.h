@@ -51,6 +51,9 @@ class Installation {
   Bytes& Config() { return config_; }
   void SetConfigString(std::int32_t offset, std::int32_t capacity, const std::string& value);
   void SetConfigField(const std::string& name, const std::string& value);  // a profile field
+  // The configuration record as it is now with BBSName set to `name`, such
+  // as a `set BBSName` writes; the installation's own record stays as it is.
+  Bytes ConfigWithName(const std::string& name) const;
   void SaveConfig() const;
 
   // A file below ROOT (created with its directories) and its bytes.
