@@ -18,6 +18,21 @@ CommandResult RunInProcess(const Arguments& args) {
   return RunEntry([&](Output& out, Output& err) { return RunProgram(args, out, err); });
 }
 
+CommandResult RunChild(const std::string& program, const Arguments& args, ChildOutput out,
+                       ChildOutput err) {
+  ChildProcess child(ChildCommand(program, args), {.out = out, .err = err});
+  ChildResult result = child.Finish();
+  if (child.RestartedAfterWineStartFailure()) result = child.Finish();
+  return {result.status, result.out, result.err};
+}
+
+std::vector<std::string> ChildCommand(const std::string& program, const Arguments& args) {
+  std::vector<std::string> argv{
+      program.find_first_of("/\\") == std::string::npos ? BuiltProgramPath(program) : program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
 std::string ErrorLine(const std::string& message) { return "corvane: " + message + "\r\n"; }
 
 std::string Lines(std::initializer_list<std::string> lines) {
