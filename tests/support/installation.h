@@ -3,7 +3,8 @@
 // tests/support is the one home of what tests share, built into the test
 // support library: temporary installations made from the reference files
 // (this header) and the checks of their tree (installation_checks.h), runs of
-// a program in process or as a child (command.h), fault and power-loss file
+// a program in process or as a child (command.h, over the one launcher of
+// child processes, child_process.h), fault and power-loss file
 // systems, record and backup-set fixtures. Unit tests, whole-program tests,
 // the demo builder, the campaigns, a fuzz target and the benchmark inputs
 // include it as support/NAME.h; nothing of it reaches a program. It may use
