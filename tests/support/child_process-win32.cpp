@@ -170,8 +170,4 @@ void ChildProcess::Reap(ChildResult& result) {
   result.status = static_cast<int>(exit_code);
 }
 
-std::vector<std::string> ChildProcess::LivingGroupMembers() const {
-  throw std::logic_error("process groups are the POSIX build's");
-}
-
 }  // namespace corvane::testing

@@ -77,7 +77,8 @@ class ChildProcess {
   void Kill();
 
   // The processes of its group that are alive, each as its command name
-  // ("wine64", "corvane.exe"), from /proc (POSIX build).
+  // ("wine64", "corvane.exe"), from /proc. Only the POSIX port has it (the
+  // campaigns, its one user, are POSIX programs).
   std::vector<std::string> LivingGroupMembers() const;
 
   // Waits until it ends or `limit` has passed, kills what is left of it (a
