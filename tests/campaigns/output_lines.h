@@ -7,9 +7,10 @@
 
 namespace corvane::campaigns {
 
-// The lines of a program's output (test support's, whose last line without
-// CR LF says so: every use here either checks HasOnlyCrLfLines first or
-// compares whole lines, which such a line then fails).
+// The lines of a program's output: test support's SplitLines, which marks a
+// last line without its CR LF. The programs end every line with CR LF, and a
+// campaign that meets such a line fails it anyway (HasOnlyCrLfLines, or a
+// comparison of whole lines).
 using testing::SplitLines;
 
 // Whether every line of `text` ends with CR LF and holds no other CR or LF.
