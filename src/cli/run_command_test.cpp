@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+
 #include "support/build_facts.h"
 #include "support/command.h"
+#include "support/source_tree.h"
+#include "support/temp_dir.h"
 
 namespace corvane {
 namespace {
@@ -34,15 +39,63 @@ const std::string kUsage =
     "  corvane --self-test\r\n"
     "Writes require a qualified native binary, stopped VIS/Velkor and --apply.\r\n";
 
-TEST(Usage, HasTwentyTwoCrLfLines) {
-  std::string usage = kUsage;
-  std::size_t lines = 0;
-  for (std::size_t at = usage.find("\r\n"); at != std::string::npos;
-       at = usage.find("\r\n", at + 2)) {
-    ++lines;
+// The forms of the manual's SYNOPSIS, each as a usage line writes it:
+// ".Nm" is "corvane", ".Cm" and ".Ar" words as they are, ".Fl x" "-x",
+// ".Op" brackets its words, and a form that is all optional (the help
+// words) without the brackets.
+std::set<std::string> SynopsisForms() {
+  const std::string page = testing::ReadFileTextForTest(testing::SourceTreePath("man/corvane.1"));
+  const std::size_t begin = page.find("\n.Sh SYNOPSIS\n");
+  const std::size_t end = page.find("\n.Sh ", begin + 1);
+  std::istringstream lines(page.substr(begin, end - begin));
+  std::set<std::string> forms;
+  std::string form;
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line == ".Nm") {
+      if (!form.empty()) forms.insert(form);
+      form = "corvane";
+      continue;
+    }
+    if (form.empty()) continue;
+    std::istringstream words(line.substr(1));
+    std::string word;
+    std::string text;
+    bool optional = false;
+    while (words >> word) {
+      if (word == "Op") {
+        optional = true;
+        continue;
+      }
+      if (word == "Cm" || word == "Ar") continue;
+      if (word == "Fl" && words >> word) word = "-" + word;
+      text += (text.empty() ? "" : " ") + word;
+    }
+    if (optional) text = "[" + text + "]";
+    form += " " + text;
   }
-  EXPECT_EQ(lines, 22u);
-  EXPECT_EQ(usage.find('\n'), usage.find("\r\n") + 1);
+  if (!form.empty()) forms.insert(form);
+  std::set<std::string> shown;
+  for (std::string f : forms) {
+    if (f.starts_with("corvane [") && f.ends_with("]") && f.find(']') == f.size() - 1) {
+      f = "corvane " + f.substr(9, f.size() - 10);
+    }
+    shown.insert(f);
+  }
+  return shown;
+}
+
+TEST(Usage, ShowsEachFormOfTheManualsSynopsisOnACrLfLine) {
+  const testing::CommandResult result = RunInProcess({"--help"});
+  ASSERT_EQ(result.status, 0);
+  std::set<std::string> forms;
+  for (const std::string& line : testing::SplitLines(result.out)) {
+    if (line.starts_with("  corvane ")) forms.insert(line.substr(2));
+  }
+  EXPECT_EQ(forms, SynopsisForms());
+  EXPECT_TRUE(result.out.ends_with("\r\n"));
+  EXPECT_EQ(result.out.find('\n'), result.out.find("\r\n") + 1);
+  EXPECT_EQ(result.out.find("\n\n"), std::string::npos);
 }
 
 std::string Joined(const Arguments& args) {

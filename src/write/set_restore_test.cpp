@@ -79,12 +79,6 @@ class SetRestoreTest : public ::testing::Test {
     return path;
   }
 
-  Bytes ConfigWithName(const std::string& name) {
-    Bytes config = install_.Config();
-    testing::PutString(config, kBBSNameOffset, kBBSNameSize, name);
-    return config;
-  }
-
   Installation install_;
 };
 
@@ -104,7 +98,7 @@ TEST_F(SetRestoreTest, SetAppliesTheFieldWithZeroFillerAndABackup) {
       RunInProcess({"SET", install_.Root(), "bbsname", "New", "--apply"});
 
   ASSERT_EQ(result.status, 0) << result.err;
-  const Bytes expected = ConfigWithName("New");
+  const Bytes expected = install_.ConfigWithName("New");
   const std::string backup = ValueOf(result.out, "Backup");
   EXPECT_EQ(result.out, Lines({"Action=Applied", "Operation=set", "Backup=" + backup,
                                "ConfigSHA256=" + Sha256Hex(expected)}));
@@ -189,18 +183,18 @@ TEST_F(SetRestoreTest, RestoreOfAFreshBackupPlansAndAppliesTheReverseChange) {
 }
 
 TEST_F(SetRestoreTest, ABackupWithoutATargetSidecarRestoresVelkorDat) {
-  const std::string backup = MakeBackupSet("manual.dat", ConfigWithName("Old Name"), "");
+  const std::string backup = MakeBackupSet("manual.dat", install_.ConfigWithName("Old Name"), "");
 
   const testing::CommandResult result =
       RunInProcess({"restore", install_.Root(), backup, "--apply"});
 
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(install_.ReadFile("velkor.dat"), ConfigWithName("Old Name"));
+  EXPECT_EQ(install_.ReadFile("velkor.dat"), install_.ConfigWithName("Old Name"));
 }
 
 TEST_F(SetRestoreTest, ABackupInASubdirectoryOfTheBackupsDirectoryIsAccepted) {
-  const std::string backup =
-      MakeBackupSet(platform::JoinPath("kept", "old.dat"), ConfigWithName("Kept"), "velkor.dat");
+  const std::string backup = MakeBackupSet(platform::JoinPath("kept", "old.dat"),
+                                           install_.ConfigWithName("Kept"), "velkor.dat");
 
   EXPECT_EQ(ValueOf(RunInProcess({"restore", install_.Root(), backup}).out, "Action"), "Plan");
 }
@@ -227,7 +221,7 @@ TEST_F(SetRestoreTest, RestoreOfADataFileUsesItsTargetSidecar) {
 
 TEST_F(SetRestoreTest, RestoreRefusesABackupItCannotProve) {
   const std::string root = install_.Root();
-  const Bytes old = ConfigWithName("Old");
+  const Bytes old = install_.ConfigWithName("Old");
 
   std::string backup = MakeBackupSet("upper.dat", old, "velkor.dat");
   std::string digest = Sha256Hex(old);
@@ -236,7 +230,7 @@ TEST_F(SetRestoreTest, RestoreRefusesABackupItCannotProve) {
   ExpectRefused({"restore", root, backup, "--apply"}, "Backup checksum verification failed.");
 
   backup = MakeBackupSet("tampered.dat", old, "velkor.dat");
-  testing::WriteFileBytes(backup, ConfigWithName("Tampered"));
+  testing::WriteFileBytes(backup, install_.ConfigWithName("Tampered"));
   ExpectRefused({"restore", root, backup, "--apply"}, "Backup checksum verification failed.");
 
   backup = MakeBackupSet("nosidecar.dat", old, "velkor.dat");
@@ -253,7 +247,7 @@ TEST_F(SetRestoreTest, RestoreRefusesABackupItCannotProve) {
 // rules, with their messages.
 TEST_F(SetRestoreTest, RestoreReadsTheSidecarsByItsRulesAlone) {
   const std::string root = install_.Root();
-  const Bytes old = ConfigWithName("Old");
+  const Bytes old = install_.ConfigWithName("Old");
   const std::string digest = Sha256Hex(old);
   struct Case {
     const char* what;
@@ -304,7 +298,7 @@ TEST_F(SetRestoreTest, RestoreReadsTheSidecarsByItsRulesAlone) {
 
 TEST_F(SetRestoreTest, RestoreRefusesATargetSidecarThatLeavesItsPlace) {
   const std::string root = install_.Root();
-  const Bytes old = ConfigWithName("Old");
+  const Bytes old = install_.ConfigWithName("Old");
   struct {
     const char* name;
     std::string target;
@@ -330,15 +324,15 @@ TEST_F(SetRestoreTest, RestoreRefusesATargetThatEscapesTheRoot) {
   std::error_code error;
   fs::create_directory_symlink(outside.Path(), fs::path(install_.Root()) / "link", error);
   if (error) GTEST_SKIP() << "no directory links here: " << error.message();
-  const std::string backup =
-      MakeBackupSet("escape.dat", ConfigWithName("Old"), platform::JoinPath("link", "velkor.dat"));
+  const std::string backup = MakeBackupSet("escape.dat", install_.ConfigWithName("Old"),
+                                           platform::JoinPath("link", "velkor.dat"));
 
   ExpectRefused({"restore", install_.Root(), backup, "--apply"}, "Backup target escapes the root.");
   EXPECT_EQ(testing::ReadFileBytesForTest(outside.File("velkor.dat")), install_.Config());
 }
 
 TEST_F(SetRestoreTest, RestoreAcceptsOnlyABackupBelowThisRootsBackups) {
-  const Bytes old = ConfigWithName("Old");
+  const Bytes old = install_.ConfigWithName("Old");
   testing::WriteFileBytes(install_.PathOf("loose.dat"), old);
   testing::WriteFileText(install_.PathOf("loose.dat.sha256"), Sha256Hex(old) + "  loose.dat\r\n");
   const char* message = "Restore accepts only a backup below this root backups directory.";
