@@ -6,14 +6,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "install/profiles.h"
-#include "install/root.h"
+#include "install/installation.h"
 #include "layout/dat_catalog.h"
 #include "layout/leaf_fields.h"
 #include "layout/leaf_value.h"
 #include "layout/load_catalog.h"
-#include "layout/record_command.h"
 #include "layout/record_list.h"
+#include "layout/request_edit.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
@@ -290,9 +289,10 @@ void RefusePersonalDataFiles(const std::string& root, const std::vector<std::str
 
 void ExportState(Output& out, const std::string& root_argument,
                  std::span<const std::string> file_names, bool without_paths) {
-  const std::string root = ResolveRoot(root_argument);
-  const ProfileIndex index = DetectProfile(root);
-  const Bytes config = LoadCatalogConfig(root, index);
+  const OpenedInstallation installation =
+      OpenInstallation(root_argument, InstallAccess::kConfig, {.load_config = LoadCatalogConfig});
+  const std::string& root = installation.root;
+  const Bytes& config = installation.config;
   const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(root);
   const bool named = !file_names.empty();
   const std::vector<std::string> names =
@@ -300,11 +300,12 @@ void ExportState(Output& out, const std::string& root_argument,
   for (const std::string& name : names) RequireDataFile(name);
   RefusePersonalDataFiles(root, names, *catalog, config);
 
-  out.Line(CommentLine("corvane-state document of " + root + " (" + Profile(index).Name + ")"));
+  out.Line(
+      CommentLine("corvane-state document of " + root + " (" + installation.profile->Name + ")"));
   out.Line(CommentLine("plan it with: corvane-state ROOT THIS-FILE; apply with --apply"));
   for (const std::string& name : names) {
     ExportedFile file;
-    if (without_paths) file.left_out_paths = &Profile(index);
+    if (without_paths) file.left_out_paths = installation.profile;
     try {
       file.dat = ResolveDat(root, name, *catalog, config);
       if (!named && !file.dat.Row.MainConfig && !platform::IsExistingFile(file.dat.Path)) {

@@ -7,14 +7,12 @@
 #include <span>
 
 #include "change/record_change.h"
-#include "cli/run_command.h"
-#include "install/native_binary.h"
-#include "install/profiles.h"
-#include "install/root.h"
+#include "commands/run_command.h"
+#include "install/installation.h"
 #include "layout/leaf_fields.h"
 #include "layout/load_catalog.h"
-#include "layout/record_command.h"
 #include "layout/record_edit.h"
+#include "layout/request_edit.h"
 #include "platform/ascii.h"
 #include "platform/disk.h"
 #include "platform/file_view.h"
@@ -277,47 +275,64 @@ bool StatePlan::Changed() const {
   return std::any_of(files.begin(), files.end(), [](const PlannedFile& f) { return f.Changed(); });
 }
 
-StatePlan PlanDocument(const std::string& root_argument, const std::string& document_name,
-                       const StateDocument& document, const PlanOptions& options) {
-  StatePlan plan;
-  plan.root = ResolveRoot(root_argument);
-  const ProfileIndex index = DetectProfile(plan.root);
-  QualifyNativeBinary(plan.root, Profile(index).Name);
-  const Bytes config = LoadCatalogConfig(plan.root, index);
-  const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(plan.root);
+namespace {
 
-  // One pass: each block's lines are split once, its missing fields found,
-  // then the block run. The missing fields of the whole document refuse
-  // ahead of any block, so after the first refusal (of a block, or of a
-  // missing field without --skip-missing) no block runs, but every block's
-  // missing fields are still gathered; which refusal stands is decided at
-  // the end.
-  MissingFields missing_fields(*catalog);
-  PlanBlocks blocks(plan, document_name, config, *catalog);
-  std::optional<ToolError> refused;
+// The missing fields of every set-record block, in document order. Only the
+// layouts are looked at, so no block's refusal can come before this scan's.
+std::vector<SkippedField> FindMissingFields(const StateDocument& document,
+                                            const TRecordCatalog& catalog) {
+  std::vector<SkippedField> missing;
+  MissingFields missing_fields(catalog);
   std::vector<RequestLine> lines;
   for (const StateBlock& block : document.blocks) {
-    const std::size_t missing_before = plan.skipped.size();
+    if (block.command != "set-record") continue;
+    lines.clear();
+    SplitBlockLines(block, lines);
+    missing_fields.Find(block, lines, missing);
+  }
+  return missing;
+}
+
+// Runs the blocks in document order, each set-record block's request without
+// the entry lines of plan.skipped; the first refusal ends the plan.
+void RunBlocks(StatePlan& plan, const std::string& document_name, const StateDocument& document,
+               const Bytes& config) {
+  PlanBlocks blocks(plan, document_name, config, *plan.catalog);
+  std::vector<RequestLine> lines;
+  std::size_t next_skipped = 0;  // the first of plan.skipped after the blocks run so far
+  for (const StateBlock& block : document.blocks) {
     lines.clear();
     if (block.command == "set-record") {
       SplitBlockLines(block, lines);
-      missing_fields.Find(block, lines, plan.skipped);
+      const std::size_t first = next_skipped;
+      while (next_skipped < plan.skipped.size() &&
+             plan.skipped[next_skipped].line <= block.line + lines.size()) {
+        ++next_skipped;
+      }
+      if (next_skipped > first) {
+        LeaveOut(block, std::span(plan.skipped).subspan(first, next_skipped - first), lines);
+      }
     }
-    if (refused || (!plan.skipped.empty() && !options.skip_missing)) continue;
-    if (plan.skipped.size() > missing_before) {
-      LeaveOut(block, std::span(plan.skipped).subspan(missing_before), lines);
-    }
-    try {
-      blocks.Run(block, lines);
-    } catch (const ToolError& error) {
-      refused = error;
-    }
+    blocks.Run(block, lines);
   }
+  blocks.Finish();
+}
+
+}  // namespace
+
+StatePlan PlanDocument(const std::string& root_argument, const std::string& document_name,
+                       const StateDocument& document, const PlanOptions& options) {
+  const OpenedInstallation installation = OpenInstallation(
+      root_argument, InstallAccess::kQualifiedConfig, {.load_config = LoadCatalogConfig});
+  StatePlan plan;
+  plan.root = installation.root;
+  plan.catalog = LoadRecordCatalog(plan.root);
+  // The missing fields of the whole document refuse ahead of any block.
+  plan.skipped = FindMissingFields(document, *plan.catalog);
   if (!plan.skipped.empty() && !options.skip_missing) {
     throw ToolError(MissingMessage(document_name, plan.skipped));
   }
-  if (refused) throw *refused;
-  blocks.Finish();
+  RunBlocks(plan, document_name, document, installation.config);
   return plan;
 }
 
@@ -329,11 +344,10 @@ void PrintFileChanges(Output& out, const StatePlan& plan) {
   for (const PlannedFile& file : plan.files) {
     if (file.Changed()) out.Line("File." + std::to_string(++number) + "=" + file.name);
   }
-  const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(plan.root);
   for (const PlannedFile& file : plan.files) {
     if (!file.Changed()) continue;
     out.Line("File=" + file.name);
-    PrintRecordChange(out, RecordTypeOf(*catalog, RequireDataFile(file.name)), file.before,
+    PrintRecordChange(out, RecordTypeOf(*plan.catalog, RequireDataFile(file.name)), file.before,
                       file.after);
   }
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "layout/record_catalog.h"
 #include "platform/bytes.h"
 #include "platform/output.h"
 #include "state/state_document.h"
@@ -16,9 +18,11 @@ namespace corvane {
 // PlanDocument runs the blocks of a document in document order, each through
 // the write command it names, exactly as `corvane COMMAND ROOT ARGS REQUEST`
 // plans it: the same argument, request, allowlist, value and selection
-// checks, the same messages. Nothing is written. The installation is proven
-// once before the blocks: ResolveRoot, DetectProfile, QualifyNativeBinary and
-// LoadConfigImage, as every write command does.
+// checks, the same messages. Nothing is written. The installation is opened
+// once before the blocks, as every write command of a DAT file opens it
+// (OpenInstallation for InstallAccess::kQualifiedConfig, velkor.dat read
+// with LoadCatalogConfig), and records.112 parsed once for the plan and its
+// printer.
 //
 // Blocks of set-config, set-server, set-archive and ban-event run the whole
 // command (RunCommand) while a platform::FileView serves
@@ -39,20 +43,18 @@ namespace corvane {
 // (ResolveDat) and read (ReadDataImage) as set-record does, then the request
 // parsed from the block's lines and applied by set-record's edit on the image
 // itself (EditByRequestInPlace), its records found through an index that
-// selects and refuses exactly as set-record's scan. Each block's lines are
-// split once (ReadRequestLine), for the check of missing fields below and
-// for the request parse, whose entries view the document's text.
+// selects and refuses exactly as set-record's scan. The request parse takes
+// each block's lines as ReadRequestLine splits them, whose entries view the
+// document's text.
 //
 // A refusal of any block ends the plan with that command's message,
 // "DOCUMENT line N: " in front, N the block's header line.
 //
 // Fields that the installation's layout lacks (a document of another
-// release) are gathered over every set-record block and refused in one
-// message naming all of them, ahead of any block's refusal, unless
-// `skip_missing`: then their entry lines are left out of the requests and
-// reported as Skipped lines. (The blocks are checked in one pass: once a
-// refusal stands, no later block runs, but every block's fields are still
-// looked at.)
+// release) are gathered over every set-record block first, from the layouts
+// alone, and refused in one message naming all of them, before any block
+// runs, unless `skip_missing`: then their entry lines are left out of the
+// requests and reported as Skipped lines.
 
 struct PlannedFile {
   std::string target;            // full path, as the commands name it
@@ -70,7 +72,9 @@ struct SkippedField {
 };
 
 struct StatePlan {
-  std::string root;                // resolved
+  std::string root;  // resolved
+  // records.112 of the root as the plan read it; the printer's layouts.
+  std::shared_ptr<const TRecordCatalog> catalog;
   std::vector<PlannedFile> files;  // in the order of the first block on each
   std::vector<SkippedField> skipped;
   bool Changed() const;
