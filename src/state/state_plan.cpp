@@ -277,46 +277,48 @@ bool StatePlan::Changed() const {
 
 namespace {
 
-// The missing fields of every set-record block, in document order. Only the
-// layouts are looked at, so no block's refusal can come before this scan's.
-std::vector<SkippedField> FindMissingFields(const StateDocument& document,
-                                            const TRecordCatalog& catalog) {
-  std::vector<SkippedField> missing;
-  MissingFields missing_fields(catalog);
-  std::vector<RequestLine> lines;
-  for (const StateBlock& block : document.blocks) {
-    if (block.command != "set-record") continue;
-    lines.clear();
-    SplitBlockLines(block, lines);
-    missing_fields.Find(block, lines, missing);
-  }
-  return missing;
-}
+// The blocks in document order, each offered with its lines and its missing
+// fields. Which refusal stands is decided here alone: the missing fields of
+// the whole document (without --skip-missing) refuse ahead of any block, so
+// once a refusal stands no later block runs, yet every block is still offered
+// for its missing fields, and the refusal is raised by Finish.
+class PlanRuns {
+ public:
+  PlanRuns(StatePlan& plan, const std::string& document_name, const Bytes& config,
+           const PlanOptions& options)
+      : plan_(plan),
+        document_name_(document_name),
+        options_(options),
+        blocks_(plan, document_name, config, *plan.catalog) {}
 
-// Runs the blocks in document order, each set-record block's request without
-// the entry lines of plan.skipped; the first refusal ends the plan.
-void RunBlocks(StatePlan& plan, const std::string& document_name, const StateDocument& document,
-               const Bytes& config) {
-  PlanBlocks blocks(plan, document_name, config, *plan.catalog);
-  std::vector<RequestLine> lines;
-  std::size_t next_skipped = 0;  // the first of plan.skipped after the blocks run so far
-  for (const StateBlock& block : document.blocks) {
-    lines.clear();
-    if (block.command == "set-record") {
-      SplitBlockLines(block, lines);
-      const std::size_t first = next_skipped;
-      while (next_skipped < plan.skipped.size() &&
-             plan.skipped[next_skipped].line <= block.line + lines.size()) {
-        ++next_skipped;
-      }
-      if (next_skipped > first) {
-        LeaveOut(block, std::span(plan.skipped).subspan(first, next_skipped - first), lines);
-      }
+  // `lines` are a set-record block's request lines, `missing` its missing
+  // fields, already appended to plan.skipped.
+  void Offer(const StateBlock& block, std::vector<RequestLine>& lines,
+             std::span<const SkippedField> missing) {
+    if (refused_ || MissingRefuses()) return;
+    if (!missing.empty()) LeaveOut(block, missing, lines);
+    try {
+      blocks_.Run(block, lines);
+    } catch (const ToolError& error) {
+      refused_ = error;
     }
-    blocks.Run(block, lines);
   }
-  blocks.Finish();
-}
+
+  void Finish() {
+    if (MissingRefuses()) throw ToolError(MissingMessage(document_name_, plan_.skipped));
+    if (refused_) throw *refused_;
+    blocks_.Finish();
+  }
+
+ private:
+  bool MissingRefuses() const { return !plan_.skipped.empty() && !options_.skip_missing; }
+
+  StatePlan& plan_;
+  const std::string& document_name_;
+  const PlanOptions& options_;
+  PlanBlocks blocks_;
+  std::optional<ToolError> refused_;
+};
 
 }  // namespace
 
@@ -327,12 +329,22 @@ StatePlan PlanDocument(const std::string& root_argument, const std::string& docu
   StatePlan plan;
   plan.root = installation.root;
   plan.catalog = LoadRecordCatalog(plan.root);
-  // The missing fields of the whole document refuse ahead of any block.
-  plan.skipped = FindMissingFields(document, *plan.catalog);
-  if (!plan.skipped.empty() && !options.skip_missing) {
-    throw ToolError(MissingMessage(document_name, plan.skipped));
+
+  // One pass: each block's lines are split once, for the scan of its missing
+  // fields and for its run.
+  MissingFields missing_fields(*plan.catalog);
+  PlanRuns runs(plan, document_name, installation.config, options);
+  std::vector<RequestLine> lines;
+  for (const StateBlock& block : document.blocks) {
+    const std::size_t missing_before = plan.skipped.size();
+    lines.clear();
+    if (block.command == "set-record") {
+      SplitBlockLines(block, lines);
+      missing_fields.Find(block, lines, plan.skipped);
+    }
+    runs.Offer(block, lines, std::span(plan.skipped).subspan(missing_before));
   }
-  RunBlocks(plan, document_name, document, installation.config);
+  runs.Finish();
   return plan;
 }
 

@@ -43,18 +43,20 @@ namespace corvane {
 // (ResolveDat) and read (ReadDataImage) as set-record does, then the request
 // parsed from the block's lines and applied by set-record's edit on the image
 // itself (EditByRequestInPlace), its records found through an index that
-// selects and refuses exactly as set-record's scan. The request parse takes
-// each block's lines as ReadRequestLine splits them, whose entries view the
-// document's text.
+// selects and refuses exactly as set-record's scan. Each block's lines are
+// split once (ReadRequestLine), for the scan of missing fields below and for
+// the request parse, whose entries view the document's text.
 //
 // A refusal of any block ends the plan with that command's message,
 // "DOCUMENT line N: " in front, N the block's header line.
 //
 // Fields that the installation's layout lacks (a document of another
-// release) are gathered over every set-record block first, from the layouts
-// alone, and refused in one message naming all of them, before any block
-// runs, unless `skip_missing`: then their entry lines are left out of the
-// requests and reported as Skipped lines.
+// release) are gathered over every set-record block and refused in one
+// message naming all of them, ahead of any block's refusal, unless
+// `skip_missing`: then their entry lines are left out of the requests and
+// reported as Skipped lines. (The document is read in one pass: once a
+// refusal stands, no later block runs, but every block's fields are still
+// looked at.)
 
 struct PlannedFile {
   std::string target;            // full path, as the commands name it
