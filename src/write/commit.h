@@ -3,11 +3,11 @@
 // The write path (src/write): the rules of the fixed DAT files, protected
 // new files, the transactional commit under the writer lock (this header is
 // its manual), the names of a backup set (backup_set_names.h), the plan/apply
-// report that every write command ends with and its preview seam, and the set
-// and restore commands with the restore check (restore_plan.h).
+// report that every write command ends with and its preview seam, and the
+// restore check (restore_plan.h) that restore and corvane-backups share.
 // It may use the installation, the native codecs, the hash library and the
-// platform seam. The layout engine builds on it, so what the write path needs
-// of the engine comes in as a callback (RecordSizeLookup, restore_plan.h).
+// platform seam. The layout engine is a later layer, so what the write path
+// needs of it comes in as a callback (RecordSizeLookup, restore_plan.h).
 
 #include <cstdint>
 #include <functional>

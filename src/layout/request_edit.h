@@ -1,23 +1,17 @@
 #pragma once
 
-#include <string_view>
-#include <vector>
-#include "layout/load_catalog.h"
+// set-record's edit of a DAT file's records by a request, which
+// corvane-state's plan applies too, and the reading of the records it edits.
 
+#include <string>
+#include <vector>
+
+#include "layout/load_catalog.h"
 #include "layout/record_edit.h"
-#include "platform/arguments.h"
 #include "platform/bytes.h"
-#include "platform/output.h"
 #include "request/request_file.h"
-#include "write/report.h"
 
 namespace corvane {
-
-// Handlers of schema, list and set-record; each checks its own argument list.
-// A `preview` takes the place of the commit of set-record (see write/report.h).
-void RunSchema(const Arguments& args, Output& out);
-void RunList(const Arguments& args, Output& out);
-void RunSetRecord(const Arguments& args, Output& out, WritePreview* preview = nullptr);
 
 // set-record's edit of the records of `dat` by the request file at
 // `request`: its sections parsed (ParseSectionRequest) and applied

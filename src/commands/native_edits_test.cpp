@@ -1,5 +1,3 @@
-#include "edits/native_edit.h"
-
 #include <gtest/gtest.h>
 
 #include "support/edit_request.h"

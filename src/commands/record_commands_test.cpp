@@ -1,5 +1,3 @@
-#include "layout/record_command.h"
-
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "write/set_restore.h"
+#include "commands/restore.h"
 
 #include <gtest/gtest.h>
 
@@ -400,7 +400,7 @@ TEST_F(SetRestoreTest, RestoreOfAnotherCatalogFileTakesItsRecordSize) {
     Arguments args = {"restore", install_.Root(), backup};
     if (apply) args.push_back("--apply");
     StringOutput out;
-    RunRestore(args, out, [&](const std::string& root, const std::string& name) {
+    RunRestoreWith(args, out, [&](const std::string& root, const std::string& name) {
       EXPECT_EQ(root, Root());
       EXPECT_EQ(name, "users2.dat");
       return record_size;

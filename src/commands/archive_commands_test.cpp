@@ -1,5 +1,3 @@
-#include "edits/archive_command.h"
-
 #include <gtest/gtest.h>
 
 #include "support/edit_request.h"

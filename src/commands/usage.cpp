@@ -1,5 +1,5 @@
-#include "cli/command_table.h"
-#include "cli/run_command.h"
+#include "commands/command_table.h"
+#include "commands/run_command.h"
 #include "frontend/front_end.h"
 
 namespace corvane {
@@ -9,7 +9,7 @@ void PrintUsage(Output& out) {
   out.Line("corvane " + std::string(ProgramVersion()) + " - qualified offline Velkor DAT tool");
   out.Line(lead + "--help | -h | /h | /?");
   for (const CommandRow& row : CommandTable()) {
-    out.Line(lead + std::string(row.usage));
+    out.Line(lead + UsageLine(row));
     for (std::string_view note : row.notes) out.Line(note);
   }
   out.Line("Writes require a qualified native binary, stopped VIS/Velkor and --apply.");

@@ -1,8 +1,10 @@
-#include "hash/hash_commands.h"
-
-#include "hash/hash_file.h"
+// --self-test: the empty, "abc" and million-a vectors of SHA-256, then the
+// verdict line.
 #include "hash/sha256.h"
+#include "platform/arguments.h"
+#include "platform/output.h"
 #include "platform/tool_error.h"
+#include "write/report.h"
 
 namespace corvane {
 
@@ -14,7 +16,7 @@ void ExpectDigest(std::string_view message, const char* expected, const char* fa
 
 }  // namespace
 
-void RunSelfTest(Output& out) {
+void RunSelfTest(const Arguments&, Output& out, WritePreview*) {
   ExpectDigest("", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
                "SHA-256 empty-message self-test failed.");
   ExpectDigest("abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
@@ -24,7 +26,5 @@ void RunSelfTest(Output& out) {
                "SHA-256 multiblock self-test failed.");
   out.Line("PASS SHA-256 empty, abc and million-a vectors.");
 }
-
-void RunHashCommand(const std::string& path, Output& out) { out.Line(HashFile(path)); }
 
 }  // namespace corvane

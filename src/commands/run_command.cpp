@@ -1,6 +1,6 @@
-#include "cli/run_command.h"
+#include "commands/run_command.h"
 
-#include "cli/command_table.h"
+#include "commands/command_table.h"
 #include "frontend/front_end.h"
 #include "platform/tool_error.h"
 
