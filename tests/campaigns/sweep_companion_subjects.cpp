@@ -5,20 +5,19 @@
 // and through corvane-state's export (every DAT file) and the plan of its
 // document (the files its blocks read).
 
-#include <set>
-
+#include "commands/command_table.h"
 #include "sweep_parts.h"
 
 namespace corvane::campaigns::sweep_parts {
 
 namespace {
 
+// A plan of one of corvane's write commands: its row in the command table
+// says it writes.
 bool IsWriteCommand(const SweepCommand& command) {
-  static const std::set<std::string> kWrites{"set",         "restore",         "set-config",
-                                             "set-server",  "disable-servers", "ban-event",
-                                             "set-archive", "set-record"};
-  return command.program == "corvane" && !command.words.empty() &&
-         kWrites.contains(command.words.front()) && command.words.back() != "--apply";
+  if (command.program != "corvane" || command.words.empty()) return false;
+  const CommandRow* row = FindCommandRow(command.words.front());
+  return row != nullptr && row->writes && command.words.back() != "--apply";
 }
 
 // The files the restore check reads for the inventory: the profile's three
