@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "expected_edits.h"
 #include "write/transaction_record.h"
 
 namespace corvane::campaigns {
@@ -25,6 +26,7 @@ void StateCampaignRoot::MakeFresh() {
   fs::remove_all(path_);
   root_ = std::make_unique<testing::StateRoot>(testing::InstallationOptions{.root = path_});
   target_.AdaptDataPath(root_->Install());
+  WriteCampaignDats(root_->Install(), true);
 }
 
 std::string StateCampaignRoot::Write(const std::string& name, const std::string& text) const {

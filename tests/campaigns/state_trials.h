@@ -38,4 +38,20 @@ void RunStateCrashTrials(const ProgramTarget& target, const std::string& strace,
 // transaction outlives them.
 void RunStateRaceRounds(const ProgramTarget& target, int rounds, std::uint64_t seed, Tally& tally);
 
+// The rounds against an open transaction (open_transaction_race.cpp): the
+// apply of `maker` (a build) killed by `strace` on entry to the read that
+// verifies its first, second or third replacement leaves the record of its
+// transaction open; then, started together or at random offsets, `racer`'s
+// programs: set SysopName and (of the same build) set-server TELNET and
+// another apply, restore of one of the record's sets and of an older set,
+// prune 1, each with --apply, and the plans of set and prune. Every write is
+// refused with exactly the open-transaction line or the writer-lock line,
+// every plan warns, the tree keeps every byte, the record's sets stay whole,
+// hold the old bytes and verify; then recover leaves every file old (every
+// file new when all three were new at the kill), removes the record, and the
+// next write applies.
+void RunOpenTransactionRounds(const ProgramTarget& maker, const ProgramTarget& racer,
+                              const std::string& strace, int rounds, std::uint64_t seed,
+                              Tally& tally);
+
 }  // namespace corvane::campaigns
