@@ -31,8 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kOpenTransaction =
-    "A corvane-state transaction is open; finish it with corvane-state recover ROOT --apply.";
 const char* const kLockRefusal = "Another writer holds the root lock or the lock is unavailable.";
 
 std::string Slashed(std::string path) {
@@ -268,7 +266,7 @@ class OpenTransactionRace {
       return;
     }
     const std::string prefix = racer.program + ": ";
-    const bool open = result.err == prefix + kOpenTransaction + "\r\n";
+    const bool open = result.err == prefix + kOpenTransactionRefusal + "\r\n";
     const bool lock = result.err == prefix + kLockRefusal + "\r\n";
     verdict.Require(
         result.exited && result.status == 2 && result.out.empty() && (open || lock),

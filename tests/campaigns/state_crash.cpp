@@ -122,13 +122,20 @@ std::vector<fs::path> WineAsideFiles(const StateCampaignRoot& root, const StateS
 
 // recover ROOT --apply: every file back to its old bytes, each reported by
 // what it held (the files of a record cut short are a prefix of the three,
-// and the others are old).
+// and the others are old); or, when every file already holds its new bytes,
+// the transaction completed: the files stay new. Either way the record goes.
 void Recover(const StateCampaignRoot& root, const StateFiles& files, const StateSides& sides,
              Verdict& verdict, Tally& tally) {
   const ChildResult recovered = root.Run(root.Recover(), tally);
   verdict.Require(recovered.exited && recovered.status == 0 && recovered.err.empty() &&
                       recovered.out.starts_with("Action=Applied\r\n"),
                   "recover failed: " + DescribeEnd(recovered) + " " + recovered.err);
+  verdict.Require(!root.RecordExists(), "recover left the record");
+  if (files == sides.new_files) {
+    tally.Count("state recover", "every file new: kept");
+    verdict.Require(root.Files() == sides.new_files, "recover did not keep every file new");
+    return;
+  }
   const std::vector<std::string> lines = SplitLines(recovered.out);
   std::string keys;
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -145,8 +152,59 @@ void Recover(const StateCampaignRoot& root, const StateFiles& files, const State
     keys += (keys.empty() ? "" : " ") + key;
   }
   tally.Count("state recover", keys.empty() ? "a record cut short, no file named" : keys);
-  verdict.Require(!root.RecordExists(), "recover left the record");
   verdict.Require(root.Files() == sides.old_files, "after recover a file is not old");
+}
+
+// While the record exists, prune 1 --apply is refused before it removes
+// anything: the record's sets are the transaction's way back.
+void CheckPruneRefused(const StateCampaignRoot& root, Verdict& verdict, Tally& tally) {
+  const TreeSnapshot before = SnapshotTree(root.Root());
+  const ChildResult prune = root.Run(root.Prune(), tally);
+  const bool refused =
+      prune.exited && prune.status == 2 && prune.out.empty() &&
+      prune.err == "corvane-backups: " + std::string(kOpenTransactionRefusal) + "\r\n";
+  verdict.Require(refused, "prune 1 --apply while the transaction is open: " + DescribeEnd(prune) +
+                               " " + prune.out + prune.err);
+  for (const std::string& difference : TreeDifferences(before, SnapshotTree(root.Root()))) {
+    verdict.Problem("prune 1 --apply while the transaction is open: " + difference);
+  }
+  tally.Count("state apply: prune 1 --apply while the record exists",
+              refused ? "refused (open transaction)" : "not refused");
+}
+
+// After the next apply the newest earlier state of every file is its old
+// bytes: prune 1 --apply leaves a verified set of each, and nothing
+// incomplete or stale.
+void CheckPruneKeepsOld(const StateCampaignRoot& root, const StateSides& sides, Verdict& verdict,
+                        Tally& tally) {
+  const ChildResult prune = root.Run(root.Prune(), tally);
+  verdict.Require(prune.exited && prune.status == 0 && prune.out.starts_with("Action="),
+                  "prune 1 --apply failed: " + DescribeEnd(prune) + " " + prune.err);
+  const ChildResult inventory = root.Run(root.Inventory(), tally);
+  const std::vector<std::string> lines = SplitLines(inventory.out);
+  std::set<std::string> kept;
+  for (const std::string& line : lines) {
+    verdict.Require(!line.starts_with("Incomplete.") && !line.starts_with("Stale."),
+                    "prune 1 --apply left " + line);
+    const std::size_t dot = line.find(".Path=");
+    if (dot == std::string::npos) continue;
+    const std::string n = line.substr(0, dot);
+    if (ValueOf(lines, n + ".Verified") != "true") continue;
+    const Bytes copy =
+        testing::ReadFileBytesForTest(root.Target().FromProgram(line.substr(dot + 6)));
+    for (std::size_t i = 0; i < kStateFiles.size(); ++i) {
+      if (ValueOf(lines, n + ".Target") == root.Target().Relative(kStateFiles[i]) &&
+          copy == *sides.old_files[i]) {
+        kept.insert(kStateFiles[i]);
+      }
+    }
+  }
+  for (const std::string& file : kStateFiles) {
+    verdict.Require(kept.contains(file), "prune 1 --apply removed the old bytes of " + file);
+  }
+  tally.Count("state apply: prune 1 --apply after the next apply",
+              kept.size() == kStateFiles.size() ? "the old bytes of every file kept"
+                                                : "an old state removed");
 }
 
 // The inventory once the files are settled: no open transaction, and every
@@ -187,6 +245,7 @@ std::chrono::microseconds CheckAfterKill(const StateCampaignRoot& root, const st
   const bool open = root.RecordExists();
   bool absent = false;
   for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!files[i] && !absent) tally.Count(kAbsentTargetTrials, "corvane-state apply");
     if (files[i]) continue;
     absent = true;
     // Never a loss: an absent file is only ever one the open transaction
@@ -204,6 +263,7 @@ std::chrono::microseconds CheckAfterKill(const StateCampaignRoot& root, const st
   if (open) {
     tally.Count("state apply left", absent ? "an open transaction, a file absent (recovered)"
                                            : "an open transaction (recovered)");
+    CheckPruneRefused(root, verdict, tally);
     Recover(root, files, sides, verdict, tally);
   } else {
     const bool old = files == sides.old_files;
@@ -219,6 +279,7 @@ std::chrono::microseconds CheckAfterKill(const StateCampaignRoot& root, const st
   verdict.Require(again.exited && again.status == 0 && again.err.empty(),
                   "the next apply failed: " + DescribeEnd(again) + " " + again.err);
   verdict.Require(root.Files() == sides.new_files, "the next apply did not give the new bytes");
+  CheckPruneKeepsOld(root, sides, verdict, tally);
   return took;
 }
 
@@ -342,6 +403,7 @@ void RunStateCrashTrials(const ProgramTarget& target, const std::string& strace,
     RecordStop(error, tally);
     return;
   }
+  tally.Count(kAbsentTargetTrials, "corvane-state apply", 0);
   tally.Count("state apply: trials planned", std::to_string(points.size()) + " kill points + " +
                                                  std::to_string(random) + " random delays");
   // Several lines at once, each on its own installation: a trial under wine

@@ -18,6 +18,10 @@ namespace corvane::campaigns {
 // The three files the campaigns' corvane-state documents change, below ROOT.
 extern const std::vector<std::string> kStateFiles;
 
+// What every program that writes ROOT says, after its name and ": ", while
+// the record of a transaction cut short exists.
+extern const char* const kOpenTransactionRefusal;
+
 // A document that sets BBSName in velkor.dat, MaxMsgs of the "Sailing"
 // message base and Time of the "Member" security level.
 std::string StateDocument(const std::string& name, int max_msgs, int time);
@@ -51,6 +55,7 @@ class StateCampaignRoot {
   std::vector<std::string> Apply(const std::string& document) const;
   std::vector<std::string> Recover() const;
   std::vector<std::string> Inventory() const;
+  std::vector<std::string> Prune() const;  // corvane-backups ROOT prune 1 --apply
   std::vector<std::string> Help() const;
 
   // Runs `command` to its end, a run that wine did not start once more.
