@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "install/root.h"
 #include "support/background_program.h"
@@ -444,6 +446,152 @@ TEST(BackupsPruneTest, LinksAreRefusedAndNeverFollowed) {
       EXPECT_EQ(result.err, BackupsErrorLine("Backup directory must not be a reparse point."));
     }
     EXPECT_TRUE(fs::exists(scene.install.PathOf("elsewhere/" + scene.velkor_old.copy_name)));
+  }
+}
+
+// Two commits, then the older set's sidecars with each CR LF turned into LF,
+// as a copy through another system leaves them (sed -i 's/\r$//'): the set
+// is sound by restore's rules, so the inventory verifies it, no prune
+// removes this only copy of the first configuration, and restore puts it
+// back.
+TEST(BackupsSidecarTest, ASetWhoseSidecarsLostTheirCarriageReturnsStays) {
+  testing::Installation install;
+  const Bytes original = install.ReadFile("velkor.dat");
+  std::vector<std::string> copies;
+  for (const char* sysop : {"First", "Second"}) {
+    const CommandResult set =
+        testing::RunInProcess({"set", install.Root(), "SysopName", sysop, "--apply"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    const std::size_t at = set.out.find("Backup=") + 7;
+    copies.push_back(set.out.substr(at, set.out.find("\r\n", at) - at));
+    testing::SetModificationTime(copies.back(),
+                                 testing::kBaseSeconds + static_cast<std::int64_t>(copies.size()));
+  }
+  for (const char* sidecar : {".sha256", ".target"}) {
+    std::string text = testing::ReadFileTextForTest(copies[0] + sidecar);
+    ASSERT_TRUE(text.ends_with("\r\n")) << text;
+    text.replace(text.size() - 2, 2, "\n");
+    testing::WriteFileText(copies[0] + sidecar, text);
+  }
+  const std::vector<std::string> names = {fs::path(copies[0]).filename().string(),
+                                          fs::path(copies[1]).filename().string()};
+  const testing::Tree before = testing::SnapshotTree(install.Root());
+
+  EXPECT_EQ(RunBackupsInProcess({install.Root()}).out,
+            testing::Lines({"1.Backup=" + names[1], "1.Path=" + copies[1], "1.Target=velkor.dat",
+                            "1.Created=2026-12-19T02:44:07Z", "1.Bytes=8192", "1.Verified=true",
+                            "1.Current=false", "2.Backup=" + names[0], "2.Path=" + copies[0],
+                            "2.Target=velkor.dat", "2.Created=2026-12-19T02:44:06Z", "2.Bytes=8192",
+                            "2.Verified=true", "2.Current=false", "Sets=2", "Verified=2",
+                            "Bytes=16384"}));
+  for (const char* keep : {"2", "5"}) {
+    const CommandResult prune = RunBackupsInProcess({install.Root(), "prune", keep, "--apply"});
+    EXPECT_EQ(prune.err, "");
+    EXPECT_EQ(prune.out, "Action=Unchanged\r\n");
+  }
+  testing::ExpectSameTree(before, testing::SnapshotTree(install.Root()));
+
+  const CommandResult restore =
+      testing::RunInProcess({"restore", install.Root(), copies[0], "--apply"});
+  EXPECT_EQ(restore.status, 0) << restore.err;
+  EXPECT_EQ(install.ReadFile("velkor.dat"), original);
+}
+
+// The inventory and the prune ask of a set's sidecars what restore asks and
+// no more. A set is incomplete only where restore refuses a sidecar that a
+// killed commit leaves (created and never written, or a digest sidecar cut
+// short of the digest), and prune removes it; every other form restores,
+// verifies, and stays.
+TEST(BackupsSidecarTest, OnlyWhatRestoreRefusesOfACutCommitIsIncomplete) {
+  struct Case {
+    const char* what;
+    std::function<std::string(const std::string& digest, const std::string& name)> digest_text;
+    std::optional<std::string> target_text;  // none: no target sidecar
+    const char* refusal;                     // null: a sound set
+  };
+  const std::vector<Case> cases = {
+      {"LF line ends",
+       [](const std::string& digest, const std::string& name) {
+         return digest + "  " + name + "\n";
+       },
+       "velkor.dat\n", nullptr},
+      {"sha256sum's form, no target sidecar",
+       [](const std::string& digest, const std::string& name) {
+         return digest + " *" + name + "\n";
+       },
+       std::nullopt, nullptr},
+      {"the digest alone", [](const std::string& digest, const std::string&) { return digest; },
+       "velkor.dat", nullptr},
+      {"an empty target sidecar",
+       [](const std::string& digest, const std::string& name) {
+         return digest + "  " + name + "\r\n";
+       },
+       "", "Invalid relative backup target."},
+      {"a digest sidecar cut short",
+       [](const std::string& digest, const std::string&) { return digest.substr(0, 40); },
+       "velkor.dat\r\n", "Backup checksum verification failed."},
+      {"an empty digest sidecar", [](const std::string&, const std::string&) { return ""; },
+       std::nullopt, "Backup checksum verification failed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::Installation install;
+    const std::string root = ResolveRoot(install.Root());
+    const Bytes saved = install.Config();
+    install.SetConfigField("SysopName", "Old");
+    const Bytes old = install.Config();
+    install.Config() = saved;
+    const WrittenSet set = WriteBackupSet(root, "velkor", TestId(1), old, "velkor.dat", 0);
+    testing::WriteFileText(set.Digest(), c.digest_text(Sha256Hex(old), set.copy_name));
+    if (c.target_text) {
+      testing::WriteFileText(set.Target(), *c.target_text);
+    } else {
+      fs::remove(set.Target());
+    }
+    const std::string base = platform::JoinPath("backups", set.copy_name);
+    std::vector<std::string> files = {base + ".sha256"};
+    if (c.target_text) files.push_back(base + ".target");
+    files.push_back(base);
+    const testing::Tree before = testing::SnapshotTree(install.Root());
+
+    const CommandResult inventory = RunBackupsInProcess({install.Root()});
+    if (c.refusal != nullptr) {
+      testing::ExpectRefusedAndUntouched(install, {"restore", install.Root(), set.copy, "--apply"},
+                                         c.refusal);
+    }
+    const CommandResult prune = RunBackupsInProcess({install.Root(), "prune", "1", "--apply"});
+    EXPECT_EQ(prune.err, "");
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(
+          inventory.out,
+          testing::Lines({"1.Backup=" + set.copy_name, "1.Path=" + set.copy, "1.Target=velkor.dat",
+                          "1.Created=2026-12-19T02:44:05Z", "1.Bytes=8192", "1.Verified=true",
+                          "1.Current=false", "Sets=1", "Verified=1", "Bytes=8192"}));
+      EXPECT_EQ(prune.out, "Action=Unchanged\r\n");
+      testing::Tree expected = before;
+      expected[".corvane.lock"] = Bytes{};
+      testing::ExpectSameTree(expected, testing::SnapshotTree(install.Root()));
+      const CommandResult restore =
+          testing::RunInProcess({"restore", install.Root(), set.copy, "--apply"});
+      EXPECT_EQ(restore.status, 0) << restore.err;
+      EXPECT_EQ(install.ReadFile("velkor.dat"), old);
+      continue;
+    }
+    std::vector<std::string> listed, removed = {"Action=Applied"};
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      listed.push_back("Incomplete." + std::to_string(i + 1) + "=" + files[i]);
+      removed.push_back("Remove." + std::to_string(i + 1) + "=" + files[i]);
+      bytes += before.at(fs::path(files[i]).generic_string()).size();
+    }
+    removed.push_back("RemovedBytes=" + std::to_string(bytes));
+    for (const char* total : {"Sets=0", "Verified=0", "Bytes=0"}) listed.push_back(total);
+    EXPECT_EQ(inventory.out, testing::Lines(listed));
+    EXPECT_EQ(prune.out, testing::Lines(removed));
+    testing::Tree expected = before;
+    for (const std::string& file : files) expected.erase(fs::path(file).generic_string());
+    expected[".corvane.lock"] = Bytes{};
+    testing::ExpectSameTree(expected, testing::SnapshotTree(install.Root()));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <variant>
 
 #include "backups/set_judge.h"
@@ -66,7 +67,8 @@ BackupSetEntry SetEntry(const std::string& backups, const std::string& name, con
   set.problem = verdict.problem;
   if (set.verified) {
     set.target = verdict.plan->target;
-    set.current = !verdict.plan->target_absent && verdict.plan->current == verdict.plan->updated;
+    set.target_absent = verdict.plan->target_absent;
+    set.current = !set.target_absent && verdict.plan->current == verdict.plan->updated;
     set.digest = verdict.digest;
   }
   return set;
@@ -128,6 +130,21 @@ std::vector<InventoryFile> StaleTemporaryFiles(const std::string& root) {
   return stale;
 }
 
+// Each absent target once, with its newest verified set; `sets` come newest
+// first.
+std::vector<AbsentTarget> AbsentTargets(const std::string& root,
+                                        const std::vector<BackupSetEntry>& sets) {
+  const std::string prefix = platform::JoinPath(root, "");  // R
+  std::vector<AbsentTarget> absent;
+  std::set<std::string> seen;
+  for (const BackupSetEntry& set : sets) {
+    if (set.target_absent && seen.insert(set.target).second) {
+      absent.push_back({set.target.substr(prefix.size()), set.path});
+    }
+  }
+  return absent;
+}
+
 bool NewerFirst(const BackupSetEntry& a, const BackupSetEntry& b) {
   if (a.created_ns != b.created_ns) return a.created_ns > b.created_ns;
   return a.copy_name < b.copy_name;
@@ -161,6 +178,7 @@ Inventory TakeInventory(const std::string& root, platform::Disk& disk,
     inventory.sets.push_back(SetEntry(backups, name, files, std::move(verdict)));
   }
   std::sort(inventory.sets.begin(), inventory.sets.end(), NewerFirst);
+  inventory.absent = AbsentTargets(root, inventory.sets);
   return inventory;
 }
 

@@ -24,10 +24,13 @@ namespace corvane {
 //    verified when `restore` would accept it now, otherwise it carries the
 //    message `restore` would give. A verified set is current when its target
 //    holds the copy's bytes now;
+//  - a target that does not exist while it has verified sets is absent, and
+//    the newest of them is the one to put back (restore places it);
 //  - the files of a copy's name that form no set are incomplete: a copy or a
 //    digest sidecar alone, a target sidecar without them, and a set whose
-//    sidecars the commit never finished (restore refuses every one of them;
-//    a commit killed while writing its set, or a removal interrupted);
+//    sidecars a commit left unwritten (SidecarsCutShort in
+//    write/restore_plan.h; restore refuses every one of them; a commit killed
+//    while writing its set, or a removal interrupted);
 //  - temporary files in the root are listed as stale.
 //
 // Only the exact names a commit writes count: a copy's stem must be that of
@@ -57,13 +60,21 @@ struct BackupSetEntry {
   bool verified = false;
   std::string problem;               // why not, when not verified
   bool current = false;              // verified, and the target holds the copy's bytes
+  bool target_absent = false;        // verified, and nothing exists at the target
   std::string target;                // verified sets: the full path restore would write
   std::string digest;                // verified sets: the copy's SHA-256
   std::vector<InventoryFile> files;  // digest sidecar, target sidecar (if any), copy
 };
 
+// A target that does not exist while it has verified sets.
+struct AbsentTarget {
+  std::string relative;  // the target's path below the root
+  std::string restore;   // the copy's full path of its newest verified set
+};
+
 struct Inventory {
   std::vector<BackupSetEntry> sets;       // newest first
+  std::vector<AbsentTarget> absent;       // in the order of their newest sets
   std::vector<InventoryFile> incomplete;  // by name, a set's digest sidecar first
   std::vector<InventoryFile> stale;       // by name
   // "OpenTransaction=ID" while a corvane-state transaction is open

@@ -30,6 +30,14 @@ void PrintFiles(Output& out, const char* key, const std::vector<InventoryFile>& 
   }
 }
 
+void PrintAbsent(Output& out, const std::vector<AbsentTarget>& absent) {
+  for (std::size_t i = 0; i < absent.size(); ++i) {
+    const std::string key = "Absent." + std::to_string(i + 1);
+    out.Line(key + "=" + DisplayText(absent[i].relative));
+    out.Line(key + ".Restore=" + DisplayText(absent[i].restore));
+  }
+}
+
 }  // namespace
 
 void PrintInventory(Output& out, const Inventory& inventory) {
@@ -40,6 +48,7 @@ void PrintInventory(Output& out, const Inventory& inventory) {
     verified += inventory.sets[i].verified ? 1 : 0;
     bytes += inventory.sets[i].bytes;
   }
+  PrintAbsent(out, inventory.absent);
   PrintFiles(out, "Incomplete", inventory.incomplete);
   PrintFiles(out, "Stale", inventory.stale);
   if (inventory.open_transaction) out.Line(*inventory.open_transaction);

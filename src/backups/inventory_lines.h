@@ -15,6 +15,10 @@ namespace corvane {
 //   N.Bytes=<copy size>
 //   N.Verified=true                  then N.Current=true|false
 //   N.Verified=false                 then N.Problem=<the restore message>
+//   Absent.N=<path below ROOT>       every target that does not exist while
+//   Absent.N.Restore=<copy's path>   it has verified sets, and the newest of
+//                                    them, as `corvane restore ROOT BACKUP`
+//                                    takes it
 //   Incomplete.N=<path below ROOT>   every file of an incomplete set
 //   Stale.N=<path below ROOT>        every temporary file left in ROOT
 //   OpenTransaction=<ID>             while a corvane-state transaction is open

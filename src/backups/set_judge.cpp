@@ -44,7 +44,7 @@ const SetJudge::Installation& SetJudge::LoadedInstallation() {
     const ProfileIndex index = DetectProfile(root_);
     state.profile = Profile(index);
     QualifyNativeBinary(root_, state.profile->Name);
-    state.config = LoadConfigImage(root_, index);
+    state.config = LoadRestoreConfig(root_, index);
   } catch (const ToolError& e) {
     state.problem = e.Message();
   }
@@ -67,15 +67,15 @@ std::optional<Bytes> SetJudge::TargetBytes(const std::string& target) {
 SetVerdict SetJudge::JudgeSet(const std::string& copy_path, const BackupSetFacts& facts) {
   SetVerdict verdict;
   try {
-    const std::optional<BackupSidecars> sidecars = ReadFinishedSidecars(copy_path, facts);
-    if (!sidecars) {
+    const BackupSidecars sidecars = ReadSidecars(copy_path, facts);
+    if (SidecarsCutShort(sidecars)) {
       verdict.state = SetState::kIncomplete;
       return verdict;
     }
-    verdict.target_text = sidecars->target_text.value_or("");
+    verdict.target_text = sidecars.target_text.value_or("");
     const Installation& installation = LoadedInstallation();
     if (!installation.problem.empty()) throw ToolError(installation.problem);
-    ProvenBackup proven = ProveBackupSet(root_, copy_path, *sidecars, reads_);
+    ProvenBackup proven = ProveBackupSet(root_, copy_path, sidecars, reads_);
     verdict.digest = proven.digest;
     verdict.plan = PlanProvenRestore(
         root_, *installation.profile, installation.config, std::move(proven),

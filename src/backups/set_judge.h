@@ -19,12 +19,15 @@ namespace corvane {
 // profile, the qualified executable, the configuration image, the catalog's
 // record sizes) is checked once, when the judge is made, as `restore` checks
 // it before looking at a backup; a failure there refuses every set with its
-// message. Only incompleteness is judged before it, since it depends on the
-// set's own files alone: a set restore would call incomplete is incomplete
-// whatever the installation is.
+// message. A velkor.dat that does not exist is no such failure: as for
+// `restore`, it refuses only the sets of other targets, and a set of
+// velkor.dat is proven without it. Only incompleteness is judged before the
+// installation, since it depends on the set's own files alone: a set whose
+// sidecars a cut commit left (SidecarsCutShort, which restore refuses in
+// its own steps 5 and 6) is incomplete whatever the installation is.
 
 enum class SetState {
-  kIncomplete,  // the commit never finished its sidecars
+  kIncomplete,  // restore refuses a sidecar its commit never finished
   kVerified,    // restore would put it back now
   kRefused,     // restore refuses it with `problem`
 };
@@ -52,7 +55,7 @@ class SetJudge {
  private:
   struct Installation {
     std::optional<DataProfile> profile;
-    Bytes config;
+    RestoreConfig config;
     std::string problem;
   };
   const Installation& LoadedInstallation();

@@ -14,10 +14,12 @@ namespace corvane {
 namespace {
 
 // The refusal every command that reads the data directory would give after
-// a write of the configuration record that changes DataPath; none when the
-// new directory resolves or DataPath stays as it is.
+// a write of the configuration record that changes DataPath, or places an
+// absent one; none when the new directory resolves or DataPath stays as it
+// is.
 std::optional<std::string> DataDirectoryWarning(const TDataFile& row, const DatWrite& write) {
-  if (!row.MainConfig || DataDirectoryText(write.current) == DataDirectoryText(write.updated)) {
+  if (!row.MainConfig || (!write.target_absent &&
+                          DataDirectoryText(write.current) == DataDirectoryText(write.updated))) {
     return std::nullopt;
   }
   try {

@@ -364,12 +364,12 @@ TEST(StateApply, RecoverRefusesATamperedBackupCopyAsRestoreDoes) {
   };
   const std::vector<Case> cases = {
       {"a byte of the copy", flip_copy, "Backup checksum verification failed.", true},
-      {"the digest sidecar cut short",
+      {"the digest sidecar cut short of the digest",
        [](const std::string& copy) {
          std::string text = testing::ReadFileTextForTest(copy + ".sha256");
-         testing::WriteFileText(copy + ".sha256", text.substr(0, text.size() - 2));
+         testing::WriteFileText(copy + ".sha256", text.substr(0, 63));
        },
-       "Backup set is incomplete.", true},
+       "Backup checksum verification failed.", true},
       {"the copy and its digest sidecar",
        [&](const std::string& copy) {
          flip_copy(copy);

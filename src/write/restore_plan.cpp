@@ -17,6 +17,11 @@ namespace {
 
 constexpr std::size_t kDigestLength = 64;
 
+// The root's velkor.dat, which a set without a target sidecar restores.
+std::string ConfigPathOf(const std::string& root) {
+  return platform::JoinPath(root, std::string(kConfigDat.name));
+}
+
 // A ".target" sidecar's text as restore reads it: blanks and control
 // characters off both ends.
 std::string TargetText(const Bytes& sidecar) {
@@ -24,26 +29,26 @@ std::string TargetText(const Bytes& sidecar) {
   return std::string(TrimBlanksAndControls(text));
 }
 
+// Step 5 refuses a sidecar of fewer characters before looking at the copy.
+bool IsDigestCutShort(const Bytes& sidecar) { return sidecar.size() < kDigestLength; }
+
+// Step 6 refuses a target sidecar without text before resolving anything.
+bool IsTargetCutShort(const std::string& relative) { return relative.empty(); }
+
 // The copy's digest, when the sidecar begins with it.
 std::string VerifyChecksum(const Bytes& sidecar, const Bytes& copy) {
-  const std::string text(sidecar.begin(), sidecar.end());
   std::string digest = Sha256Hex(copy);
-  if (text.size() < kDigestLength || text.compare(0, kDigestLength, digest) != 0) {
+  if (IsDigestCutShort(sidecar) || std::memcmp(sidecar.data(), digest.data(), kDigestLength) != 0) {
     throw ToolError("Backup checksum verification failed.");
   }
   return digest;
-}
-
-// The commit ends each sidecar with CR LF after its text.
-bool IsFinishedSidecar(const Bytes& sidecar) {
-  return sidecar.size() > 2 && sidecar[sidecar.size() - 2] == '\r' && sidecar.back() == '\n';
 }
 
 // The target a ".target" sidecar names: a path relative to the root that
 // may not climb, resolved and proven to stay below the root.
 std::string SidecarTarget(const std::string& prefix, const std::string& relative,
                           const InstallationReads& reads) {
-  if (relative.empty() || relative.find("..") != std::string::npos) {
+  if (IsTargetCutShort(relative) || relative.find("..") != std::string::npos) {
     throw ToolError("Invalid relative backup target.");
   }
   const std::string joined = prefix + relative;
@@ -112,18 +117,17 @@ void CheckBackupLayout(const std::string& name, const DataProfile& profile, cons
 
 }  // namespace
 
-std::optional<BackupSidecars> ReadFinishedSidecars(const std::string& copy_path,
-                                                   const BackupSetFacts& facts) {
+BackupSidecars ReadSidecars(const std::string& copy_path, const BackupSetFacts& facts) {
   if (facts.link) throw ToolError("Backup file must not be a reparse point.");
   BackupSidecars sidecars{ReadDatFile(DigestSidecarOf(copy_path)), std::nullopt};
-  bool finished = IsFinishedSidecar(sidecars.digest);
-  if (facts.target_sidecar) {
-    const Bytes target = ReadDatFile(TargetSidecarOf(copy_path));
-    finished = finished && IsFinishedSidecar(target);
-    sidecars.target_text = TargetText(target);
-  }
-  if (!finished) return std::nullopt;
+  if (facts.target_sidecar)
+    sidecars.target_text = TargetText(ReadDatFile(TargetSidecarOf(copy_path)));
   return sidecars;
+}
+
+bool SidecarsCutShort(const BackupSidecars& sidecars) {
+  return IsDigestCutShort(sidecars.digest) ||
+         (sidecars.target_text && IsTargetCutShort(*sidecars.target_text));
 }
 
 InstallationReads DirectInstallationReads() {
@@ -136,7 +140,7 @@ InstallationReads DirectInstallationReads() {
 ProvenBackup ProveBackupSet(const std::string& root, const std::string& copy_path,
                             const BackupSidecars& sidecars, const InstallationReads& reads) {
   const std::string prefix = platform::JoinPath(root, "");  // R
-  ProvenBackup proven{platform::JoinPath(root, "velkor.dat"), false, ReadDatFile(copy_path), {}};
+  ProvenBackup proven{ConfigPathOf(root), false, ReadDatFile(copy_path), {}};
   proven.digest = VerifyChecksum(sidecars.digest, proven.copy);
   if (sidecars.target_text) {
     proven.target = SidecarTarget(prefix, *sidecars.target_text, reads);
@@ -159,14 +163,28 @@ ProvenBackup ProveBackup(const std::string& root, const std::string& backup) {
   const BackupSetFacts facts{IsLink(disk, copy_path) || IsLink(disk, DigestSidecarOf(copy_path)) ||
                                  IsLink(disk, TargetSidecarOf(copy_path)),
                              disk.PathExists(TargetSidecarOf(copy_path))};
-  const std::optional<BackupSidecars> sidecars = ReadFinishedSidecars(copy_path, facts);
-  if (!sidecars) throw ToolError("Backup set is incomplete.");
-  return ProveBackupSet(root, copy_path, *sidecars);
+  return ProveBackupSet(root, copy_path, ReadSidecars(copy_path, facts));
 }
 
-DatWrite PlanProvenRestore(const std::string& root, const DataProfile& profile, const Bytes& config,
-                           ProvenBackup backup, const RecordSizeLookup& record_size_of,
-                           const InstallationReads& reads) {
+RestoreConfig LoadRestoreConfig(const std::string& root, ProfileIndex index) {
+  RestoreConfig config;
+  try {
+    config.image = LoadConfigImage(root, index);
+  } catch (const ToolError& refusal) {
+    if (platform::SystemDisk().PathExists(ConfigPathOf(root))) throw;
+    config.absent_refusal = refusal.Message();
+  }
+  return config;
+}
+
+DatWrite PlanProvenRestore(const std::string& root, const DataProfile& profile,
+                           const RestoreConfig& config, ProvenBackup backup,
+                           const RecordSizeLookup& record_size_of, const InstallationReads& reads) {
+  // Only velkor.dat itself is restored while it is absent: every other
+  // target's place depends on it.
+  if (!config.image && backup.target != ConfigPathOf(root)) {
+    throw ToolError(config.absent_refusal);
+  }
   const std::string name = platform::FileNameOf(backup.target);
   // Other catalogued files take their record size from records.112, which
   // the layout engine reads; it refuses a file outside the catalog or of
@@ -176,7 +194,7 @@ DatWrite PlanProvenRestore(const std::string& root, const DataProfile& profile, 
     record_size = record_size_of(root, name);
     if (record_size < 1) throw ToolError("Unknown record size.");
   }
-  std::optional<Bytes> current = config;
+  std::optional<Bytes> current = config.image;
   if (backup.named_by_sidecar) current = reads.read_target(backup.target);
   DatWrite write{root, backup.target, current.value_or(Bytes{}), {}, record_size, !current};
   CheckBackupLayout(name, profile, backup.copy, current ? &*current : nullptr, record_size);
@@ -184,8 +202,9 @@ DatWrite PlanProvenRestore(const std::string& root, const DataProfile& profile, 
   return write;
 }
 
-DatWrite PlanRestore(const std::string& root, const DataProfile& profile, const Bytes& config,
-                     const std::string& backup, const RecordSizeLookup& record_size_of) {
+DatWrite PlanRestore(const std::string& root, const DataProfile& profile,
+                     const RestoreConfig& config, const std::string& backup,
+                     const RecordSizeLookup& record_size_of) {
   return PlanProvenRestore(root, profile, config, ProveBackup(root, backup), record_size_of);
 }
 

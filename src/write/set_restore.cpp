@@ -16,27 +16,27 @@ namespace {
 // shows one.
 struct QualifiedInstallation {
   std::string root;
+  ProfileIndex index;
   const DataProfile* profile;
-  Bytes config;
 };
 
 QualifiedInstallation OpenQualifiedInstallation(const std::string& root_argument) {
   QualifiedInstallation installation;
   installation.root = ResolveRoot(root_argument);
-  const ProfileIndex index = DetectProfile(installation.root);
-  installation.profile = &Profile(index);
+  installation.index = DetectProfile(installation.root);
+  installation.profile = &Profile(installation.index);
   QualifyNativeBinary(installation.root, installation.profile->Name);
-  installation.config = LoadConfigImage(installation.root, index);
   return installation;
 }
 
+// A restore onto an absent target makes no backup set (CommitAbsentDat).
 void Report(Output& out, const char* operation, const DataProfile& profile, const DatWrite& write,
             bool apply, WritePreview* preview) {
   WriteReport report;
   report.operation = operation;
   report.plan_lines = {{"Profile", profile.Name},
                        {"ConfigSHA256", Sha256Hex(write.current)},
-                       {"BackupRequired", "true"}};
+                       {"BackupRequired", write.target_absent ? "false" : "true"}};
   ReportDatWrite(out, report, write, apply, preview);
 }
 
@@ -45,9 +45,10 @@ void Report(Output& out, const char* operation, const DataProfile& profile, cons
 void RunSet(const Arguments& args, Output& out, WritePreview* preview) {
   const bool apply = AcceptApplyArguments(args, 4, "Use set ROOT FIELD VALUE [--apply].");
   const QualifiedInstallation installation = OpenQualifiedInstallation(args[1]);
-  const DatWrite write{
-      installation.root, platform::JoinPath(installation.root, "velkor.dat"), installation.config,
-      SetConfigFieldBytes(installation.config, *installation.profile, args[2], args[3]), 0};
+  const Bytes config = LoadConfigImage(installation.root, installation.index);
+  const DatWrite write{installation.root, platform::JoinPath(installation.root, "velkor.dat"),
+                       config, SetConfigFieldBytes(config, *installation.profile, args[2], args[3]),
+                       0};
   Report(out, "set", *installation.profile, write, apply, preview);
 }
 
@@ -55,7 +56,8 @@ void RunRestore(const Arguments& args, Output& out, const RecordSizeLookup& reco
                 WritePreview* preview) {
   const bool apply = AcceptApplyArguments(args, 3, "Use restore ROOT BACKUP [--apply].");
   const QualifiedInstallation installation = OpenQualifiedInstallation(args[1]);
-  const DatWrite write = PlanRestore(installation.root, *installation.profile, installation.config,
+  const DatWrite write = PlanRestore(installation.root, *installation.profile,
+                                     LoadRestoreConfig(installation.root, installation.index),
                                      args[2], record_size_of);
   Report(out, "restore", *installation.profile, write, apply, preview);
 }

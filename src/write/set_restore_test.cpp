@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "hash/sha256.h"
 #include "install/root.h"
@@ -234,21 +235,6 @@ TEST_F(SetRestoreTest, RestoreRefusesABackupItCannotProve) {
   testing::WriteFileText(backup + ".sha256", digest + "  upper.dat\r\n");
   ExpectRefused({"restore", root, backup, "--apply"}, "Backup checksum verification failed.");
 
-  // A sidecar that a killed commit left empty or cut short makes the set
-  // incomplete, even where what it holds would prove the copy.
-  for (const auto& [digest_text, target_text] :
-       std::initializer_list<std::pair<std::string, std::string>>{
-           {Sha256Hex(old).substr(0, 63), "velkor.dat\r\n"},
-           {Sha256Hex(old) + "  short.dat", "velkor.dat\r\n"},
-           {"", "velkor.dat\r\n"},
-           {Sha256Hex(old) + "  short.dat\r\n", ""},
-           {Sha256Hex(old) + "  short.dat\r\n", "velkor.dat"}}) {
-    backup = MakeBackupSet("short.dat", old, "velkor.dat");
-    testing::WriteFileText(backup + ".sha256", digest_text);
-    testing::WriteFileText(backup + ".target", target_text);
-    ExpectRefused({"restore", root, backup, "--apply"}, "Backup set is incomplete.");
-  }
-
   backup = MakeBackupSet("tampered.dat", old, "velkor.dat");
   testing::WriteFileBytes(backup, ConfigWithName("Tampered"));
   ExpectRefused({"restore", root, backup, "--apply"}, "Backup checksum verification failed.");
@@ -257,6 +243,63 @@ TEST_F(SetRestoreTest, RestoreRefusesABackupItCannotProve) {
   fs::remove(backup + ".sha256");
   ExpectRefused({"restore", root, backup, "--apply"},
                 "Unable to open file \"" + backup + ".sha256\": " + testing::MissingFileText());
+}
+
+// Of a digest sidecar restore reads its first 64 characters, of a target
+// sidecar its text without blanks and controls at either end, and nothing of
+// their line ends: a set written by hand or by sha256sum, or one whose CR LF
+// became LF on a copy, restores. A sidecar that a killed commit left empty,
+// or a digest sidecar cut short of 64 characters, is refused by those same
+// rules, with their messages.
+TEST_F(SetRestoreTest, RestoreReadsTheSidecarsByItsRulesAlone) {
+  const std::string root = install_.Root();
+  const Bytes old = ConfigWithName("Old");
+  const std::string digest = Sha256Hex(old);
+  struct Case {
+    const char* what;
+    std::string digest_text;
+    std::optional<std::string> target_text;  // none: no target sidecar
+    const char* refusal;                     // null: restored
+  };
+  const Case cases[] = {
+      {"LF line ends", digest + "  lf.dat\n", "velkor.dat\n", nullptr},
+      {"sha256sum, text mode", digest + "  sum.dat\n", std::nullopt, nullptr},
+      {"sha256sum, binary mode", digest + " *sum.dat\n", "velkor.dat\n", nullptr},
+      {"the digest alone", digest, std::nullopt, nullptr},
+      {"no line ends", digest + "  bare.dat", "velkor.dat", nullptr},
+      {"any text after the digest", digest + "\tnot a file name\r\nmore", " velkor.dat \t\r\n",
+       nullptr},
+      {"a digest of 63 characters", digest.substr(0, 63), "velkor.dat\r\n",
+       "Backup checksum verification failed."},
+      {"an empty digest sidecar", "", "velkor.dat\r\n", "Backup checksum verification failed."},
+      {"an empty target sidecar", digest + "  x.dat\r\n", "", "Invalid relative backup target."},
+      {"a target sidecar of its line end alone", digest + "  x.dat\r\n", "\r\n",
+       "Invalid relative backup target."},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string backup = MakeBackupSet("case" + std::to_string(++n) + ".dat", old, "");
+    testing::WriteFileText(backup + ".sha256", c.digest_text);
+    if (c.target_text) testing::WriteFileText(backup + ".target", *c.target_text);
+    if (c.refusal != nullptr) {
+      ExpectRefused({"restore", root, backup}, c.refusal);
+      ExpectRefused({"restore", root, backup, "--apply"}, c.refusal);
+      continue;
+    }
+    const testing::CommandResult plan = RunInProcess({"restore", root, backup});
+    EXPECT_EQ(plan.out, Lines({"Action=Plan", "Operation=restore", "Profile=1.12 A49",
+                               "ConfigSHA256=" + Sha256Hex(install_.Config()),
+                               "BackupRequired=true", "RequiresStopped=true"}))
+        << plan.err;
+    const testing::CommandResult applied = RunInProcess({"restore", root, backup, "--apply"});
+    EXPECT_EQ(applied.out,
+              Lines({"Action=Applied", "Operation=restore",
+                     "Backup=" + ValueOf(applied.out, "Backup"), "ConfigSHA256=" + digest}))
+        << applied.err;
+    EXPECT_EQ(install_.ReadFile("velkor.dat"), old);
+    install_.SaveConfig();  // the next case starts from the installation's own record
+  }
 }
 
 TEST_F(SetRestoreTest, RestoreRefusesATargetSidecarThatLeavesItsPlace) {

@@ -21,6 +21,10 @@ CommandResult RunInProcess(const Arguments& args) {
 std::string ErrorLine(const std::string& message) { return "corvane: " + message + "\r\n"; }
 
 std::string Lines(std::initializer_list<std::string> lines) {
+  return Lines(std::vector<std::string>(lines));
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text;

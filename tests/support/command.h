@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/arguments.h"
 #include "platform/output.h"
@@ -45,5 +46,6 @@ std::string ErrorLine(const std::string& message);
 
 // Lines joined with CR LF after each.
 std::string Lines(std::initializer_list<std::string> lines);
+std::string Lines(const std::vector<std::string>& lines);
 
 }  // namespace corvane::testing
