@@ -22,6 +22,11 @@
 // after a random delay, and in the rest strace holds one writer back before
 // it asks for the lock (when strace can run here), so that its inspection
 // and its commit lie far apart.
+//
+// Besides the pairs: the prune rounds (prune_race.cpp), two corvane-state
+// applies at once (state_race.cpp), and the writes raced against a
+// transaction left open by a killed apply (open_transaction_race.cpp; with
+// --posix-programs also POSIX writes against a Windows one's transaction).
 
 #include <random>
 #include <thread>
