@@ -254,10 +254,9 @@ class OpenTransactionRace {
     }
     if (racer.plan) {
       const std::vector<std::string> lines = SplitLines(result.out);
-      const bool warned = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.starts_with("Warning=") &&
-               line.find("corvane-state recover") != std::string::npos;
-      });
+      const bool warned =
+          std::find(lines.begin(), lines.end(),
+                    std::string("Warning=") + kOpenTransactionRefusal) != lines.end();
       verdict.Require(result.exited && result.status == 0 && result.err.empty() &&
                           HasOnlyCrLfLines(result.out) && warned,
                       racer.name + " did not warn of the open transaction: " + DescribeEnd(result) +

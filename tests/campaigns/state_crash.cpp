@@ -120,39 +120,57 @@ std::vector<fs::path> WineAsideFiles(const StateCampaignRoot& root, const StateS
   return aside;
 }
 
+// The lines recover names the files with, KEY.N=PATH, in order.
+std::vector<std::string> RecoveredFileLines(const std::string& out) {
+  std::vector<std::string> named;
+  for (const std::string& line : SplitLines(out)) {
+    const std::string key = line.substr(0, line.find('.'));
+    if (line.find('=') > key.size() &&
+        (key == "Restored" || key == "Placed" || key == "Old" || key == "New")) {
+      named.push_back(line);
+    }
+  }
+  return named;
+}
+
 // recover ROOT --apply: every file back to its old bytes, each reported by
-// what it held (the files of a record cut short are a prefix of the three,
-// and the others are old); or, when every file already holds its new bytes,
-// the transaction completed: the files stay new. Either way the record goes.
+// what it held (a record cut short names a prefix of the three, or none,
+// and they are old); or, when every file already holds its new bytes, the
+// transaction completed: each is reported New and stays so, and only the
+// record is removed.
 void Recover(const StateCampaignRoot& root, const StateFiles& files, const StateSides& sides,
              Verdict& verdict, Tally& tally) {
   const ChildResult recovered = root.Run(root.Recover(), tally);
   verdict.Require(recovered.exited && recovered.status == 0 && recovered.err.empty() &&
                       recovered.out.starts_with("Action=Applied\r\n"),
                   "recover failed: " + DescribeEnd(recovered) + " " + recovered.err);
-  verdict.Require(!root.RecordExists(), "recover left the record");
-  if (files == sides.new_files) {
-    tally.Count("state recover", "every file new: kept");
-    verdict.Require(root.Files() == sides.new_files, "recover did not keep every file new");
-    return;
-  }
-  const std::vector<std::string> lines = SplitLines(recovered.out);
+  const bool kept = files == sides.new_files;
+  const std::vector<std::string> named = RecoveredFileLines(recovered.out);
+  verdict.Require(named.size() <= files.size(), "recover named more files than the record");
   std::string keys;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::string key = !files[i]                        ? "Placed"
+    const std::string key = kept                             ? "New"
+                            : !files[i]                      ? "Placed"
                             : files[i] == sides.new_files[i] ? "Restored"
                                                              : "Old";
-    if (i + 2 >= lines.size()) {
+    if (i >= named.size()) {
       verdict.Require(key == "Old", "recover did not name " + kStateFiles[i]);
       continue;
     }
     const std::string line =
         key + "." + std::to_string(i + 1) + "=" + root.Target().Relative(kStateFiles[i]);
-    verdict.Require(lines[i + 2] == line, "recover printed " + lines[i + 2] + " for " + line);
+    verdict.Require(named[i] == line, "recover printed " + named[i] + " for " + line);
     keys += (keys.empty() ? "" : " ") + key;
   }
+  if (kept) {
+    verdict.Require(
+        recovered.out.ends_with(std::string("\r\nRemoved=") + kTransactionRecordName + "\r\n"),
+        "recover of a completed transaction did not say it removed the record");
+  }
   tally.Count("state recover", keys.empty() ? "a record cut short, no file named" : keys);
-  verdict.Require(root.Files() == sides.old_files, "after recover a file is not old");
+  verdict.Require(!root.RecordExists(), "recover left the record");
+  verdict.Require(root.Files() == (kept ? sides.new_files : sides.old_files),
+                  kept ? "recover did not keep every file new" : "after recover a file is not old");
 }
 
 // While the record exists, prune 1 --apply is refused before it removes
