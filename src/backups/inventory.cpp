@@ -156,7 +156,7 @@ Inventory TakeInventory(const std::string& root, platform::Disk& disk,
                         const RecordSizeLookup& record_size_of) {
   Inventory inventory;
   inventory.stale = StaleTemporaryFiles(root);
-  inventory.open_transaction = OpenTransactionLine(disk, platform::JoinPath(root, ""));
+  inventory.open_transaction = LookAtOpenTransaction(disk, platform::JoinPath(root, ""));
   const std::string backups = platform::JoinPath(root, kBackupsDirectoryName);
   if (!disk.PathExists(backups)) return inventory;
   if (disk.HasReparseAttribute(backups)) {

@@ -7,6 +7,7 @@
 
 #include "platform/disk.h"
 #include "write/restore_plan.h"
+#include "write/transaction_record.h"
 
 namespace corvane {
 
@@ -77,9 +78,9 @@ struct Inventory {
   std::vector<AbsentTarget> absent;       // in the order of their newest sets
   std::vector<InventoryFile> incomplete;  // by name, a set's digest sidecar first
   std::vector<InventoryFile> stale;       // by name
-  // "OpenTransaction=ID" while a corvane-state transaction is open
-  // (write/transaction_record.h), else none.
-  std::optional<std::string> open_transaction;
+  // The record of an open corvane-state transaction
+  // (write/transaction_record.h), while there is one.
+  std::optional<OpenTransaction> open_transaction;
 };
 
 // The inventory of the installation at the resolved `root`.

@@ -51,7 +51,10 @@ void PrintInventory(Output& out, const Inventory& inventory) {
   PrintAbsent(out, inventory.absent);
   PrintFiles(out, "Incomplete", inventory.incomplete);
   PrintFiles(out, "Stale", inventory.stale);
-  if (inventory.open_transaction) out.Line(*inventory.open_transaction);
+  if (inventory.open_transaction) {
+    for (const std::string& line : OpenTransactionLines(*inventory.open_transaction))
+      out.Line(line);
+  }
   out.Line("Sets=" + std::to_string(inventory.sets.size()));
   out.Line("Verified=" + std::to_string(verified));
   out.Line("Bytes=" + std::to_string(bytes));

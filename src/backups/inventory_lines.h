@@ -22,7 +22,11 @@ namespace corvane {
 //   Incomplete.N=<path below ROOT>   every file of an incomplete set
 //   Stale.N=<path below ROOT>        every temporary file left in ROOT
 //   OpenTransaction=<ID>             while a corvane-state transaction is open
-//                                    (corvane-state recover ROOT puts it back)
+//                                    (corvane-state recover ROOT finishes it);
+//                                    empty when its record names no ID
+//   TransactionRecord=<state>        then, when its record is not whole:
+//                                    CutShort, Empty or Unreadable
+//                                    (write/transaction_record.h)
 //   Sets=<sets>
 //   Verified=<verified sets>
 //   Bytes=<sum of the copies' sizes>

@@ -84,6 +84,12 @@ void PrintList(Output& out, const char* action, const char* bytes_key,
   out.Line(std::string(bytes_key) + "=" + std::to_string(bytes));
 }
 
+// Whether the copy belongs to the open transaction, whose recovery may need
+// it: such a set is never removed.
+bool OfOpenTransaction(const Inventory& inventory, const std::string& copy_name) {
+  return inventory.open_transaction && IsTransactionBackup(*inventory.open_transaction, copy_name);
+}
+
 }  // namespace
 
 std::vector<InventoryFile> PruneList(const Inventory& inventory, std::size_t keep) {
@@ -98,7 +104,9 @@ std::vector<InventoryFile> PruneList(const Inventory& inventory, std::size_t kee
   for (const BackupSetEntry& set : inventory.sets) {
     if (!set.verified) continue;
     Kept& target = kept[set.target];
-    if (target.digests.contains(set.digest)) {
+    if (OfOpenTransaction(inventory, set.copy_name)) {
+      target.digests.insert(set.digest);  // kept whatever KEEP says, and not counted
+    } else if (target.digests.contains(set.digest)) {
       Append(list, set.files);  // a newer kept set holds the same bytes
     } else if (set.current) {
       target.digests.insert(set.digest);  // kept, but no earlier state
@@ -111,7 +119,10 @@ std::vector<InventoryFile> PruneList(const Inventory& inventory, std::size_t kee
       Append(list, set.files);
     }
   }
-  Append(list, inventory.incomplete);
+  for (const InventoryFile& file : inventory.incomplete) {
+    const std::optional<SetFileName> name = ParseSetFileName(platform::FileNameOf(file.relative));
+    if (!name || !OfOpenTransaction(inventory, name->copy_name)) list.push_back(file);
+  }
   Append(list, inventory.stale);
   for (const InventoryFile& file : list) {
     if (file.link) RefuseLink(file);
@@ -122,8 +133,10 @@ std::vector<InventoryFile> PruneList(const Inventory& inventory, std::size_t kee
 void RunPrune(const std::string& root, std::size_t keep, bool apply, Output& out,
               platform::Disk& disk, const RecordSizeLookup& record_size_of) {
   if (!apply) {
-    PrintList(out, "Plan", "RemoveBytes",
-              PruneList(TakeInventory(root, disk, record_size_of), keep));
+    const Inventory inventory = TakeInventory(root, disk, record_size_of);
+    PrintList(out, "Plan", "RemoveBytes", PruneList(inventory, keep));
+    // The apply would be refused before it removes anything.
+    if (inventory.open_transaction) out.Line(std::string("Warning=") + kOpenTransactionRefusal);
     return;
   }
   const std::unique_ptr<platform::DiskHandle> lock =

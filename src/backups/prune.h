@@ -29,7 +29,12 @@ namespace corvane {
 //  - removed otherwise.
 //
 // So the newest KEEP distinct states that differ from the current file stay,
-// and at most one set per target that equals it. Besides, a prune removes
+// and at most one set per target that equals it. A set of an open
+// corvane-state transaction (one its record's Backup.N lines name, or one
+// named by its id: IsTransactionBackup, write/transaction_record.h) is kept
+// whatever KEEP says, and not counted, also when the record is cut short,
+// and its files are never removed as incomplete either: recover may need
+// them. Besides, a prune removes
 // the files of incomplete sets and stale temporary files, which only a
 // commit that no longer runs can have left (the removal holds the writer
 // lock), and nothing else: only files of the exact names a commit writes
@@ -42,12 +47,14 @@ namespace corvane {
 //  Plan (no --apply): the inventory, the removal list; nothing is locked or
 //  changed.
 //   Action=Plan, Remove.N=<path below ROOT> per file, RemoveBytes=<sum>
-//   or Action=Unchanged when there is nothing to remove.
+//   or Action=Unchanged when there is nothing to remove; then, while a
+//   transaction is open, Warning=<the refusal the apply would meet>.
 //
 //  Apply:
 //   1. The writer lock, as the commit takes it (TakeWriterLock): while a
 //      commit runs, the prune fails with the commit's lock message and
-//      removes nothing.
+//      removes nothing; while a transaction is open, with
+//      kOpenTransactionRefusal (write/writer_lock.h).
 //   2. The inventory and the removal list, taken again under the lock.
 //   3. The files are removed in the order of the list: each set digest
 //      sidecar first, then its target sidecar, then the copy, so a set

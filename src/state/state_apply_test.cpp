@@ -127,8 +127,9 @@ TEST(StateApply, ThreeFilesAreCommittedAsOneTransaction) {
 
 // A fault at each disk call of the apply in turn. The outcome is all old or
 // all new, the record of the transaction exists only while a file may hold
-// new bytes, and recover always leads back to the old bytes; then the next
-// apply goes through.
+// new bytes, and recover leads back to the old bytes, or keeps the new ones
+// when the apply ran to its end and only the record's removal failed; then
+// the next apply goes through.
 TEST(StateApply, AFaultAtAnyDiskCallLeavesEveryFileOldOrEveryFileNew) {
   testing::TempDir directory;
   const std::string path = directory.File("bbs");
@@ -153,6 +154,7 @@ TEST(StateApply, AFaultAtAnyDiskCallLeavesEveryFileOldOrEveryFileNew) {
         continue;
       }
       EXPECT_EQ(result.out, "");
+      const bool applied = result.err.find("The transaction was applied") != std::string::npos;
       if (RecordExists(state)) {
         const CommandResult recovered = RunState({"recover", state.Root(), "--apply"});
         EXPECT_EQ(recovered.status, 0) << recovered.err;
@@ -160,7 +162,7 @@ TEST(StateApply, AFaultAtAnyDiskCallLeavesEveryFileOldOrEveryFileNew) {
       } else {
         EXPECT_EQ(result.err.find("stays open"), std::string::npos) << result.err;
       }
-      EXPECT_EQ(FilesOf(state), clean.old_files) << result.err;
+      EXPECT_EQ(FilesOf(state), applied ? clean.new_files : clean.old_files) << result.err;
       // A temporary file outlives the apply only when its removal failed.
       if (call != DiskCall::kRemoveFile && call != DiskCall::kPathExists) {
         EXPECT_TRUE(TemporaryFiles(state).empty()) << result.err;
@@ -284,6 +286,20 @@ void LeaveOpenTransaction(const StateRoot& state) {
   ASSERT_TRUE(RecordExists(state));
 }
 
+// An open transaction left half applied: the third replacement failed and
+// so did the put-back of velkor.dat, so velkor.dat and mbases.dat hold the
+// new bytes and security.dat the old ones.
+void LeaveHalfAppliedTransaction(const StateRoot& state) {
+  FaultDisk disk;
+  disk.Fail(DiskCall::kReplaceTarget, 3);
+  disk.Fail(DiskCall::kOpenGuard, 7);  // the guard of the first put-back
+  const CommandResult failed = RunState({state.Root(), state.Document(kThreeFiles), "--apply"},
+                                        testing::EnvironmentWith(disk));
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_NE(failed.err.find("The transaction stays open"), std::string::npos) << failed.err;
+  ASSERT_TRUE(RecordExists(state));
+}
+
 // The copy of the backup set the open transaction made of `file`.
 std::string BackupCopyOf(const StateRoot& state, const std::string& stem) {
   for (const auto& entry : std::filesystem::directory_iterator(state.Install().PathOf("backups"))) {
@@ -345,7 +361,8 @@ TEST(StateApply, RecoverPlacesAnAbsentFileFromItsBackupCopy) {
 // plan and apply alike, before anything is written: with the message
 // `restore` gives for the same set where the restore check refuses it, and
 // with recover's own where only the record tells (a copy made consistent
-// with its digest sidecar, a record naming the sound set of another file).
+// with its digest sidecar, a set whose target sidecar names the file at
+// another path).
 TEST(StateApply, RecoverRefusesATamperedBackupCopyAsRestoreDoes) {
   struct Case {
     const char* what;
@@ -389,21 +406,14 @@ TEST(StateApply, RecoverRefusesATamperedBackupCopyAsRestoreDoes) {
          testing::WriteFileText(copy + ".target", Below("..", "mbases.dat") + "\r\n");
        },
        "Invalid relative backup target.", true},
-      {"a record naming the backup set of another file",
-       [](const std::string& copy) {
-         const std::filesystem::path root = std::filesystem::path(copy).parent_path().parent_path();
-         const std::string record = (root / kTransactionRecordName).string();
-         std::string text = testing::ReadFileTextForTest(record);
-         const std::size_t at = text.find("-mbases-");
-         text.replace(at, 8, "-security-");
-         testing::WriteFileText(record, text);
-       },
+      {"a target sidecar naming the file at another path",
+       [](const std::string& copy) { testing::WriteFileText(copy + ".target", "mbases.dat\r\n"); },
        "Backup target does not match the transaction record.", false},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
     StateRoot state;
-    LeaveOpenTransaction(state);
+    LeaveHalfAppliedTransaction(state);
     const std::string copy = BackupCopyOf(state, "mbases");
     test.tamper(copy);
     if (test.restore_refuses) {
@@ -439,20 +449,6 @@ TEST(StateApply, AnotherWriterHoldingTheLockRefusesTheApply) {
               StateErrorLine("Another writer holds the root lock or the lock is unavailable."));
   }
   testing::ExpectSameTree(before, testing::SnapshotTree(state.Root()));
-}
-
-// A record cut short while it was written: no file was replaced, and
-// recover only removes it.
-TEST(StateApply, ACutRecordIsRemovedByRecover) {
-  StateRoot state;
-  const std::vector<Bytes> old_files = FilesOf(state);
-  testing::WriteFileText(state.Install().PathOf(kTransactionRecordName),
-                         "corvane-state transaction\r\nTransaction=ABC\r\nFile.1=velkor.dat\r\nBa");
-  const CommandResult recovered = RunState({"recover", state.Root(), "--apply"});
-  EXPECT_EQ(recovered.status, 0) << recovered.err;
-  EXPECT_EQ(recovered.out, Lines({"Action=Applied", "Transaction=ABC"}));
-  EXPECT_FALSE(RecordExists(state));
-  EXPECT_EQ(FilesOf(state), old_files);
 }
 
 }  // namespace

@@ -16,10 +16,12 @@
 #include "layout/record_command.h"
 #include "layout/record_edit.h"
 #include "platform/ascii.h"
+#include "platform/disk.h"
 #include "platform/file_view.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
 #include "request/request_file.h"
+#include "write/writer_lock.h"
 
 namespace corvane {
 
@@ -349,6 +351,10 @@ void PrintPlan(Output& out, const StatePlan& plan) {
   PrintSkipped(out, plan);
   if (!plan.Changed()) return;
   PrintFileChanges(out, plan);
+  // The apply would be refused: a plan looks only whether the record exists.
+  if (TransactionIsOpen(platform::SystemDisk(), platform::JoinPath(plan.root, ""))) {
+    out.Line(std::string("Warning=") + kOpenTransactionRefusal);
+  }
   out.Line("RequiresStopped=true");
 }
 

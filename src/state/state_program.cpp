@@ -13,6 +13,7 @@
 #include "state/state_export.h"
 #include "state/state_plan.h"
 #include "write/file_transaction.h"
+#include "write/transaction_record.h"
 
 namespace corvane {
 
@@ -103,6 +104,8 @@ const char* RecoveredKey(RecoveredState state) {
       return "Placed";
     case RecoveredState::kAlreadyOld:
       return "Old";
+    case RecoveredState::kNew:
+      return "New";
     default:
       return "Untouched";
   }
@@ -125,9 +128,14 @@ void RunRecover(const Arguments& args, Output& out, const CommitEnvironment& env
   if (apply) out.BeginAppliedReport();
   out.Line(apply ? "Action=Applied" : "Action=Plan");
   out.Line("Transaction=" + recovery.id);
+  if (const std::optional<std::string> state = RecordStateLine(recovery.record)) out.Line(*state);
   for (std::size_t i = 0; i < recovery.files.size(); ++i) {
     out.Line(std::string(RecoveredKey(recovery.files[i].state)) + "." + std::to_string(i + 1) +
              "=" + recovery.files[i].path);
+  }
+  // When the record's removal is all there is to do, it is said.
+  if (recovery.record_only) {
+    out.Line(std::string(apply ? "Removed=" : "Remove=") + kTransactionRecordName);
   }
   if (!apply) out.Line("RequiresStopped=true");
 }

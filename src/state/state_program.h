@@ -29,13 +29,18 @@ namespace corvane {
 // copy) and DataSHA256.N= (the digest of its new bytes). An unchanged plan
 // prints Action=Unchanged and writes nothing, with or without --apply.
 //
-// The recovery prints Action=Unchanged when no transaction is open;
-// otherwise Action=Plan (Action=Applied with --apply), Transaction=ID, and
-// per file of the record, by its path relative to ROOT, one of Restore.N=
-// (holds the new bytes, to be put back), Restored.N= (put back), Absent.N=
-// (absent, to be placed from its backup copy), Placed.N= (placed), Old.N=
-// (holds the old bytes already) and Untouched.N= (holds neither: reported,
-// never touched).
+// The recovery (file_transaction.h) prints Action=Unchanged when no
+// transaction is open; otherwise Action=Plan (Action=Applied with --apply),
+// Transaction=ID, TransactionRecord=CutShort or TransactionRecord=Empty for
+// a record that is not whole, and per file the record holds whole, by its
+// path relative to ROOT, one of Restore.N= (holds the new bytes, to be put
+// back), Restored.N= (put back), Absent.N= (absent, to be placed from its
+// backup copy), Placed.N= (placed), Old.N= (holds the old bytes already),
+// New.N= (holds the new bytes and keeps them) and Untouched.N= (holds
+// neither: reported, never touched); when removing the record is all there
+// is to do, Remove=.corvane-state.transaction (Removed= with --apply); the
+// plan ends with RequiresStopped=true. A record naming what no transaction
+// writes is refused with one line (transaction_names.h).
 //
 // The front end (frontend/front_end.h) answers no arguments, the help words
 // and --version. Returns the exit status: 0, or 2 after printing

@@ -59,9 +59,12 @@ namespace corvane {
 //      without sharing, and its first byte locked (Windows: LockFileEx;
 //      POSIX: an fcntl record lock), so that a POSIX writer and a Windows
 //      writer under wine see each other. A second writer fails here.
-//   9. The lock must not be a reparse point. Steps 8 and 9 are
-//      TakeWriterLock (writer_lock.h), which whatever else changes files
-//      under the root takes the same way.
+//   9. The lock must not be a reparse point, and, once it is held, no
+//      record of an open corvane-state transaction may exist ("A
+//      corvane-state transaction is open; finish it with corvane-state
+//      recover ROOT --apply."). Steps 8 and 9 are TakeWriterLock
+//      (writer_lock.h), which whatever else changes files under the root
+//      takes the same way.
 //  10. The read/replace guard is opened on the target: other processes can
 //      still read it, and the replacement can still remove it, but no one can
 //      open it for writing (POSIX: advisory; the re-checks catch writers).

@@ -8,6 +8,7 @@
 #include "platform/tool_error.h"
 #include "write/commit_steps.h"
 #include "write/target_rules.h"
+#include "write/transaction_names.h"
 #include "write/transaction_record.h"
 #include "write/writer_lock.h"
 
@@ -57,14 +58,6 @@ class RecordFile {
   bool written_ = false;
   bool kept_ = false;
 };
-
-void RefuseOpenTransaction(platform::Disk& disk, const std::string& prefix) {
-  if (disk.PathExists(TransactionRecordPath(prefix))) {
-    throw ToolError(
-        "A corvane-state transaction is open; finish it with corvane-state recover ROOT "
-        "--apply.");
-  }
-}
 
 // Puts `old` in place of whatever the file at `working` holds now, through
 // the commit's steps, under the lock the caller holds: a fresh guard, the
@@ -147,6 +140,36 @@ void ProveRecordedCopy(const std::string& root, const std::string& prefix,
   judged.copy = std::move(write.updated);
 }
 
+// Whether the transaction ran to its end: every file holds its new bytes.
+bool EveryFileNew(const std::vector<FileToRecover>& files) {
+  for (const FileToRecover& file : files) {
+    if (file.state != RecoveredState::kToPutBack) return false;
+  }
+  return true;
+}
+
+// What a file is, when recover writes nothing but the record's removal: the
+// old bytes, the new ones, or anything else (absent too), never touched.
+RecoveredState SettledState(RecoveredState judged) {
+  switch (judged) {
+    case RecoveredState::kAlreadyOld:
+      return RecoveredState::kAlreadyOld;
+    case RecoveredState::kToPutBack:
+      return RecoveredState::kNew;
+    default:
+      return RecoveredState::kNeither;
+  }
+}
+
+// The record's removal, the last step of every recovery; `what_went_before`
+// begins the message of a failure.
+void RemoveRecord(platform::Disk& disk, const std::string& prefix,
+                  const std::string& what_went_before) {
+  if (!disk.RemoveFile(TransactionRecordPath(prefix))) {
+    throw ToolError(what_went_before + TransactionRecordPath(prefix) + " could not be removed.");
+  }
+}
+
 std::string Relative(const std::string& prefix, const std::string& path) {
   return path.substr(prefix.size());
 }
@@ -167,9 +190,8 @@ CommittedTransaction CommitFiles(const std::string& root,
                                         file.record_size, environment));
   }
 
-  // 2. One lock, and no transaction left open.
+  // 2. One lock, which refuses while a transaction is left open.
   const std::unique_ptr<platform::DiskHandle> lock = TakeWriterLock(disk, prefix);
-  RefuseOpenTransaction(disk, prefix);
 
   // 3. Every guard, one offline check, every file proven.
   std::vector<HeldFile> held;
@@ -232,25 +254,38 @@ Recovery RecoverTransaction(const std::string& root, const DataProfile& profile,
   platform::Disk& disk = *environment.disk;
   const std::string prefix = platform::JoinPath(root, "");
   std::unique_ptr<platform::DiskHandle> lock;
-  if (apply) lock = TakeWriterLock(disk, prefix);
+  if (apply) lock = TakeRecoveryLock(disk, prefix);
 
   Recovery recovery;
   const std::optional<TransactionRecord> record = ReadTransactionRecord(disk, prefix);
   if (!record) return recovery;
+  // Nothing the record names is opened before every name in it is proven.
+  CheckRecordedNames(root, *record, record_size_of, environment);
   recovery.open = true;
-  recovery.complete = record->complete;
+  recovery.record = RecordStateOf(*record);
   recovery.id = record->id;
   if (apply) environment.require_offline(root);
 
-  // Every file judged and every copy it needs proven before anything is written.
-  std::vector<FileToRecover> pending;
+  std::vector<FileToRecover> judged;
   for (const TransactionFile& file : record->files) {
-    FileToRecover judged = JudgeRecordedFile(disk, prefix, file);
-    recovery.files.push_back({file.path, judged.state});
-    if (judged.state == RecoveredState::kToPutBack || judged.state == RecoveredState::kAbsent) {
-      ProveRecordedCopy(root, prefix, profile, file, record_size_of, environment, judged);
-      judged.index = recovery.files.size() - 1;
-      pending.push_back(std::move(judged));
+    judged.push_back(JudgeRecordedFile(disk, prefix, file));
+    recovery.files.push_back({file.path, judged.back().state});
+  }
+  recovery.record_only = recovery.record != RecordState::kWhole || EveryFileNew(judged);
+  if (recovery.record_only) {
+    for (RecoveredFile& file : recovery.files) file.state = SettledState(file.state);
+    if (apply) RemoveRecord(disk, prefix, "Nothing was written, but the record ");
+    return recovery;
+  }
+
+  // Every copy a file needs proven before anything is written.
+  std::vector<FileToRecover> pending;
+  for (std::size_t i = 0; i < judged.size(); ++i) {
+    FileToRecover& file = judged[i];
+    if (file.state == RecoveredState::kToPutBack || file.state == RecoveredState::kAbsent) {
+      ProveRecordedCopy(root, prefix, profile, record->files[i], record_size_of, environment, file);
+      file.index = i;
+      pending.push_back(std::move(file));
     }
   }
   if (!apply) return recovery;
@@ -265,10 +300,7 @@ Recovery RecoverTransaction(const std::string& root, const DataProfile& profile,
       state = RecoveredState::kPlaced;
     }
   }
-  if (!disk.RemoveFile(TransactionRecordPath(prefix))) {
-    throw ToolError("The files were put back, but the record " + TransactionRecordPath(prefix) +
-                    " could not be removed.");
-  }
+  RemoveRecord(disk, prefix, "The files were put back, but the record ");
   return recovery;
 }
 

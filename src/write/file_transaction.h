@@ -8,6 +8,7 @@
 #include "platform/bytes.h"
 #include "write/commit.h"
 #include "write/restore_plan.h"
+#include "write/transaction_record.h"
 
 namespace corvane {
 
@@ -19,10 +20,10 @@ namespace corvane {
 //
 //   1. Every file: the checks of steps 1 to 7 (and, with a record size, the
 //      bound of WriteDatRecords).
-//   2. One writer lock for the whole transaction (TakeWriterLock); a record
-//      of an open transaction (transaction_record.h) refuses the apply:
-//      "A corvane-state transaction is open; finish it with corvane-state
-//      recover ROOT --apply."
+//   2. One writer lock for the whole transaction (TakeWriterLock), which
+//      refuses while a record of an open transaction exists
+//      (transaction_record.h, writer_lock.h): "A corvane-state transaction
+//      is open; finish it with corvane-state recover ROOT --apply."
 //   3. Every file's read/replace guard; one RequireOffline; every file proven
 //      to hold its inspected bytes.
 //   4. One TransactionId T. Every file's backup set, of the usual form and
@@ -67,33 +68,54 @@ CommittedTransaction CommitFiles(const std::string& root,
                                  const std::vector<TransactionFileChange>& files,
                                  const CommitEnvironment& environment = SystemCommitEnvironment());
 
-// The files of an open transaction put back
-// =========================================
+// An open transaction finished
+// ============================
 //
-// RecoverTransaction reads the record at the root and judges each file by
-// what it holds now: the new bytes, it is to be put back from its backup
-// copy; nothing at all (a replacement cut short may take the file with it:
-// under wine a kill inside ReplaceFileW leaves the target moved aside), it
-// is to be placed from its backup copy; the old bytes, it is already back;
-// other bytes, it is reported and never touched.
+// RecoverTransaction reads the record at the root and first holds every
+// name in it to the commit's rules (CheckRecordedNames, transaction_names.h):
+// a record that fails is refused before any file it names is opened. Then
+// it judges each file of the record by its bytes now, and finishes the
+// transaction one of three ways:
 //
-// Every copy to be used is proven first, before anything is written, by the
-// restore check itself (restore_plan.h: PlanRestore, steps 1 to 8, with
-// `record_size_of` for the catalogued files), so that recover accepts a copy
-// exactly when `restore` would, with restore's messages; then the copy must
-// be the record's old bytes ("Backup checksum verification failed.") and its
-// set must name the record's file ("Backup target does not match the
-// transaction record."). A refusal there writes nothing and leaves the record.
+//  - A record that is not whole (transaction_record.h: cut short, or
+//    without an id): the replacements start only once the record is whole
+//    and flushed, so no file was replaced. Each file it holds whole is
+//    reported as holding the old bytes, the new ones, or neither (absent
+//    too); nothing is written from the record's data, and the apply only
+//    removes the record.
+//  - Every file holds its new bytes, as when the apply ran to its end and
+//    only its record was left (its removal failed): the transaction is
+//    whole. The files keep them, and the apply removes the record, so that
+//    what the apply reported stays true.
+//  - Otherwise every file goes back to its old bytes: one holding the new
+//    bytes is to be put back from its backup copy; one holding nothing at
+//    all (a replacement cut short may take the file with it: under wine a
+//    kill inside ReplaceFileW leaves the target moved aside) is to be placed
+//    from its backup copy; one holding the old bytes is already back; one
+//    holding other bytes is reported and never touched.
 //
-// With `apply`, under the writer lock and after RequireOffline, each file to
+// In the third way, every copy to be used is proven first, before anything
+// is written, by the restore check itself (restore_plan.h: PlanRestore,
+// steps 1 to 8, with `record_size_of` for the catalogued files), so that
+// recover accepts a copy exactly when `restore` would, with restore's
+// messages; then the copy must be the record's old bytes ("Backup checksum
+// verification failed.") and its set must name the record's file ("Backup
+// target does not match the transaction record."). A refusal there writes
+// nothing and leaves the record.
+//
+// With `apply`, under the writer lock (TakeRecoveryLock: recover alone may
+// take it while the record exists) and after RequireOffline, each file to
 // be put back is replaced with its copy through the commit's steps (a fresh
 // guard, the proof of the bytes just judged, the temporary file, the
 // re-proof, the replacement and its verification), each absent one placed
 // through CommitAbsentDat's steps (commit_steps.h: PlaceAndVerify), and the
 // record is removed. No backup set is made: what is replaced is the
-// transaction's new bytes, which its document gives again.
+// transaction's new bytes, which its document gives again. A record that
+// cannot be removed ends the apply with "The files were put back, but the
+// record PATH could not be removed." (the first two ways: "Nothing was
+// written, but the record PATH could not be removed.").
 
-enum class RecoveredState { kToPutBack, kPutBack, kAbsent, kPlaced, kAlreadyOld, kNeither };
+enum class RecoveredState { kToPutBack, kPutBack, kAbsent, kPlaced, kAlreadyOld, kNeither, kNew };
 
 struct RecoveredFile {
   std::string path;  // relative to the root
@@ -101,10 +123,13 @@ struct RecoveredFile {
 };
 
 struct Recovery {
-  bool open = false;      // a record exists
-  bool complete = false;  // it was written whole
+  bool open = false;  // a record exists
+  RecordState record = RecordState::kWhole;
   std::string id;
   std::vector<RecoveredFile> files;
+  // Nothing is (to be) written but the record's removal: a record that is
+  // not whole, or a transaction whose every file holds its new bytes.
+  bool record_only = false;
 };
 
 Recovery RecoverTransaction(const std::string& root, const DataProfile& profile,

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "platform/ascii.h"
+
 namespace corvane {
 
 // The fixed DAT files
@@ -68,6 +70,15 @@ inline constexpr const FixedDatFile& kArchiveDat = kFixedDatFiles[FixedDatFileIn
 // Whether `file_name` is one of the four, by its exact name.
 constexpr bool IsFixedDatFile(std::string_view file_name) {
   return FindFixedDatFile(file_name) != nullptr;
+}
+
+// Whether `file_name` is one of the four in another letter case: the very
+// file where the file system ignores case, yet none of the rules above.
+inline bool IsFixedDatFileInOtherCase(std::string_view file_name) {
+  for (const FixedDatFile& row : kFixedDatFiles) {
+    if (row.name != file_name && EqualsIgnoreAsciiCase(row.name, file_name)) return true;
+  }
+  return false;
 }
 
 }  // namespace corvane

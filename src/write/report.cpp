@@ -1,7 +1,9 @@
 #include "write/report.h"
 
+#include "platform/path_text.h"
 #include "platform/tool_error.h"
 #include "write/target_rules.h"
+#include "write/writer_lock.h"
 
 namespace corvane {
 
@@ -47,6 +49,10 @@ WriteOutcome ReportDatWrite(Output& out, const WriteReport& report, const DatWri
     PrintLine(out, "Action", "Plan");
     PrintLine(out, "Operation", report.operation);
     PrintLines(out, report.plan_lines);
+    // The apply would be refused: a plan looks only whether the record exists.
+    if (TransactionIsOpen(*environment.disk, platform::JoinPath(write.root, ""))) {
+      PrintLine(out, "Warning", kOpenTransactionRefusal);
+    }
     PrintLine(out, "RequiresStopped", "true");
     return WriteOutcome::kPlanned;
   }
@@ -72,6 +78,10 @@ ApplyTarget CheckApplyTarget(const DatWrite& write, const CommitEnvironment& env
     const std::size_t inspected = write.target_absent ? write.updated.size() : write.current.size();
     CheckUntouchedTarget(write.root, target.path, inspected, write.updated.size(),
                          write.record_size, *environment.disk, write.target_absent);
+    // Then the writer lock, which refuses while a transaction is open.
+    if (TransactionIsOpen(*environment.disk, platform::JoinPath(write.root, ""))) {
+      throw ToolError(kOpenTransactionRefusal);
+    }
   } catch (const ToolError& refusal) {
     target.refusal = refusal.Message();
   }

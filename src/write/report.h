@@ -26,9 +26,13 @@ namespace corvane {
 //   plan (no --apply)                  Action=Plan
 //                                      Operation=<operation>
 //                                      the command's plan_lines
+//                                      Warning=<kOpenTransactionRefusal>, while
+//                                      a corvane-state transaction is open
+//                                      (writer_lock.h: the apply is refused)
 //                                      RequiresStopped=true
 //                                      nothing is written, no lock is taken,
-//                                      no process is looked at
+//                                      no process is looked at; of the record
+//                                      only its existence
 //
 //   apply                              the commit runs first (WriteDat, or
 //                                      WriteDatRecords when record_size > 0);
@@ -117,10 +121,12 @@ class WritePreview {
   virtual void Show(Output& out, const DatWrite& write) = 0;
 };
 
-// What an apply of `write` would meet before it takes the writer lock: the
-// file it would replace (the working target), and the refusal of the
-// commit's checks that touch nothing (WriteDatRecords' record bound for a
-// record write, then CheckUntouchedTarget), or none when they pass. When a
+// What an apply of `write` would meet up to the writer lock: the file it
+// would replace (the working target), and the refusal of the commit's checks
+// that touch nothing (WriteDatRecords' record bound for a record write, then
+// CheckUntouchedTarget) or, when they pass, the lock's refusal of an open
+// transaction (only the record's existence is looked at; the lock is not
+// taken), or none. When a
 // refusal comes before the working target is known (the record bound, a
 // directory that cannot be resolved), the path is the target as the command
 // named it.

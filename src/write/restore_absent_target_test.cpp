@@ -100,9 +100,10 @@ TEST_F(RestoreAbsentTargetTest, AVerifiedSetIsPutBackWhereItsTargetIsGone) {
 TEST_F(RestoreAbsentTargetTest, AFileThatAppearsMeanwhileIsNeverReplaced) {
   const std::string target = install_.PathOf("data/servers.dat");
   const Bytes other(kServerRecord, 0x33);
+  // The second look at a path is the writer lock's, for a transaction record.
   for (const auto& [occurrence, message] :
-       {std::pair{2, "DAT changed after inspection; write refused."},
-        std::pair{3, "DAT changed before commit; write refused."}}) {
+       {std::pair{3, "DAT changed after inspection; write refused."},
+        std::pair{4, "DAT changed before commit; write refused."}}) {
     SCOPED_TRACE(message);
     fs::remove(target);
     testing::FaultDisk disk;

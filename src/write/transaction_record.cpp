@@ -2,7 +2,10 @@
 
 #include <map>
 
+#include "platform/ascii.h"
+#include "platform/path_text.h"
 #include "platform/tool_error.h"
+#include "write/backup_set_names.h"
 
 namespace corvane {
 
@@ -65,6 +68,7 @@ TransactionRecord ParseTransactionRecord(const std::string& text) {
       end = value;
     } else if (SplitNumberedKey(key, name, number)) {
       numbered[number][name] = value;
+      if (name == "Backup") record.backups.push_back(value);
     }
   }
   bool whole = true;
@@ -91,15 +95,54 @@ std::optional<TransactionRecord> ReadTransactionRecord(platform::Disk& disk,
   return ParseTransactionRecord(std::string(bytes.begin(), bytes.end()));
 }
 
-std::optional<std::string> OpenTransactionLine(platform::Disk& disk,
-                                               const std::string& root_prefix) {
-  if (!disk.PathExists(TransactionRecordPath(root_prefix))) return std::nullopt;
-  std::string id;
-  try {
-    id = ReadTransactionRecord(disk, root_prefix)->id;
-  } catch (const ToolError&) {
+RecordState RecordStateOf(const TransactionRecord& record) {
+  if (record.id.empty()) return RecordState::kEmpty;
+  return record.complete ? RecordState::kWhole : RecordState::kCutShort;
+}
+
+std::optional<std::string> RecordStateLine(RecordState state) {
+  switch (state) {
+    case RecordState::kCutShort:
+      return "TransactionRecord=CutShort";
+    case RecordState::kEmpty:
+      return "TransactionRecord=Empty";
+    case RecordState::kUnreadable:
+      return "TransactionRecord=Unreadable";
+    default:
+      return std::nullopt;
   }
-  return "OpenTransaction=" + (id.empty() ? std::string(kTransactionRecordName) : id);
+}
+
+std::optional<OpenTransaction> LookAtOpenTransaction(platform::Disk& disk,
+                                                     const std::string& root_prefix) {
+  try {
+    std::optional<TransactionRecord> record = ReadTransactionRecord(disk, root_prefix);
+    if (!record) return std::nullopt;
+    const RecordState state = RecordStateOf(*record);
+    return OpenTransaction{state, std::move(*record)};
+  } catch (const ToolError&) {
+    return OpenTransaction{RecordState::kUnreadable, {}};
+  }
+}
+
+std::vector<std::string> OpenTransactionLines(const OpenTransaction& open) {
+  std::vector<std::string> lines{"OpenTransaction=" + DisplayText(open.record.id)};
+  if (const std::optional<std::string> state = RecordStateLine(open.state)) {
+    lines.push_back(*state);
+  }
+  return lines;
+}
+
+bool IsTransactionBackup(const OpenTransaction& open, const std::string& copy_name) {
+  if (open.state == RecordState::kUnreadable) return true;
+  for (const std::string& backup : open.record.backups) {
+    // By its file name: a record the other build wrote has the other delimiter.
+    const std::size_t last = backup.find_last_of("/\\");
+    if (backup.substr(last == std::string::npos ? 0 : last + 1) == copy_name) return true;
+  }
+  const std::optional<SetFileName> name = ParseSetFileName(copy_name);
+  return !open.record.id.empty() && name && name->role == SetFileRole::kCopy &&
+         copy_name == BackupCopyName(name->stem, open.record.id);
 }
 
 }  // namespace corvane
