@@ -32,3 +32,6 @@ add_custom_target(corvane-programs)
 add_dependencies(corvane-programs ${corvane_programs})
 list(JOIN corvane_programs "\n" program_lines)
 file(WRITE ${CMAKE_BINARY_DIR}/corvane-programs.txt "${program_lines}\n")
+# The project version, the one the programs print, for the scripts that name
+# packages after it.
+file(WRITE ${CMAKE_BINARY_DIR}/corvane-version.txt "${PROJECT_VERSION}\n")

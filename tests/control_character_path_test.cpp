@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/path_text.h"
+#include "support/build_facts.h"
 #include "support/command.h"
 #include "support/installation.h"
 #include "support/installation_checks.h"
@@ -77,7 +79,19 @@ TEST_F(ControlCharacterPath, EveryProgramRefusesWithOneLineAndTouchesNothing) {
       {"corvane-preview", {"set", Injected(), "BBSName", "New"}},
       {"corvane-backups", {Injected()}},
       {"corvane-backups", {Injected(), "prune", "1", "--apply"}},
+      {"corvane-backups", {Injected(), "log"}},
+      {"corvane-state", {"export", Injected()}},
+      {"corvane-state", {Injected(), base_.File("ok-request.ini"), "--apply"}},
+      {"corvane-state", {Ok(), base_.File("bad\x1b[2Jnode.state"), "--apply"}},
+      {"corvane-state", {"recover", Injected(), "--apply"}},
+      {"corvane-make-demo", {base_.File("demo\x1b[2J")}},
   };
+  // Every program of the build is among them.
+  for (const std::string& program : testing::BuiltPrograms()) {
+    EXPECT_TRUE(std::any_of(cases.begin(), cases.end(),
+                            [&](const Case& c) { return c.program == program; }))
+        << "no control-character case for the program " << program;
+  }
   if (NamesCanHoldControlCharacters()) {
     // The argument is plain; the directory it resolves to is not.
     cases.push_back({"corvane", {"set", base_.File("plain-link"), "BBSName", "New", "--apply"}});

@@ -4,6 +4,7 @@
 // unknown option. corvane itself keeps its own answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "layout_tool/layout_tool.h"
 #include "preview/preview_program.h"
 #include "state/state_program.h"
+#include "support/build_facts.h"
 #include "support/command.h"
 #include "support/installation.h"
 #include "support/installation_checks.h"
@@ -83,15 +85,23 @@ CommandResult RunCompanion(const Companion& companion, const Arguments& args) {
       [&](Output& out, Output& err) { return companion.entry(args, out, err); });
 }
 
-// The version the build declares: project(corvane VERSION X.Y.Z ...).
-std::string ProjectVersion() {
-  const Bytes cmake = testing::SourceFile("CMakeLists.txt");
-  const std::string text(cmake.begin(), cmake.end());
-  const std::string key = "project(corvane VERSION ";
-  const std::size_t at = text.find(key);
-  if (at == std::string::npos) return "(no project version)";
-  const std::size_t start = at + key.size();
-  return text.substr(start, text.find(' ', start) - start);
+// The companions of the build, in its order, each with its case: a program
+// the build makes without a case here fails, so none is left out. corvane
+// itself keeps its own answers (below).
+std::vector<Companion> BuiltCompanions() {
+  const std::vector<Companion> table = Companions();
+  std::vector<Companion> built;
+  for (const std::string& program : testing::BuiltPrograms()) {
+    if (program == "corvane") continue;
+    const auto found = std::find_if(table.begin(), table.end(),
+                                    [&](const Companion& c) { return c.name == program; });
+    if (found == table.end()) {
+      ADD_FAILURE() << "no front-end case for the program " << program;
+    } else {
+      built.push_back(*found);
+    }
+  }
+  return built;
 }
 
 // The usage text's lines in order: title, help, version, the forms, notes,
@@ -99,7 +109,8 @@ std::string ProjectVersion() {
 void ExpectUsage(const Companion& companion, const std::string& usage) {
   const std::vector<std::string> lines = testing::SplitLines(usage);
   ASSERT_GE(lines.size(), 4 + companion.forms.size()) << usage;
-  EXPECT_TRUE(lines[0].starts_with(companion.name + " " + ProjectVersion() + " - ")) << lines[0];
+  EXPECT_TRUE(lines[0].starts_with(companion.name + " " + testing::BuildVersion() + " - "))
+      << lines[0];
   const std::string lead = "  " + companion.name + " ";
   EXPECT_EQ(lines[1], lead + "--help | -h | /h | /?");
   EXPECT_EQ(lines[2], lead + "--version");
@@ -127,7 +138,7 @@ void ExpectUsage(const Companion& companion, const std::string& usage) {
 }
 
 TEST(CompanionFrontEnd, EveryCompanionAnswersTheFrontEndsWords) {
-  for (const Companion& companion : Companions()) {
+  for (const Companion& companion : BuiltCompanions()) {
     SCOPED_TRACE(companion.name);
     const CommandResult none = RunCompanion(companion, {});
     EXPECT_EQ(none.status, companion.no_arguments_status);
@@ -141,7 +152,7 @@ TEST(CompanionFrontEnd, EveryCompanionAnswersTheFrontEndsWords) {
     }
     const CommandResult version = RunCompanion(companion, {"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, companion.name + " " + ProjectVersion() + "\r\n");
+    EXPECT_EQ(version.out, companion.name + " " + testing::BuildVersion() + "\r\n");
     EXPECT_EQ(version.err, "");
     for (const char* option : {"--bogus", "--versions", "--"}) {
       const CommandResult unknown = RunCompanion(companion, {option, "x"});
@@ -154,7 +165,7 @@ TEST(CompanionFrontEnd, EveryCompanionAnswersTheFrontEndsWords) {
 
 // The built programs print the same bytes with the same status.
 TEST(CompanionFrontEnd, TheBuiltProgramsAnswerAsTheirEntries) {
-  for (const Companion& companion : Companions()) {
+  for (const Companion& companion : BuiltCompanions()) {
     SCOPED_TRACE(companion.name);
     for (const Arguments& args :
          {Arguments{}, Arguments{"/?"}, Arguments{"--version"}, Arguments{"--bogus"}}) {
@@ -175,7 +186,7 @@ TEST(CompanionFrontEnd, CorvaneHasNoVersionOption) {
   EXPECT_EQ(version.out, "");
   EXPECT_EQ(version.err, testing::ErrorLine("Unsupported command. Use --help."));
   const CommandResult usage = testing::RunInProcess({"--help"});
-  EXPECT_TRUE(usage.out.starts_with("corvane " + ProjectVersion() + " - ")) << usage.out;
+  EXPECT_TRUE(usage.out.starts_with("corvane " + testing::BuildVersion() + " - ")) << usage.out;
 }
 
 }  // namespace

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <vector>
 
+#include "support/build_facts.h"
 #include "support/command.h"
 #include "support/installation.h"
 #include "support/installation_checks.h"
 #include "support/platform_facts.h"
 #include "support/record_bytes.h"
 #include "support/source_tree.h"
+#include "support/temp_dir.h"
 
 namespace corvane {
 namespace {
@@ -51,27 +55,42 @@ void WriteLongEventFile(const testing::Installation& install) {
   install.WriteFile("data/event.dat", file);
 }
 
+// Runs of each program that print, some of them more than the writer's
+// block, so that the failure also comes in the middle of the output.
+std::map<std::string, std::vector<Arguments>> PrintingRuns(const testing::Installation& install,
+                                                           const std::string& demo) {
+  const std::string records = testing::SourceTreePath("qualification/A49/records.112");
+  return {
+      {"corvane", {{"--help"}, {"inspect", install.Root()}, {"list", install.Root(), "event.dat"}}},
+      {"corvane-layout", {{records}}},
+      {"corvane-preview", {{"set", install.Root(), "BBSName", "New"}}},
+      {"corvane-backups", {{install.Root()}}},
+      {"corvane-state", {{"export", install.Root()}}},
+      {"corvane-make-demo", {{demo}}},
+  };
+}
+
 TEST(LostOutput, EveryProgramEndsWithStatusTwoAndOneLine) {
   const testing::Installation install;
   WriteLongEventFile(install);
-  const std::string records = testing::SourceTreePath("qualification/A49/records.112");
-  struct Case {
-    std::string program;
-    Arguments args;
-  };
-  const Case cases[] = {
-      {"corvane", {"--help"}},
-      {"corvane", {"inspect", install.Root()}},
-      {"corvane", {"list", install.Root(), "event.dat"}},
-      {"corvane-layout", {records}},
-  };
+  const testing::TempDir demos;
+  int demo = 0;
   for (ChildOutput output : kFailingOutputs) {
     SCOPED_TRACE("output " + std::to_string(static_cast<int>(output)));
-    for (const Case& c : cases) {
-      const std::string name = c.program + " " + c.args[0];
-      const testing::CommandResult result = RunChild(c.program, c.args, output);
-      EXPECT_EQ(result.status, 2) << name;
-      EXPECT_EQ(result.err, LostOutputLine(c.program, SystemTextOf(output))) << name;
+    // The demo builder wants a new directory each time.
+    const auto runs = PrintingRuns(install, demos.File("demo" + std::to_string(++demo)));
+    for (const std::string& program : testing::BuiltPrograms()) {
+      const auto found = runs.find(program);
+      if (found == runs.end()) {
+        ADD_FAILURE() << "no lost-output case for the program " << program;
+        continue;
+      }
+      for (const Arguments& args : found->second) {
+        const std::string name = program + " " + args[0];
+        const testing::CommandResult result = RunChild(program, args, output);
+        EXPECT_EQ(result.status, 2) << name;
+        EXPECT_EQ(result.err, LostOutputLine(program, SystemTextOf(output))) << name;
+      }
     }
   }
 }

@@ -1,6 +1,7 @@
 // These run the real binary: exit status, the bytes on the standard streams.
 #include <gtest/gtest.h>
 
+#include "support/build_facts.h"
 #include "support/command.h"
 #include "support/temp_dir.h"
 
@@ -12,7 +13,9 @@ using testing::RunChild;
 TEST(Program, NoArgumentsPrintsUsageWithStatusZero) {
   auto result = RunChild("corvane", {});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out.rfind("corvane 0.6.1 - qualified offline Velkor DAT tool\r\n  corvane", 0),
+  EXPECT_EQ(result.out.rfind("corvane " + testing::BuildVersion() +
+                                 " - qualified offline Velkor DAT tool\r\n  corvane",
+                             0),
             0u);
   EXPECT_TRUE(result.out.ends_with(
       "\r\nWrites require a qualified native binary, stopped VIS/Velkor and --apply.\r\n"));

@@ -10,6 +10,7 @@
 #include "install/root.h"
 #include "support/background_program.h"
 #include "support/backup_set_files.h"
+#include "support/build_facts.h"
 #include "support/fault_disk.h"
 #include "support/installation.h"
 #include "support/installation_checks.h"
@@ -28,6 +29,25 @@ using testing::WrittenSet;
 constexpr std::size_t kServerRecord = 384;
 
 Bytes Filled(std::size_t size, std::uint8_t value) { return Bytes(size, value); }
+
+// Applies `set ROOT SysopName NAME` for each name and returns the backup
+// copies the commits report, the first dated kBaseSeconds + 1 and each
+// next one a second later; it stops at the first that fails.
+std::vector<std::string> SetSysopNames(const testing::Installation& install,
+                                       std::initializer_list<const char*> names) {
+  std::vector<std::string> copies;
+  for (const char* sysop : names) {
+    const CommandResult set =
+        testing::RunInProcess({"set", install.Root(), "SysopName", sysop, "--apply"});
+    EXPECT_EQ(set.status, 0) << set.err;
+    if (set.status != 0) break;
+    const std::size_t at = set.out.find("Backup=") + 7;
+    copies.push_back(set.out.substr(at, set.out.find("\r\n", at) - at));
+    testing::SetModificationTime(copies.back(),
+                                 testing::kBaseSeconds + static_cast<std::int64_t>(copies.size()));
+  }
+  return copies;
+}
 
 // An installation with the sets of several targets and each kind of trouble
 // an inventory meets once:
@@ -138,38 +158,27 @@ struct Scene {
     return lines + bytes_key + "=" + std::to_string(bytes) + "\r\n";
   }
 
-  static std::vector<std::string> SetLines(int n, const WrittenSet& set, const std::string& target,
-                                           const std::string& created, std::size_t bytes,
-                                           const std::string& outcome) {
-    const std::string i = std::to_string(n) + ".";
-    std::vector<std::string> lines = {i + "Backup=" + set.copy_name, i + "Path=" + set.copy,
-                                      i + "Target=" + target, i + "Created=" + created,
-                                      i + "Bytes=" + std::to_string(bytes)};
-    if (outcome == "current" || outcome == "old") {
-      lines.push_back(i + "Verified=true");
-      lines.push_back(i + "Current=" + (outcome == "current" ? "true" : "false"));
-    } else {
-      lines.push_back(i + "Verified=false");
-      lines.push_back(i + "Problem=" + outcome);
-    }
-    return lines;
-  }
-
   std::string ExpectedInventory() const {
     const std::string servers = platform::JoinPath("data", "servers.dat");
     const std::size_t config = config_bytes;
     const std::vector<std::vector<std::string>> parts = {
-        SetLines(1, velkor_new, "velkor.dat", "2026-12-19T03:34:05Z", config, "current"),
-        SetLines(2, servers_new, servers, "2026-12-19T03:25:45Z", 768, "current"),
-        SetLines(3, tampered, "velkor.dat", "2026-12-19T03:20:45Z", config,
-                 "Backup checksum verification failed."),
-        SetLines(4, velkor_middle, "velkor.dat", "2026-12-19T03:17:25Z", config, "old"),
-        SetLines(5, velkor_again, "velkor.dat", "2026-12-19T03:14:05Z", config, "old"),
-        SetLines(6, servers_old, servers, "2026-12-19T03:09:05Z", 768, "old"),
-        SetLines(7, no_target, "velkor.dat", "2026-12-19T03:04:05Z", config, "old"),
-        SetLines(8, velkor_old, "velkor.dat", "2026-12-19T03:00:45Z", config, "old"),
-        SetLines(9, personal, platform::JoinPath("data", "users.dat"), "2026-12-19T02:52:25Z", 100,
-                 "users.dat holds personal data and is not accessible."),
+        testing::InventorySetLines(1, velkor_new, "velkor.dat", "2026-12-19T03:34:05Z", config,
+                                   "current"),
+        testing::InventorySetLines(2, servers_new, servers, "2026-12-19T03:25:45Z", 768, "current"),
+        testing::InventorySetLines(3, tampered, "velkor.dat", "2026-12-19T03:20:45Z", config,
+                                   "Backup checksum verification failed."),
+        testing::InventorySetLines(4, velkor_middle, "velkor.dat", "2026-12-19T03:17:25Z", config,
+                                   "old"),
+        testing::InventorySetLines(5, velkor_again, "velkor.dat", "2026-12-19T03:14:05Z", config,
+                                   "old"),
+        testing::InventorySetLines(6, servers_old, servers, "2026-12-19T03:09:05Z", 768, "old"),
+        testing::InventorySetLines(7, no_target, "velkor.dat", "2026-12-19T03:04:05Z", config,
+                                   "old"),
+        testing::InventorySetLines(8, velkor_old, "velkor.dat", "2026-12-19T03:00:45Z", config,
+                                   "old"),
+        testing::InventorySetLines(9, personal, platform::JoinPath("data", "users.dat"),
+                                   "2026-12-19T02:52:25Z", 100,
+                                   "users.dat holds personal data and is not accessible."),
     };
     std::string text;
     for (const auto& part : parts) {
@@ -367,16 +376,8 @@ TEST(BackupsPruneTest, AFailedStepEndsThePruneWithItsErrorLineAlone) {
 // list, which lets the owner delete them), pruned by the real program.
 TEST(BackupsPruneTest, RemovesTheSetsThatCommitsWrote) {
   testing::Installation install;
-  std::vector<std::string> copies;
-  for (const char* sysop : {"First", "Second", "Third"}) {
-    const CommandResult set =
-        testing::RunInProcess({"set", install.Root(), "SysopName", sysop, "--apply"});
-    ASSERT_EQ(set.status, 0) << set.err;
-    const std::size_t at = set.out.find("Backup=") + 7;
-    copies.push_back(set.out.substr(at, set.out.find("\r\n", at) - at));
-    testing::SetModificationTime(copies.back(),
-                                 testing::kBaseSeconds + static_cast<std::int64_t>(copies.size()));
-  }
+  const std::vector<std::string> copies = SetSysopNames(install, {"First", "Second", "Third"});
+  ASSERT_EQ(copies.size(), 3u);
   const CommandResult prune =
       testing::RunChild("corvane-backups", {install.Root(), "prune", "1", "--apply"});
   EXPECT_EQ(prune.err, "");
@@ -457,16 +458,8 @@ TEST(BackupsPruneTest, LinksAreRefusedAndNeverFollowed) {
 TEST(BackupsSidecarTest, ASetWhoseSidecarsLostTheirCarriageReturnsStays) {
   testing::Installation install;
   const Bytes original = install.ReadFile("velkor.dat");
-  std::vector<std::string> copies;
-  for (const char* sysop : {"First", "Second"}) {
-    const CommandResult set =
-        testing::RunInProcess({"set", install.Root(), "SysopName", sysop, "--apply"});
-    ASSERT_EQ(set.status, 0) << set.err;
-    const std::size_t at = set.out.find("Backup=") + 7;
-    copies.push_back(set.out.substr(at, set.out.find("\r\n", at) - at));
-    testing::SetModificationTime(copies.back(),
-                                 testing::kBaseSeconds + static_cast<std::int64_t>(copies.size()));
-  }
+  const std::vector<std::string> copies = SetSysopNames(install, {"First", "Second"});
+  ASSERT_EQ(copies.size(), 2u);
   for (const char* sidecar : {".sha256", ".target"}) {
     std::string text = testing::ReadFileTextForTest(copies[0] + sidecar);
     ASSERT_TRUE(text.ends_with("\r\n")) << text;
@@ -629,7 +622,8 @@ TEST(BackupsToolTest, ArgumentsOtherThanTheTwoFormsAreRefusedWithAUsageLine) {
             BackupsErrorLine("Root directory does not exist."));
   const CommandResult usage = RunBackupsInProcess({});
   EXPECT_EQ(usage.status, 0);
-  EXPECT_TRUE(usage.out.starts_with("corvane-backups 0.6.1 - ")) << usage.out;
+  EXPECT_TRUE(usage.out.starts_with("corvane-backups " + testing::BuildVersion() + " - "))
+      << usage.out;
 }
 
 }  // namespace

@@ -81,7 +81,8 @@ struct Snapshot {
 
 // The target as it is now.
 Snapshot CurrentSnapshot(const std::string& target, const TRecordType& type) {
-  Snapshot current{{kCurrentSnapshot, 0}, ReadDatFile(target)};
+  // The target of a data file lies in the data directory.
+  Snapshot current{{kCurrentSnapshot, 0}, ReadCatalogDat(target, platform::DirectoryOf(target))};
   current.label.created_ns = ModifiedNs(target);
   RequireFit(current.bytes, type);
   return current;

@@ -6,6 +6,7 @@
 #include "install/offline.h"
 #include "install/profiles.h"
 #include "install/root.h"
+#include "layout/load_catalog.h"
 #include "platform/ascii.h"
 #include "platform/tool_error.h"
 
@@ -39,7 +40,7 @@ std::string ReadPublicField(const Bytes& config, ProfileIndex index, const std::
 void RunInspect(const Arguments& args, Output& out) {
   const std::string root = ExpandPath(args[1]);
   const ProfileIndex index = DetectProfile(root);
-  const Bytes config = LoadConfigImage(root, index);
+  const Bytes config = LoadCatalogConfig(root, index);
   // Nothing is printed until every load has succeeded.
   const DataProfile& profile = Profile(index);
   out.Line(std::string("Profile=") + profile.Name);
@@ -53,7 +54,7 @@ void RunInspect(const Arguments& args, Output& out) {
 void RunGet(const Arguments& args, Output& out) {
   const std::string root = ExpandPath(args[1]);
   const ProfileIndex index = DetectProfile(root);
-  const Bytes config = LoadConfigImage(root, index);
+  const Bytes config = LoadCatalogConfig(root, index);
   out.Line(ReadPublicField(config, index, args[2]));
 }
 

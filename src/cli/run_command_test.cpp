@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/build_facts.h"
 #include "support/command.h"
 
 namespace corvane {
@@ -8,8 +9,9 @@ namespace {
 using testing::ErrorLine;
 using testing::RunInProcess;
 
-const char* const kUsage =
-    "corvane 0.6.1 - qualified offline Velkor DAT tool\r\n"
+const std::string kUsage =
+    "corvane " + testing::BuildVersion() +
+    " - qualified offline Velkor DAT tool\r\n"
     "  corvane --help | -h | /h | /?\r\n"
     "  corvane inspect ROOT\r\n"
     "  corvane get ROOT FIELD\r\n"

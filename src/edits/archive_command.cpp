@@ -9,6 +9,7 @@
 #include "install/native_binary.h"
 #include "install/profiles.h"
 #include "install/root.h"
+#include "layout/load_catalog.h"
 #include "platform/tool_error.h"
 #include "request/request_file.h"
 #include "write/report.h"
@@ -50,11 +51,11 @@ ArchiveFile ReadArchiveFile(const Arguments& args, ArchiveAccess access) {
     throw ToolError("Archive records are qualified for A49 only.");
   }
   if (access == ArchiveAccess::kWrite) QualifyNativeBinary(root, Profile(index).Name);
-  const Bytes config = LoadConfigImage(root, index);
+  const Bytes config = LoadCatalogConfig(root, index);
 
   file.write.root = root;
   file.write.target = LocateDataDat(config, "archive.dat");
-  file.write.current = ReadDatFile(file.write.target);
+  file.write.current = ReadCatalogDat(file.write.target, ResolveDataDirectory(config));
   return file;
 }
 

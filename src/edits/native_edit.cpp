@@ -9,6 +9,7 @@
 #include "install/native_binary.h"
 #include "install/profiles.h"
 #include "install/root.h"
+#include "layout/load_catalog.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
 #include "request/request_file.h"
@@ -31,7 +32,7 @@ NativeInstallation OpenNativeInstallation(const std::string& root_argument) {
   installation.root = ResolveRoot(root_argument);
   installation.index = DetectProfile(installation.root);
   QualifyNativeBinary(installation.root, Profile(installation.index).Name);
-  installation.config = LoadConfigImage(installation.root, installation.index);
+  installation.config = LoadCatalogConfig(installation.root, installation.index);
   return installation;
 }
 
@@ -47,7 +48,7 @@ DatWrite ReadDataFile(const NativeInstallation& installation, const char* name) 
   DatWrite write;
   write.root = installation.root;
   write.target = LocateDataDat(installation.config, name);
-  write.current = ReadDatFile(write.target);
+  write.current = ReadCatalogDat(write.target, ResolveDataDirectory(installation.config));
   return write;
 }
 

@@ -68,7 +68,7 @@ ProfileIndex DetectProfile(const std::string& root) {
   throw ToolError("Unknown developer records; no field offsets were used.");
 }
 
-Bytes LoadConfigImage(const std::string& root, ProfileIndex index) {
+Bytes LoadConfigImage(const std::string& root, ProfileIndex index, const ReadCheck& check) {
   const DataProfile& profile = kProfiles[index];
   platform::InputFile file(platform::JoinPath(root, "velkor.dat"));
   const std::uint64_t size = file.Size();
@@ -76,6 +76,7 @@ Bytes LoadConfigImage(const std::string& root, ProfileIndex index) {
     throw ToolError("DAT size does not match the measured profile.");
   }
   Bytes bytes = file.ReadAll(size);
+  if (check) check(file, bytes);
   if (bytes[0] != 8) throw ToolError("Unknown DAT data-version header.");
   if (std::string(bytes.begin() + 1, bytes.begin() + 9) != profile.DataVersion) {
     throw ToolError("DAT data-version marker does not match its developer records.");
@@ -83,11 +84,13 @@ Bytes LoadConfigImage(const std::string& root, ProfileIndex index) {
   return bytes;
 }
 
-Bytes ReadDatFile(const std::string& path) {
+Bytes ReadDatFile(const std::string& path, const ReadCheck& check) {
   platform::InputFile file(path);
   const std::uint64_t size = file.Size();
   if (size > kDatFileLimit) throw ToolError("File exceeds the supported DAT size.");
-  return file.ReadAll(size);
+  Bytes bytes = file.ReadAll(size);
+  if (check) check(file, bytes);
+  return bytes;
 }
 
 }  // namespace corvane

@@ -7,9 +7,11 @@
 // may use the hash library and the platform seam.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/bytes.h"
+#include "platform/files.h"
 
 namespace corvane {
 
@@ -44,10 +46,16 @@ std::string RecordsFilePath(const std::string& root);
 // developer records; no field offsets were used." when no profile matches.
 ProfileIndex DetectProfile(const std::string& root);
 
-// velkor.dat of ROOT, proven to have the profile's size and data-version marker.
-Bytes LoadConfigImage(const std::string& root, ProfileIndex index);
+// What a reader asks of a file it has read whole, while the file is still
+// open and before any of its bytes are used; a refusal raises.
+using ReadCheck = std::function<void(const platform::InputFile& file, const Bytes& bytes)>;
 
-// A whole DAT file of at most 16 MiB.
-Bytes ReadDatFile(const std::string& path);
+// velkor.dat of ROOT, proven to have the profile's size and data-version
+// marker; `check`, when given, sees it as soon as it is read.
+Bytes LoadConfigImage(const std::string& root, ProfileIndex index,
+                      const ReadCheck& check = nullptr);
+
+// A whole DAT file of at most 16 MiB; `check`, when given, sees it first.
+Bytes ReadDatFile(const std::string& path, const ReadCheck& check = nullptr);
 
 }  // namespace corvane

@@ -127,7 +127,7 @@ std::size_t LeafPaths::Find(std::string_view name) {
 
 TLeaf RequireLeaf(const TRecordType& type, const std::string& name) {
   std::optional<TLeaf> leaf = FindLeaf(type, name);
-  if (!leaf) throw ToolError("Unknown field " + name + " in " + type.Name + ".");
+  if (!leaf) throw ToolError("Unknown field " + DisplayText(name) + " in " + type.Name + ".");
   if (leaf->Kind == lkPointer) throw ToolError(name + " is not stored in the file.");
   return std::move(*leaf);
 }

@@ -8,6 +8,9 @@
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
 
+#include <optional>
+#include <vector>
+
 namespace corvane {
 
 namespace {
@@ -38,13 +41,44 @@ std::unique_ptr<TRecordCatalog> LoadRecordCatalog(const std::string& root) {
   return LoadRecordsFile(RecordsFilePath(root));
 }
 
+std::string PersonalDataRefusal(const std::string& file_name) {
+  return file_name + " holds personal data and is not accessible.";
+}
+
 TDataFile RequireDataFile(const std::string& name) {
   const std::optional<TDataFile> row = FindDataFile(name);
   if (!row) throw ToolError("Unknown Velkor DAT file; see --help.");
-  if (row->PersonalData) {
-    throw ToolError(std::string(row->FileName) + " holds personal data and is not accessible.");
-  }
+  if (row->PersonalData) throw ToolError(PersonalDataRefusal(row->FileName));
   return *row;
+}
+
+void RefusePersonalData(const platform::InputFile& file,
+                        const std::vector<std::string>& directories) {
+  std::vector<std::string> personal;
+  for (const TDataFile& row : DataFiles()) {
+    if (row.PersonalData) personal.emplace_back(row.FileName);
+  }
+  if (const std::optional<std::string> name = file.AlsoNamedAmong(personal, directories)) {
+    throw ToolError(PersonalDataRefusal(*name));
+  }
+}
+
+Bytes ReadCatalogDat(const std::string& path, const std::string& data_directory) {
+  return ReadDatFile(path, [&](const platform::InputFile& file, const Bytes&) {
+    RefusePersonalData(file, {data_directory, platform::DirectoryOf(path)});
+  });
+}
+
+Bytes LoadCatalogConfig(const std::string& root, ProfileIndex index) {
+  return LoadConfigImage(root, index, [&](const platform::InputFile& file, const Bytes& bytes) {
+    std::vector<std::string> directories{root};
+    try {
+      directories.push_back(ResolveDataDirectory(bytes));
+    } catch (const ToolError&) {
+      // A data directory that cannot be resolved holds no file to compare.
+    }
+    RefusePersonalData(file, directories);
+  });
 }
 
 const TRecordType& RecordTypeOf(const TRecordCatalog& catalog, const TDataFile& row,

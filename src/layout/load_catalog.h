@@ -2,10 +2,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "install/profiles.h"
 #include "layout/dat_catalog.h"
 #include "layout/record_catalog.h"
 #include "platform/bytes.h"
+#include "platform/files.h"
 
 namespace corvane {
 
@@ -35,6 +38,26 @@ struct TResolvedDat {
 // The catalog row of a DAT name, refusing an unknown name and a file of
 // personal data.
 TDataFile RequireDataFile(const std::string& name);
+
+// The refusal of a file of personal data, named by its catalog name.
+std::string PersonalDataRefusal(const std::string& file_name);
+
+// Refuses with PersonalDataRefusal the open `file` when it is a file of
+// personal data under another name: a link or junction whose final path
+// names one, or the same file as one of them (a hard link) in one of
+// `directories` (InputFile::AlsoNamedAmong).
+void RefusePersonalData(const platform::InputFile& file,
+                        const std::vector<std::string>& directories);
+
+// A DAT file read whole (ReadDatFile) by every command that reads one, with
+// RefusePersonalData over `data_directory` and the file's own directory
+// before any of it is used.
+Bytes ReadCatalogDat(const std::string& path, const std::string& data_directory);
+
+// velkor.dat read by every command that reads it (LoadConfigImage), with
+// RefusePersonalData over ROOT and the data directory its DataPath names,
+// where that resolves.
+Bytes LoadCatalogConfig(const std::string& root, ProfileIndex index);
 
 // Whether a resolved type's leaves are made (FindType) or left as the
 // parser recorded them, for a reader that only walks them (ForEachLeaf).

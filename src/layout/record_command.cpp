@@ -77,7 +77,7 @@ RecordFile OpenRecordFile(const Arguments& args, RecordAccess access) {
   file.root = ResolveRoot(args[1]);
   const ProfileIndex index = DetectProfile(file.root);
   if (access == RecordAccess::kWrite) QualifyNativeBinary(file.root, Profile(index).Name);
-  file.config = LoadConfigImage(file.root, index);
+  file.config = LoadCatalogConfig(file.root, index);
   file.catalog = LoadRecordCatalog(file.root);
   file.dat =
       ResolveDat(file.root, args[2], *file.catalog, file.config,
@@ -112,7 +112,8 @@ RecordEdit EditByRequestInPlace(const TResolvedDat& dat, Bytes& image,
 }
 
 Bytes ReadDataImage(const TResolvedDat& dat, const Bytes& config) {
-  Bytes image = dat.Row.MainConfig ? config : ReadDatFile(dat.Path);
+  Bytes image =
+      dat.Row.MainConfig ? config : ReadCatalogDat(dat.Path, ResolveDataDirectory(config));
   const std::size_t size = static_cast<std::size_t>(dat.Type->Size);
   if (image.size() % size != 0 || (dat.Row.SingleRecord && image.size() != size)) {
     throw ToolError(std::string(dat.Row.FileName) + " size does not match " +

@@ -13,28 +13,6 @@ namespace {
 // 0x8000 wide characters: the longest path the system can name.
 constexpr DWORD kFinalPathCapacity = 32768;
 
-class OwnedHandle {
- public:
-  explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
-  ~OwnedHandle() {
-    if (IsOpen()) CloseHandle(handle_);
-  }
-  OwnedHandle(const OwnedHandle&) = delete;
-  OwnedHandle& operator=(const OwnedHandle&) = delete;
-  bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE Get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
-// Backup semantics let a directory be opened; no access rights are asked and
-// everyone may go on reading, writing and deleting beside this open.
-HANDLE OpenExistingObject(const std::wstring& path) {
-  return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-}
-
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool IsDriveLetterRoot(const std::string& path) {
@@ -42,6 +20,23 @@ bool IsDriveLetterRoot(const std::string& path) {
 }
 
 }  // namespace
+
+HANDLE OpenExistingObject(const std::wstring& path) {
+  // Backup semantics let a directory be opened.
+  return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+std::optional<std::string> FinalPathOfHandle(HANDLE handle) {
+  std::vector<wchar_t> buffer(kFinalPathCapacity);
+  const DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), kFinalPathCapacity,
+                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  // A length of the capacity or more is the size the answer would need.
+  if (length == 0 || length >= kFinalPathCapacity) return std::nullopt;
+  std::string text = AnsiFromWide(buffer.data(), length);
+  if (text.empty()) return std::nullopt;
+  return text;
+}
 
 std::wstring WideFromAnsi(const std::string& text) {
   if (text.empty() || text.size() > INT_MAX) return std::wstring();
@@ -80,14 +75,9 @@ FinalPath FinalPathName(const std::string& path) {
   if (wide.empty()) return {FinalPathStatus::kCannotOpen, {}};
   OwnedHandle object(OpenExistingObject(wide));
   if (!object.IsOpen()) return {FinalPathStatus::kCannotOpen, {}};
-  std::vector<wchar_t> buffer(kFinalPathCapacity);
-  const DWORD length = GetFinalPathNameByHandleW(object.Get(), buffer.data(), kFinalPathCapacity,
-                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  // A length of the capacity or more is the size the answer would need.
-  if (length == 0 || length >= kFinalPathCapacity) return {FinalPathStatus::kNoFinalPath, {}};
-  std::string text = AnsiFromWide(buffer.data(), length);
-  if (text.empty()) return {FinalPathStatus::kNoFinalPath, {}};
-  return {FinalPathStatus::kResolved, text};
+  std::optional<std::string> text = FinalPathOfHandle(object.Get());
+  if (!text) return {FinalPathStatus::kNoFinalPath, {}};
+  return {FinalPathStatus::kResolved, *text};
 }
 
 bool IsExistingDirectory(const std::string& path) {

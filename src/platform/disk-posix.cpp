@@ -109,22 +109,26 @@ class PosixDisk : public Disk {
     return calls_.Mkdir(path.c_str(), 0777) == 0;
   }
 
-  bool ReplaceTarget(const std::string& replaced, const std::string& replacement) override {
+  MoveOutcome ReplaceTarget(const std::string& replaced, const std::string& replacement) override {
     struct stat st;
-    if (calls_.Stat(replaced.c_str(), &st) != 0) return false;
+    if (calls_.Stat(replaced.c_str(), &st) != 0) return MoveOutcome::kNothingMoved;
     // A file without a single write permission bit is marked read-only, as
     // the read-only attribute marks it on Windows, where the replacement
     // then fails. rename ignores the mode (for root as for anyone), so the
     // refusal is made here, before anything moves.
-    if ((st.st_mode & 0222) == 0) return false;
-    if (!TakeOverAccess(st, replacement)) return false;
-    if (calls_.Rename(replacement.c_str(), replaced.c_str()) != 0) return false;
-    // The temporary file lies in the root, a target may lie below it: the
-    // directory that lost the name must be flushed too, or a power loss
-    // brings the temporary name back beside the replaced file.
-    if (!SyncDirectoryOf(replaced)) return false;
-    return EntryDirectoryOf(replacement) == EntryDirectoryOf(replaced) ||
-           SyncDirectoryOf(replacement);
+    if ((st.st_mode & 0222) == 0) return MoveOutcome::kNothingMoved;
+    if (!TakeOverAccess(st, replacement)) return MoveOutcome::kNothingMoved;
+    if (calls_.Rename(replacement.c_str(), replaced.c_str()) != 0) {
+      return MoveOutcome::kNothingMoved;
+    }
+    return SyncBothDirectories(replaced, replacement);
+  }
+
+  MoveOutcome PlaceAbsentTarget(const std::string& target, const std::string& temporary) override {
+    if (calls_.RenameNoReplace(temporary.c_str(), target.c_str()) != 0) {
+      return MoveOutcome::kNothingMoved;
+    }
+    return SyncBothDirectories(target, temporary);
   }
 
   bool PathExists(const std::string& path) override {
@@ -182,6 +186,16 @@ class PosixDisk : public Disk {
 
   // A new directory entry is durable only once its directory is synchronised.
   bool SyncDirectoryOf(const std::string& path) { return SyncDirectory(EntryDirectoryOf(path)); }
+
+  // After a move from `from` to `to`: the directory that gained the name is
+  // flushed and, when `from` lay in another one (the temporary file lies in
+  // the root, a target may lie below it), the one that lost it, or a power
+  // loss brings the old name back beside the moved file.
+  MoveOutcome SyncBothDirectories(const std::string& to, const std::string& from) {
+    const bool durable = SyncDirectoryOf(to) &&
+                         (EntryDirectoryOf(from) == EntryDirectoryOf(to) || SyncDirectoryOf(from));
+    return durable ? MoveOutcome::kMovedDurable : MoveOutcome::kMovedNotDurable;
+  }
 
   bool WriteAll(int fd, const Bytes& data) {
     std::size_t done = 0;

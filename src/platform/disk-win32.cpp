@@ -179,10 +179,19 @@ class Win32Disk : public Disk {
     return CreateDirectoryW(Wide(path).c_str(), nullptr) != 0;
   }
 
-  bool ReplaceTarget(const std::string& replaced, const std::string& replacement) override {
+  MoveOutcome ReplaceTarget(const std::string& replaced, const std::string& replacement) override {
     // Both paths are full paths: ReplaceFileW fails on relative ones under wine.
     return ReplaceFileW(Wide(replaced).c_str(), Wide(replacement).c_str(), nullptr, 0, nullptr,
-                        nullptr) != 0;
+                        nullptr) != 0
+               ? MoveOutcome::kMovedDurable
+               : MoveOutcome::kNothingMoved;
+  }
+
+  MoveOutcome PlaceAbsentTarget(const std::string& target, const std::string& temporary) override {
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when `target` exists.
+    return MoveFileExW(Wide(temporary).c_str(), Wide(target).c_str(), MOVEFILE_WRITE_THROUGH) != 0
+               ? MoveOutcome::kMovedDurable
+               : MoveOutcome::kNothingMoved;
   }
 
   bool PathExists(const std::string& path) override {

@@ -19,7 +19,6 @@
 
 #include "platform/bytes.h"
 #include "platform/file_pieces.h"
-#include "platform/new_place.h"
 
 namespace corvane::platform {
 
@@ -55,6 +54,11 @@ struct LockRange {
   std::uint64_t length;
 };
 inline constexpr LockRange kWriterLockRange{0, 1};
+
+// What a move of a file into its place did: nothing moved (the target is as
+// it was), or the file moved and then the flush of a directory failed (the
+// new name is in place but may not survive a power loss), or both.
+enum class MoveOutcome { kNothingMoved, kMovedNotDurable, kMovedDurable };
 
 // A bound on a whole-file read: a larger file fails with `message` before a
 // byte of it is read.
@@ -144,22 +148,29 @@ class Disk {
 
   // Puts `replacement` in the place of `replaced` in one atomic step; the
   // file keeps who may use it. Windows: ReplaceFileW on the two full paths,
-  // which keeps the replaced file's access list and fails on a file with the
-  // read-only attribute. POSIX: a replaced file without any write permission
-  // bit counts as read-only and is refused the same way, nothing moved (also
-  // for root, whom rename would let through); otherwise the replaced file's
-  // permission bits (and owner and group, as far as allowed) go to the
-  // replacement, then rename, then fsync of the directory that holds
-  // `replaced` and, when `replacement` came from another directory, of that
-  // one too, so that neither the new entry nor the old name survives a crash.
-  virtual bool ReplaceTarget(const std::string& replaced, const std::string& replacement) = 0;
+  // which keeps the replaced file's access list, flushes nothing apart and
+  // fails on a file with the read-only attribute. POSIX: a replaced file
+  // without any write permission bit counts as read-only and is refused the
+  // same way, nothing moved (also for root, whom rename would let through);
+  // otherwise the replaced file's permission bits (and owner and group, as
+  // far as allowed) go to the replacement, then rename, then fsync of the
+  // directory that holds `replaced` and, when `replacement` came from another
+  // directory, of that one too, so that neither the new entry nor the old
+  // name survives a crash. A failed flush after the rename is
+  // kMovedNotDurable.
+  virtual MoveOutcome ReplaceTarget(const std::string& replaced,
+                                    const std::string& replacement) = 0;
 
-  // Puts `temporary` at `target`, where nothing exists, without ever
-  // replacing a file that has appeared there (MoveToFreePlace, new_place.h):
-  // the commit of a restore onto an absent target.
-  virtual bool PlaceAbsentTarget(const std::string& target, const std::string& temporary) {
-    return MoveToFreePlace(temporary, target);
-  }
+  // Moves `temporary` to `target`, where nothing exists, in one step that
+  // never replaces a file: when something has appeared at `target` meanwhile
+  // the move fails and both stay as they were (the commit of a restore onto
+  // an absent target). POSIX: renameat2 with RENAME_NOREPLACE, then fsync of
+  // the directory of `target` and, when `temporary` lay elsewhere, of its
+  // directory too; a failed flush after the move is kMovedNotDurable.
+  // Windows: MoveFileExW without MOVEFILE_REPLACE_EXISTING, with
+  // MOVEFILE_WRITE_THROUGH.
+  virtual MoveOutcome PlaceAbsentTarget(const std::string& target,
+                                        const std::string& temporary) = 0;
 
   // Anything (a file, a directory, a dangling link) exists at `path`.
   virtual bool PathExists(const std::string& path) = 0;

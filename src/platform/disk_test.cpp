@@ -63,7 +63,7 @@ TEST_F(DiskTest, TheGuardPinsTheIdentityOfTheFileItOpened) {
   // The file can still be read and replaced while the guard holds it.
   EXPECT_EQ(disk_.ReadWholeFile(file_, std::nullopt), BytesOf("old"));
   testing::WriteFileText(dir_.File("new.dat"), "new");
-  ASSERT_TRUE(disk_.ReplaceTarget(file_, dir_.File("new.dat")));
+  ASSERT_EQ(disk_.ReplaceTarget(file_, dir_.File("new.dat")), MoveOutcome::kMovedDurable);
   EXPECT_EQ(testing::ReadFileTextForTest(file_), "new");
 
   // The guard keeps naming the old file; a fresh open names the new one.

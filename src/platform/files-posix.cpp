@@ -3,9 +3,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 
+#include "platform/ascii.h"
 #include "platform/file_view.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "platform/printable_path.h"
 #include "platform/system_text.h"
 #include "platform/tool_error.h"
@@ -17,6 +21,15 @@ int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
 [[noreturn]] void FailOpen(const std::string& path, int error) {
   throw ToolError(OpenFailureMessage(path, SystemErrorText(static_cast<std::uint32_t>(error))));
+}
+
+// The first of `file_names` that `name` is, ASCII case ignored.
+std::optional<std::string> NameAmong(const std::string& name,
+                                     const std::vector<std::string>& file_names) {
+  for (const std::string& candidate : file_names) {
+    if (EqualsIgnoreAsciiCase(name, candidate)) return candidate;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -62,6 +75,31 @@ void InputFile::ReadInto(std::uint8_t* data, std::size_t size) {
     done += static_cast<std::size_t>(n);
     position_ += static_cast<std::uint64_t>(n);
   }
+}
+
+std::optional<std::string> InputFile::AlsoNamedAmong(
+    const std::vector<std::string>& file_names, const std::vector<std::string>& directories) const {
+  if (served_ != nullptr) return std::nullopt;
+  struct stat open_file;
+  if (::fstat(Fd(handle_), &open_file) != 0) throw ToolError("Stream read error");
+  // The path as opened is gone from this object; /proc names the open file.
+  char final_path[PATH_MAX];
+  const std::string link = "/proc/self/fd/" + std::to_string(Fd(handle_));
+  const ssize_t length = ::readlink(link.c_str(), final_path, sizeof final_path - 1);
+  if (length > 0) {
+    final_path[length] = '\0';
+    if (auto named = NameAmong(FileNameOf(final_path), file_names)) return named;
+  }
+  for (const std::string& directory : directories) {
+    for (const std::string& name : file_names) {
+      struct stat other;
+      if (::stat(JoinPath(directory, name).c_str(), &other) == 0 &&
+          other.st_dev == open_file.st_dev && other.st_ino == open_file.st_ino) {
+        return name;
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace corvane::platform

@@ -1,7 +1,13 @@
 #include <windows.h>
 
+#include <optional>
+#include <vector>
+
+#include "platform/ascii.h"
+#include "platform/directories-win32.h"
 #include "platform/file_view.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "platform/printable_path.h"
 #include "platform/system_text.h"
 #include "platform/tool_error.h"
@@ -10,6 +16,26 @@ namespace corvane::platform {
 namespace {
 
 HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// The first of `file_names` that the last name of `path` is, ASCII case ignored.
+std::optional<std::string> NameAmong(const std::string& path,
+                                     const std::vector<std::string>& file_names) {
+  const std::string name = FileNameOf(path);
+  for (const std::string& candidate : file_names) {
+    if (EqualsIgnoreAsciiCase(name, candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+// Whether the file at `path` is the file `open` describes: the same volume
+// and file index, asked of an open for no access, which reads none of it.
+bool IsSameFile(const std::string& path, const BY_HANDLE_FILE_INFORMATION& open) {
+  OwnedHandle object(OpenExistingObject(WideFromAnsi(path)));
+  BY_HANDLE_FILE_INFORMATION other;
+  return object.IsOpen() && GetFileInformationByHandle(object.Get(), &other) &&
+         other.dwVolumeSerialNumber == open.dwVolumeSerialNumber &&
+         other.nFileIndexHigh == open.nFileIndexHigh && other.nFileIndexLow == open.nFileIndexLow;
+}
 
 }  // namespace
 
@@ -50,6 +76,23 @@ void InputFile::ReadInto(std::uint8_t* data, std::size_t size) {
     }
     done += got;
   }
+}
+
+std::optional<std::string> InputFile::AlsoNamedAmong(
+    const std::vector<std::string>& file_names, const std::vector<std::string>& directories) const {
+  if (served_ != nullptr) return std::nullopt;
+  const std::optional<std::string> final_path = FinalPathOfHandle(Handle(handle_));
+  if (!final_path) throw ToolError("Stream read error");
+  if (auto named = NameAmong(*final_path, file_names)) return named;
+  BY_HANDLE_FILE_INFORMATION open;
+  if (!GetFileInformationByHandle(Handle(handle_), &open)) throw ToolError("Stream read error");
+  if (open.nNumberOfLinks < 2) return std::nullopt;  // no other name at all
+  for (const std::string& directory : directories) {
+    for (const std::string& name : file_names) {
+      if (IsSameFile(JoinPath(directory, name), open)) return name;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace corvane::platform

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/bytes.h"
 #include "platform/file_pieces.h"
@@ -41,6 +43,18 @@ class InputFile {
   // Reads exactly the next `size` bytes into memory the caller owns; fails
   // as ReadAll does.
   void ReadInto(std::uint8_t* data, std::size_t size);
+
+  // The first of `file_names` (bare names such as "users.dat", ASCII case
+  // ignored) by which this open file is also known: the last name of its
+  // final path, every link or junction followed, or one of `file_names` in
+  // one of `directories` that is the same file (a hard link). Windows:
+  // GetFinalPathNameByHandleW, then, for a file with more than one link, the
+  // volume and file index of each such name, opened for no access (wine has
+  // no FindFirstFileNameW to list the links). POSIX: the path the system
+  // keeps for the open descriptor (/proc/self/fd), then st_dev and st_ino of
+  // each such name from stat. Nothing for a file the active view serves.
+  std::optional<std::string> AlsoNamedAmong(const std::vector<std::string>& file_names,
+                                            const std::vector<std::string>& directories) const;
 
  private:
   // Reads the view's bytes at position_; false when the file is not served.

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include "platform/posix_calls.h"
@@ -29,6 +30,9 @@ class SystemCalls : public PosixCalls {
     return ::fcntl(fd, command, lock);
   }
   int Rename(const char* from, const char* to) override { return ::rename(from, to); }
+  int RenameNoReplace(const char* from, const char* to) override {
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+  }
   int Unlink(const char* path) override { return ::unlink(path); }
   int Mkdir(const char* path, mode_t mode) override { return ::mkdir(path, mode); }
 };

@@ -37,6 +37,9 @@ class PosixCalls {
   // fcntl with one of the record-lock commands (F_OFD_SETLK, F_SETLK).
   virtual int FcntlLock(int fd, int command, struct flock* lock) = 0;
   virtual int Rename(const char* from, const char* to) = 0;
+  // renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE): fails with
+  // EEXIST when anything exists at `to`.
+  virtual int RenameNoReplace(const char* from, const char* to) = 0;
   virtual int Unlink(const char* path) = 0;
   virtual int Mkdir(const char* path, mode_t mode) = 0;
 };

@@ -15,6 +15,7 @@
 #include "layout/leaf_value.h"
 #include "layout/load_catalog.h"
 #include "platform/path_text.h"
+#include "support/build_facts.h"
 #include "support/change_check.h"
 #include "support/command.h"
 #include "support/installation.h"
@@ -510,7 +511,8 @@ TEST(PreviewCommand, ApplyReadOnlyCommandsAndOtherCountsAreRefusedWithTheUsageLi
 TEST(PreviewCommand, NoArgumentsOrAHelpWordPrintTheUsage) {
   StringOutput usage;
   PrintPreviewUsage(usage);
-  EXPECT_TRUE(usage.Text().starts_with("corvane-preview 0.6.1 - ")) << usage.Text();
+  EXPECT_TRUE(usage.Text().starts_with("corvane-preview " + testing::BuildVersion() + " - "))
+      << usage.Text();
   for (const Arguments& args : {Arguments{}, Arguments{"--HELP"}, Arguments{"/?", "x"}}) {
     const CommandResult result = RunPreview(args);
     EXPECT_EQ(result.status, 0);

@@ -138,7 +138,7 @@ void ParseSectionRequestLines(const std::vector<RequestLine>& lines, EntryList& 
                               ? current->AppendViewIfNew(line.name, line.value)
                               : current->AppendIfNew(line.name, line.value);
     if (!appended) {
-      throw ToolError("Duplicate request key " + std::string(line.name) + ".");
+      throw ToolError("Duplicate request key " + DisplayText(line.name) + ".");
     }
   }
   if (fields.Empty()) throw ToolError("Request has no Fields section entries.");

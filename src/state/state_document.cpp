@@ -66,7 +66,8 @@ StateBlock OpenBlock(const std::string& document, std::size_t line, std::string_
                                     [&](const BlockCommand& c) { return word == c.word; });
   if (command == commands.end()) {
     FailAt(document, line,
-           "unknown command " + words.front() + "; a block is one of " + CommandList() + ".");
+           "unknown command " + DisplayText(words.front()) + "; a block is one of " +
+               CommandList() + ".");
   }
   if (words.size() != command->arguments.size() + 1) {
     FailAt(document, line, "use " + Usage(*command) + ".");

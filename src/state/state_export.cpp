@@ -14,6 +14,7 @@
 #include "layout/load_catalog.h"
 #include "layout/record_command.h"
 #include "layout/record_list.h"
+#include "platform/files.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
 #include "state/state_document.h"
@@ -265,18 +266,39 @@ std::vector<std::string> DefaultFiles() {
   return names;
 }
 
+// A file of personal data under another name refuses the whole export
+// before a line of it is printed. Any other failure is left to the file's
+// own place in the export.
+void RefusePersonalDataFiles(const std::string& root, const std::vector<std::string>& names,
+                             const TRecordCatalog& catalog, const Bytes& config) {
+  for (const std::string& name : names) {
+    std::string path;
+    std::unique_ptr<platform::InputFile> file;
+    try {
+      const TResolvedDat dat = ResolveDat(root, name, catalog, config);
+      if (dat.Row.MainConfig) continue;
+      path = dat.Path;
+      file = std::make_unique<platform::InputFile>(path);
+    } catch (const ToolError&) {
+      continue;
+    }
+    RefusePersonalData(*file, {ResolveDataDirectory(config), platform::DirectoryOf(path)});
+  }
+}
+
 }  // namespace
 
 void ExportState(Output& out, const std::string& root_argument,
                  std::span<const std::string> file_names, bool without_paths) {
   const std::string root = ResolveRoot(root_argument);
   const ProfileIndex index = DetectProfile(root);
-  const Bytes config = LoadConfigImage(root, index);
+  const Bytes config = LoadCatalogConfig(root, index);
   const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(root);
   const bool named = !file_names.empty();
   const std::vector<std::string> names =
       named ? std::vector<std::string>(file_names.begin(), file_names.end()) : DefaultFiles();
   for (const std::string& name : names) RequireDataFile(name);
+  RefusePersonalDataFiles(root, names, *catalog, config);
 
   out.Line(CommentLine("corvane-state document of " + root + " (" + Profile(index).Name + ")"));
   out.Line(CommentLine("plan it with: corvane-state ROOT THIS-FILE; apply with --apply"));

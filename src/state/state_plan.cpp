@@ -120,8 +120,8 @@ std::string MissingMessage(const std::string& document_name,
   std::string text = document_name + ": the layout of this installation lacks ";
   for (std::size_t i = 0; i < missing.size(); ++i) {
     if (i > 0) text += ", ";
-    text += missing[i].file + " " + missing[i].field + " (line " + std::to_string(missing[i].line) +
-            ")";
+    text += missing[i].file + " " + DisplayText(missing[i].field) + " (line " +
+            std::to_string(missing[i].line) + ")";
   }
   return text + "; --skip-missing plans without them.";
 }
@@ -283,7 +283,7 @@ StatePlan PlanDocument(const std::string& root_argument, const std::string& docu
   plan.root = ResolveRoot(root_argument);
   const ProfileIndex index = DetectProfile(plan.root);
   QualifyNativeBinary(plan.root, Profile(index).Name);
-  const Bytes config = LoadConfigImage(plan.root, index);
+  const Bytes config = LoadCatalogConfig(plan.root, index);
   const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(plan.root);
 
   // One pass: each block's lines are split once, its missing fields found,
@@ -342,7 +342,8 @@ void PrintFileChanges(Output& out, const StatePlan& plan) {
 
 void PrintSkipped(Output& out, const StatePlan& plan) {
   for (const SkippedField& field : plan.skipped) {
-    out.Line("Skipped." + std::to_string(field.line) + "=" + field.file + " " + field.field);
+    out.Line("Skipped." + std::to_string(field.line) + "=" + field.file + " " +
+             DisplayText(field.field));
   }
 }
 

@@ -53,6 +53,9 @@ std::vector<TransactionFileChange> ChangedFiles(StatePlan& plan) {
 
 void RunPlan(const Arguments& args, Output& out, const CommitEnvironment& environment) {
   const PlanArguments accepted = AcceptPlanArguments(args);
+  // The root is refused, as every program refuses it, before the document
+  // is read.
+  ResolveRoot(accepted.root);
   const StateDocument document = LoadStateDocument(accepted.document);
   StatePlan plan =
       PlanDocument(accepted.root, accepted.document, document, PlanOptions{accepted.skip_missing});
@@ -127,7 +130,7 @@ void RunRecover(const Arguments& args, Output& out, const CommitEnvironment& env
   }
   if (apply) out.BeginAppliedReport();
   out.Line(apply ? "Action=Applied" : "Action=Plan");
-  out.Line("Transaction=" + recovery.id);
+  out.Line("Transaction=" + DisplayText(recovery.id));
   if (const std::optional<std::string> state = RecordStateLine(recovery.record)) out.Line(*state);
   for (std::size_t i = 0; i < recovery.files.size(); ++i) {
     out.Line(std::string(RecoveredKey(recovery.files[i].state)) + "." + std::to_string(i + 1) +

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "state/state_document.h"
+#include "support/build_facts.h"
 #include "support/state_root.h"
 
 namespace corvane {
@@ -367,7 +368,7 @@ TEST(StateProgram, ArgumentsAndUsage) {
             StateErrorLine("Use corvane-state recover ROOT [--apply]."));
   EXPECT_EQ(RunState({"export", state.Root(), "users.dat"}).err,
             StateErrorLine("users.dat holds personal data and is not accessible."));
-  EXPECT_TRUE(RunState({}).out.starts_with("corvane-state 0.6.1 - "));
+  EXPECT_TRUE(RunState({}).out.starts_with("corvane-state " + testing::BuildVersion() + " - "));
   EXPECT_EQ(RunState({"/?"}).out, RunState({}).out);
   // An empty document plans, and applies, as unchanged.
   EXPECT_EQ(RunState({state.Root(), path, "--apply"}).out, Lines({"Action=Unchanged"}));

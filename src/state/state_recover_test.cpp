@@ -125,6 +125,14 @@ TEST(StateRecover, ARecordThatIsNotWholeIsReportedAndOnlyRemoved) {
        {"Transaction=" + std::string(kId), "TransactionRecord=CutShort", "New.1=velkor.dat"}},
       {with_id + entry("1", "velkor.dat", "velkor", other, other) + "End=2\r\n",
        {"Transaction=" + std::string(kId), "TransactionRecord=CutShort", "Untouched.1=velkor.dat"}},
+      // Names that fail the commit's rules in a record cut short leave its
+      // files unjudged, and never keep the record from going: an id cut in
+      // the middle (shown escaped), a whole entry naming personal data.
+      {heading + "Transaction=A4FA3ED6-04\x1b\r\n" +
+           entry("1", "velkor.dat", "velkor", velkor, other),
+       {"Transaction=A4FA3ED6-04\\x1B", "TransactionRecord=CutShort"}},
+      {with_id + entry("1", "data/users.dat", "users", velkor, other),
+       {"Transaction=" + std::string(kId), "TransactionRecord=CutShort"}},
       {heading + "Transact", {"Transaction=", "TransactionRecord=Empty"}},
       {"", {"Transaction=", "TransactionRecord=Empty"}},
   };

@@ -186,11 +186,19 @@ void ReproveTarget(platform::Disk& disk, const GuardedTarget& target) {
 }
 
 std::string ReplaceAndVerify(platform::Disk& disk, const std::string& working,
-                             TemporaryFile& temporary, const Bytes& new_bytes) {
-  if (!disk.ReplaceTarget(working, temporary.Path())) {
+                             TemporaryFile& temporary, const Bytes& new_bytes,
+                             const std::string& backup_path) {
+  const platform::MoveOutcome outcome = disk.ReplaceTarget(working, temporary.Path());
+  if (outcome == platform::MoveOutcome::kNothingMoved) {
     throw ToolError("Atomic DAT replacement failed. Backup retained.");
   }
   temporary.Forget();
+  if (outcome == platform::MoveOutcome::kMovedNotDurable) {
+    throw ToolError(
+        "DAT replaced, but the replacement could not be made durable. Backup "
+        "retained: " +
+        backup_path + ".");
+  }
   std::string digest;
   VerifyWritten(disk, working, new_bytes, "Post-write verification failed. Backup retained.",
                 &digest);
@@ -227,7 +235,8 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
   ReproveTarget(disk, guarded);
 
   // Steps 25 to 27.
-  const std::string written_digest = ReplaceAndVerify(disk, working, temporary, new_bytes);
+  const std::string written_digest =
+      ReplaceAndVerify(disk, working, temporary, new_bytes, backup_path);
   if (verified_digest != nullptr) *verified_digest = written_digest;
   return backup_path;
 }
@@ -256,10 +265,14 @@ void PlaceAndVerify(const std::string& root, const std::string& working, const B
   temporary.Write(prefix, TransactionId(environment.create_guid), new_bytes);
   environment.require_offline(root);
   require_absent("DAT changed before commit; write refused.");
-  if (!disk.PlaceAbsentTarget(working, temporary.Path())) {
+  const platform::MoveOutcome outcome = disk.PlaceAbsentTarget(working, temporary.Path());
+  if (outcome == platform::MoveOutcome::kNothingMoved) {
     throw ToolError("Atomic DAT placement failed.");
   }
   temporary.Forget();
+  if (outcome == platform::MoveOutcome::kMovedNotDurable) {
+    throw ToolError("DAT placed, but the placement could not be made durable.");
+  }
   VerifyWritten(disk, working, new_bytes, "Post-write verification failed.", verified_digest);
 }
 

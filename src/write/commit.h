@@ -99,7 +99,11 @@ namespace corvane {
 //      temporary file lay elsewhere, of its directory too). A read-only
 //      target is refused here with the target untouched (Windows: the
 //      read-only attribute; POSIX: no write permission bit at all).
-//  26. The temporary file is now the target and is forgotten.
+//  26. The temporary file is now the target and is forgotten. When a flush
+//      after the rename failed, the target holds the new bytes, which a
+//      power loss may still take back, and the commit is refused: "DAT
+//      replaced, but the replacement could not be made durable. Backup
+//      retained: " and the backup copy's path and ".".
 //  27. The target is hashed once more and must hold the new bytes
 //      ("Post-write verification failed. Backup retained.").
 //  28. Clean-up, from step 10 on, on success and on every failure: a
@@ -121,6 +125,8 @@ namespace corvane {
 //  25           as the system left   complete               deleted if exists, released
 //               it after the failed                         it exists
 //               replacement
+//  26 (flush    replaced, perhaps    complete               none       exists, released
+//  failed)      not yet durable
 //  27           replaced             complete               none       exists, released
 //  success      the new bytes        complete               none       exists, released
 //
@@ -200,7 +206,8 @@ std::string CommitDat(std::string& backup_path, const std::string& root, const s
 // RequireOffline again, the target still absent ("DAT changed before
 // commit; write refused."), the temporary file moved into the target's
 // place by a move that never replaces a file ("Atomic DAT placement
-// failed."), and the verification of step 27 ("Post-write verification
+// failed."; moved, but a flush after it failed: "DAT placed, but the
+// placement could not be made durable."), and the verification of step 27 ("Post-write verification
 // failed."). The clean-up is that of step 28. The new file has the
 // protected access of the commit's own files. Returns nothing: there is no
 // backup copy.

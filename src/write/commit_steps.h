@@ -77,8 +77,11 @@ void ReproveTarget(platform::Disk& disk, const GuardedTarget& target);
 
 // Steps 25 to 27: the temporary file replaces the target, which must then
 // hold the new bytes; returns their digest as the verification read it.
+// A replacement that happened but could not be flushed is refused naming
+// `backup_path`, the copy of the bytes it replaced.
 std::string ReplaceAndVerify(platform::Disk& disk, const std::string& working,
-                             TemporaryFile& temporary, const Bytes& new_bytes);
+                             TemporaryFile& temporary, const Bytes& new_bytes,
+                             const std::string& backup_path);
 
 // CommitAbsentDat in two parts, so that a caller that holds the writer lock
 // already (corvane-state recover) places a file the same way. First the

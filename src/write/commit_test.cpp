@@ -367,7 +367,8 @@ TEST_F(CommitTest, AFileSwappedInJustBeforeTheReplacementIsRefused) {
   const std::string other = dir_.File("other.dat");
   disk_.Before(DiskCall::kQueryOpenFile, 3, [&] {
     testing::WriteFileBytes(other, old_bytes_);
-    ASSERT_TRUE(platform::SystemDisk().ReplaceTarget(target_, other));
+    ASSERT_EQ(platform::SystemDisk().ReplaceTarget(target_, other),
+              platform::MoveOutcome::kMovedDurable);
   });
 
   EXPECT_EQ(CommitFailure(), "DAT identity changed before commit.");

@@ -62,15 +62,16 @@ class RecordFile {
 // Puts `old` in place of whatever the file at `working` holds now, through
 // the commit's steps, under the lock the caller holds: a fresh guard, the
 // file proven to be what was just read, the temporary file, the re-proof, the
-// replacement and its verification.
+// replacement and its verification. `copy` is the backup copy that holds `old`.
 void PutBack(platform::Disk& disk, const std::string& prefix, const std::string& working,
-             const Bytes& current, const Bytes& old, const CommitEnvironment& environment) {
+             const Bytes& current, const Bytes& old, const std::string& copy,
+             const CommitEnvironment& environment) {
   GuardedTarget guarded = OpenTargetGuard(disk, working);
   TemporaryFile temporary(disk);
   ProveInspected(disk, guarded, current);
   temporary.Write(prefix, TransactionId(environment.create_guid), old);
   ReproveTarget(disk, guarded);
-  ReplaceAndVerify(disk, working, temporary, old);
+  ReplaceAndVerify(disk, working, temporary, old, copy);
 }
 
 // Puts back the inspected bytes of files[0..count) after a failed
@@ -84,7 +85,7 @@ std::optional<std::string> RollBack(platform::Disk& disk, const std::string& pre
       const Bytes& old = files[i].change->inspected;
       if (DigestIfHolding(disk, working, old)) continue;
       const Bytes current = disk.ReadWholeFile(working, kDatReadLimit);
-      PutBack(disk, prefix, working, current, old, environment);
+      PutBack(disk, prefix, working, current, old, files[i].backup_path, environment);
     } catch (const ToolError& error) {
       return platform::FileNameOf(working) + ": " + error.what();
     }
@@ -228,8 +229,8 @@ CommittedTransaction CommitFiles(const std::string& root,
     HeldFile& file = held[i];
     try {
       result.files.push_back(
-          {file.backup_path,
-           ReplaceAndVerify(disk, file.guarded.working, *file.temporary, file.change->updated)});
+          {file.backup_path, ReplaceAndVerify(disk, file.guarded.working, *file.temporary,
+                                              file.change->updated, file.backup_path)});
     } catch (const ToolError& error) {
       const std::string failure = platform::FileNameOf(file.guarded.working) + ": " + error.what();
       if (const std::optional<std::string> stuck =
@@ -257,12 +258,23 @@ Recovery RecoverTransaction(const std::string& root, const DataProfile& profile,
   if (apply) lock = TakeRecoveryLock(disk, prefix);
 
   Recovery recovery;
-  const std::optional<TransactionRecord> record = ReadTransactionRecord(disk, prefix);
+  std::optional<TransactionRecord> record = ReadTransactionRecord(disk, prefix);
   if (!record) return recovery;
-  // Nothing the record names is opened before every name in it is proven.
-  CheckRecordedNames(root, *record, record_size_of, environment);
   recovery.open = true;
   recovery.record = RecordStateOf(*record);
+  // Nothing the record names is opened before every name in it is proven. A
+  // whole record that fails is refused; one cut short replaced nothing, so
+  // its removal never waits on what it names: a name that fails (an id cut
+  // in the middle too) only leaves its files unjudged.
+  if (recovery.record == RecordState::kWhole) {
+    CheckRecordedNames(root, *record, record_size_of, environment);
+  } else {
+    try {
+      CheckRecordedNames(root, *record, record_size_of, environment);
+    } catch (const ToolError&) {
+      record->files.clear();
+    }
+  }
   recovery.id = record->id;
   if (apply) environment.require_offline(root);
 
@@ -293,7 +305,8 @@ Recovery RecoverTransaction(const std::string& root, const DataProfile& profile,
   for (FileToRecover& file : pending) {
     RecoveredState& state = recovery.files[file.index].state;
     if (file.current) {
-      PutBack(disk, prefix, file.working, *file.current, file.copy, environment);
+      PutBack(disk, prefix, file.working, *file.current, file.copy,
+              prefix + record->files[file.index].backup, environment);
       state = RecoveredState::kPutBack;
     } else {
       PlaceAndVerify(root, file.working, file.copy, environment);

@@ -54,6 +54,9 @@ void PrintTo(const IoFault& fault, std::ostream* os) { *os << fault.name; }
 const char* const kWriteFailed = "Protected file write failed.";
 const char* const kSyncFailed = "Protected file synchronization failed.";
 const char* const kReplaceFailed = "Atomic DAT replacement failed. Backup retained.";
+// Followed by the backup copy's path and ".".
+const char* const kNotDurable =
+    "DAT replaced, but the replacement could not be made durable. Backup retained: ";
 
 std::string StracePath() {
   for (const char* path : {"/usr/bin/strace", "/bin/strace", "/usr/local/bin/strace"}) {
@@ -230,9 +233,14 @@ TEST_P(IoFaultTest, RefusesWithTheMessageOfItsStepAndLeavesTheFilesOfThatStep) {
 
   const testing::CommandResult result = RunChild(StracePath(), args);
 
-  const std::string message =
+  std::string message =
       fault.message ? fault.message
                     : platform::OpenFailureMessage(Target(), platform::SystemErrorText(EACCES));
+  if (fault.message == kNotDurable) {
+    const std::vector<std::string> backups = NamesIn(Backups());
+    ASSERT_FALSE(backups.empty());
+    message += platform::JoinPath(Backups(), backups.front()) + ".";  // the copy sorts first
+  }
   ExpectRefusal(result, message, fault.target, fault.backup, fault.lock_file);
 }
 
@@ -314,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IoFault{"RootFlushAfterTheTemporaryIoError", "fsync", "EIO", 8, false,
                               kSyncFailed, kOld, kWholeBackup, true},
                       IoFault{"RootFlushAfterTheRenameIoError", "fsync", "EIO", 9, false,
-                              kReplaceFailed, kNew, kWholeBackup, true},
+                              kNotDurable, kNew, kWholeBackup, true},
                       IoFault{"RenameIoError", "rename", "EIO", 1, false, kReplaceFailed, kOld,
                               kWholeBackup, true},
                       IoFault{"BackupsDirectoryDiskFull", "mkdir", "ENOSPC", 1, false,

@@ -13,7 +13,7 @@
 
 #include "hash/sha256.h"
 #include "install/root.h"
-#include "platform/new_place.h"
+#include "platform/disk.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
 #include "preview/preview_program.h"
@@ -121,10 +121,13 @@ TEST_F(RestoreAbsentTargetTest, AFileThatAppearsMeanwhileIsNeverReplaced) {
   testing::TempDir scratch;
   testing::WriteFileText(scratch.File("from"), "new");
   testing::WriteFileText(scratch.File("to"), "there");
-  EXPECT_FALSE(platform::MoveToFreePlace(scratch.File("from"), scratch.File("to")));
+  platform::Disk& disk = platform::SystemDisk();
+  EXPECT_EQ(disk.PlaceAbsentTarget(scratch.File("to"), scratch.File("from")),
+            platform::MoveOutcome::kNothingMoved);
   EXPECT_EQ(testing::ReadFileTextForTest(scratch.File("to")), "there");
   EXPECT_TRUE(fs::exists(scratch.File("from")));
-  EXPECT_TRUE(platform::MoveToFreePlace(scratch.File("from"), scratch.File("elsewhere")));
+  EXPECT_EQ(disk.PlaceAbsentTarget(scratch.File("elsewhere"), scratch.File("from")),
+            platform::MoveOutcome::kMovedDurable);
   EXPECT_EQ(testing::ReadFileTextForTest(scratch.File("elsewhere")), "new");
 }
 
@@ -135,14 +138,14 @@ class RestoreAbsentConfigTest : public ::testing::Test {
   RestoreAbsentConfigTest() {
     newer_ = testing::WriteBackupSet(root_, "velkor", testing::TestId(2), install_.Config(),
                                      "velkor.dat", 60);
-    older_ =
-        testing::WriteBackupSet(root_, "velkor", testing::TestId(1), ConfigWith("Older"), "", 0);
+    older_ = testing::WriteBackupSet(root_, "velkor", testing::TestId(1),
+                                     ConfigWith("SysopName", "Older"), "", 0);
     fs::remove(install_.PathOf("velkor.dat"));
   }
 
-  Bytes ConfigWith(const std::string& sysop) {
+  Bytes ConfigWith(const std::string& field, const std::string& value) {
     const Bytes saved = install_.Config();
-    install_.SetConfigField("SysopName", sysop);
+    install_.SetConfigField(field, value);
     const Bytes changed = install_.Config();
     install_.Config() = saved;
     return changed;
@@ -155,18 +158,7 @@ class RestoreAbsentConfigTest : public ::testing::Test {
 
   static std::vector<std::string> SetLines(int n, const testing::WrittenSet& set,
                                            const std::string& created, const std::string& outcome) {
-    const std::string i = std::to_string(n) + ".";
-    std::vector<std::string> lines = {i + "Backup=" + set.copy_name, i + "Path=" + set.copy,
-                                      i + "Target=velkor.dat", i + "Created=" + created,
-                                      i + "Bytes=8192"};
-    if (outcome == "current" || outcome == "old") {
-      lines.push_back(i + "Verified=true");
-      lines.push_back(i + "Current=" + (outcome == "current" ? "true" : "false"));
-    } else {
-      lines.push_back(i + "Verified=false");
-      lines.push_back(i + "Problem=" + outcome);
-    }
-    return lines;
+    return testing::InventorySetLines(n, set, "velkor.dat", created, 8192, outcome);
   }
 
   std::string Inventory(const std::vector<std::vector<std::string>>& parts) const {
@@ -231,6 +223,24 @@ TEST_F(RestoreAbsentConfigTest, TheNewestSetIsNamedPlannedPreviewedAndPutBack) {
             "Action=Unchanged\r\n");
 }
 
+// The preview warns of a placed velkor.dat whose DataPath no command that
+// reads the data directory would take, as of a write that changes it.
+TEST_F(RestoreAbsentConfigTest, ThePreviewWarnsOfTheDataPathItWouldPlace) {
+  const testing::WrittenSet relative = testing::WriteBackupSet(
+      root_, "velkor", testing::TestId(3), ConfigWith("DataPath", "data"), "velkor.dat", 120);
+  const testing::CommandResult preview = testing::RunEntry([&](Output& out, Output& err) {
+    return RunPreviewProgram({"restore", install_.Root(), relative.copy}, out, err);
+  });
+  EXPECT_EQ(preview.status, 0) << preview.err;
+  const std::vector<std::string> lines = testing::SplitLines(preview.out);
+  ASSERT_GE(lines.size(), 9u) << preview.out;
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.begin() + 9),
+            (std::vector<std::string>{"Target=" + ConfigPath(),
+                                      "Warning=Native data directory must be absolute.",
+                                      "RecordsBefore=0"}))
+      << preview.out;
+}
+
 // A copy that is not the profile's configuration record is refused onto an
 // absent velkor.dat as onto a present one, and nothing is written.
 TEST_F(RestoreAbsentConfigTest, ACopyThatFailsTheProfileIsRefused) {
@@ -263,13 +273,10 @@ TEST_F(RestoreAbsentConfigTest, ACopyThatFailsTheProfileIsRefused) {
     }
     EXPECT_FALSE(fs::exists(ConfigPath()));
     // Nothing verified: no absent line either.
-    const std::string bytes = std::to_string(c.copy.size());
-    EXPECT_EQ(
-        testing::RunBackupsInProcess({install_.Root()}).out,
-        testing::Lines({"1.Backup=" + set.copy_name, "1.Path=" + set.copy, "1.Target=velkor.dat",
-                        "1.Created=2026-12-19T02:44:05Z", "1.Bytes=" + bytes, "1.Verified=false",
-                        "1.Problem=" + std::string(c.message), "Sets=1", "Verified=0",
-                        "Bytes=" + bytes}));
+    EXPECT_EQ(testing::RunBackupsInProcess({install_.Root()}).out,
+              Inventory({testing::InventorySetLines(1, set, "velkor.dat", "2026-12-19T02:44:05Z",
+                                                    c.copy.size(), c.message),
+                         {"Sets=1", "Verified=0", "Bytes=" + std::to_string(c.copy.size())}}));
     fs::remove_all(install_.PathOf("backups"));
   }
 }

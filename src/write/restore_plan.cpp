@@ -120,8 +120,9 @@ void CheckBackupLayout(const std::string& name, const DataProfile& profile, cons
 BackupSidecars ReadSidecars(const std::string& copy_path, const BackupSetFacts& facts) {
   if (facts.link) throw ToolError("Backup file must not be a reparse point.");
   BackupSidecars sidecars{ReadDatFile(DigestSidecarOf(copy_path)), std::nullopt};
-  if (facts.target_sidecar)
+  if (facts.target_sidecar) {
     sidecars.target_text = TargetText(ReadDatFile(TargetSidecarOf(copy_path)));
+  }
   return sidecars;
 }
 

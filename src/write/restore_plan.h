@@ -50,11 +50,11 @@ namespace corvane {
 //     it, or it was deleted) is restored all the same, since the set is
 //     proven: the rules that need no current bytes still hold (whole records;
 //     servers.dat cannot be compared in size), and the commit places the copy
-//     without replacing anything. So is the root's velkor.dat, which `restore`
-//     then does not load (LoadRestoreConfig): its copy is held to the
-//     profile's size, data-version header and marker alone. Every other
-//     target needs a loadable velkor.dat, and is refused with the failure to
-//     open it while it is absent.
+//     without replacing anything. The same holds for the root's velkor.dat,
+//     with a target sidecar or without: while it is absent it is not loaded
+//     (LoadRestoreConfig), and its copy is held to the profile's size,
+//     data-version header and marker. Every other target needs a loadable
+//     velkor.dat, and is refused with the failure to open it meanwhile.
 //
 // A set cut short
 // ---------------

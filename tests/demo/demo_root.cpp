@@ -11,6 +11,7 @@
 #include "layout/leaf_value.h"
 #include "layout/load_catalog.h"
 #include "platform/disk.h"
+#include "platform/printable_path.h"
 #include "platform/tool_error.h"
 #include "support/installation.h"
 #include "support/layout_records.h"
@@ -286,6 +287,9 @@ ProgramFrontEnd MakeDemoFrontEnd() {
 int RunMakeDemo(const Arguments& args, Output& out, Output& err) {
   return RunFrontEnd(MakeDemoFrontEnd(), args, out, err, [&] {
     if (args.size() != 1) throw ToolError("Use corvane-make-demo DIR.");
+    // The directory is printed on a line of its own, as every program's
+    // paths are: a control character in it is refused first.
+    platform::RequirePrintablePath(args[0]);
     out.Line(BuildDemoRoot(args[0]));
     return 0;
   });

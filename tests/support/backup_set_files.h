@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "backups/backups_tool.h"
 #include "hash/sha256.h"
@@ -58,6 +59,26 @@ inline WrittenSet WriteBackupSet(const std::string& root, const std::string& ste
   if (set.has_target) WriteFileText(set.Target(), target + "\r\n");
   SetModificationTime(set.copy, kBaseSeconds + at);
   return set;
+}
+
+// The inventory's lines of set `n`: `outcome` is "current" or "old" for a
+// verified set (N.Current=true or false), else the N.Problem= message.
+inline std::vector<std::string> InventorySetLines(int n, const WrittenSet& set,
+                                                  const std::string& target,
+                                                  const std::string& created, std::size_t bytes,
+                                                  const std::string& outcome) {
+  const std::string i = std::to_string(n) + ".";
+  std::vector<std::string> lines = {i + "Backup=" + set.copy_name, i + "Path=" + set.copy,
+                                    i + "Target=" + target, i + "Created=" + created,
+                                    i + "Bytes=" + std::to_string(bytes)};
+  if (outcome == "current" || outcome == "old") {
+    lines.push_back(i + "Verified=true");
+    lines.push_back(i + "Current=" + (outcome == "current" ? "true" : "false"));
+  } else {
+    lines.push_back(i + "Verified=false");
+    lines.push_back(i + "Problem=" + outcome);
+  }
+  return lines;
 }
 
 // A TransactionId that names test set `n`.

@@ -77,9 +77,16 @@ bool FaultDisk::MakeDirectory(const std::string& path) {
   return real_.MakeDirectory(path);
 }
 
-bool FaultDisk::ReplaceTarget(const std::string& replaced, const std::string& replacement) {
-  if (Enter(DiskCall::kReplaceTarget)) return false;
+platform::MoveOutcome FaultDisk::ReplaceTarget(const std::string& replaced,
+                                               const std::string& replacement) {
+  if (Enter(DiskCall::kReplaceTarget)) return platform::MoveOutcome::kNothingMoved;
   return real_.ReplaceTarget(replaced, replacement);
+}
+
+platform::MoveOutcome FaultDisk::PlaceAbsentTarget(const std::string& target,
+                                                   const std::string& temporary) {
+  if (Enter(DiskCall::kPlaceAbsentTarget)) return platform::MoveOutcome::kNothingMoved;
+  return real_.PlaceAbsentTarget(target, temporary);
 }
 
 bool FaultDisk::PathExists(const std::string& path) {

@@ -24,6 +24,7 @@ enum class DiskCall {
   kPathExists,
   kRemoveFile,
   kSyncDirectory,
+  kPlaceAbsentTarget,
 };
 
 // The real disk with a wrapper in between: every call goes through to the
@@ -35,8 +36,8 @@ class FaultDisk : public platform::Disk {
   // The occurrence-th call of `call` fails the way the system's call fails:
   // a reparse query answers "reparse point" (a failed query does), a lock
   // open is refused after the lock file exists (as when another writer holds
-  // it), other opens, queries, directory calls and the replacement report
-  // failure without touching anything; a protected file is created and half
+  // it), other opens, queries, directory calls, the replacement and the
+  // placement report failure without touching anything; a protected file is created and half
   // written, then "Protected file write failed." is raised; a read raises
   // "Stream read error".
   void Fail(DiskCall call, int occurrence);
@@ -57,7 +58,10 @@ class FaultDisk : public platform::Disk {
                              const platform::PieceSink& take) override;
   bool IsExistingDirectory(const std::string& path) override;
   bool MakeDirectory(const std::string& path) override;
-  bool ReplaceTarget(const std::string& replaced, const std::string& replacement) override;
+  platform::MoveOutcome ReplaceTarget(const std::string& replaced,
+                                      const std::string& replacement) override;
+  platform::MoveOutcome PlaceAbsentTarget(const std::string& target,
+                                          const std::string& temporary) override;
   bool PathExists(const std::string& path) override;
   bool RemoveFile(const std::string& path) override;
   bool SyncDirectory(const std::string& path) override;

@@ -127,6 +127,11 @@ class Simulation : public SimulatedFs, public platform::PosixCalls {
     loss_ = loss;
   }
 
+  void FailPointAt(int point) override {
+    points_.clear();
+    failing_ = point;
+  }
+
   void LosePowerNow(PowerLoss loss) override {
     if (!lost_) Lose(loss);
   }
@@ -146,6 +151,7 @@ class Simulation : public SimulatedFs, public platform::PosixCalls {
     locks_.clear();
     points_.clear();
     armed_.reset();
+    failing_.reset();
     lost_ = false;
   }
 
@@ -298,21 +304,9 @@ class Simulation : public SimulatedFs, public platform::PosixCalls {
     return 0;
   }
 
-  int Rename(const char* from, const char* to) override {
-    if (lost_) return Fail(EIO);
-    Place source;
-    Place destination;
-    if (const int error = Locate(from, source)) return Fail(error);
-    if (!source.inode) return Fail(ENOENT);
-    if (const int error = Locate(to, destination)) return Fail(error);
-    if (inodes_.at(*source.inode).directory) return Fail(EINVAL);  // not modelled
-    if (destination.inode && inodes_.at(*destination.inode).directory) return Fail(EISDIR);
-    if (destination.inode == source.inode) return 0;
-    if (!Reach(std::string("rename ") + from + " " + to)) return Fail(EIO);
-    Change({{source.parent, source.name, std::nullopt},
-            {destination.parent, destination.name, *source.inode}});
-    return 0;
-  }
+  int Rename(const char* from, const char* to) override { return Move(from, to, false); }
+
+  int RenameNoReplace(const char* from, const char* to) override { return Move(from, to, true); }
 
   int Unlink(const char* path) override {
     if (lost_) return Fail(EIO);
@@ -336,6 +330,24 @@ class Simulation : public SimulatedFs, public platform::PosixCalls {
   }
 
  private:
+  // rename, or with `no_replace` renameat2's RENAME_NOREPLACE.
+  int Move(const char* from, const char* to, bool no_replace) {
+    if (lost_) return Fail(EIO);
+    Place source;
+    Place destination;
+    if (const int error = Locate(from, source)) return Fail(error);
+    if (!source.inode) return Fail(ENOENT);
+    if (const int error = Locate(to, destination)) return Fail(error);
+    if (inodes_.at(*source.inode).directory) return Fail(EINVAL);  // not modelled
+    if (no_replace && destination.inode) return Fail(EEXIST);
+    if (destination.inode && inodes_.at(*destination.inode).directory) return Fail(EISDIR);
+    if (destination.inode == source.inode) return 0;
+    if (!Reach(std::string("rename ") + from + " " + to)) return Fail(EIO);
+    Change({{source.parent, source.name, std::nullopt},
+            {destination.parent, destination.name, *source.inode}});
+    return 0;
+  }
+
   static std::vector<std::string> Components(const std::string& path) {
     std::vector<std::string> names;
     std::size_t start = 0;
@@ -402,6 +414,11 @@ class Simulation : public SimulatedFs, public platform::PosixCalls {
   // Counts a point; false when the power goes right here.
   bool Reach(const std::string& what) {
     points_.push_back(what);
+    if (failing_ && static_cast<int>(points_.size()) == *failing_) {
+      failing_.reset();
+      errno = EIO;
+      return false;
+    }
     if (armed_ && static_cast<int>(points_.size()) == *armed_) {
       Lose(loss_);
       return false;
@@ -494,6 +511,7 @@ class Simulation : public SimulatedFs, public platform::PosixCalls {
   std::map<Ino, int> locks_;  // inode -> the descriptor that holds its lock
   std::vector<std::string> points_;
   std::optional<int> armed_;
+  std::optional<int> failing_;
   PowerLoss loss_{DataAtLoss::kKept, NamesAtLoss::kKept};
   bool lost_ = false;
   Ino next_ino_ = kRootIno + 1;

@@ -53,6 +53,9 @@ class SimulatedFs {
   // The power goes right before the `point`-th point from now (1 for the
   // very next one), losing unflushed changes as `loss` says.
   virtual void LosePowerAt(int point, PowerLoss loss) = 0;
+  // The `point`-th point from now fails with EIO and changes nothing, as a
+  // failing disk's call does; the calls after it go on as usual.
+  virtual void FailPointAt(int point) = 0;
   // The power goes at once.
   virtual void LosePowerNow(PowerLoss loss) = 0;
   virtual bool PowerLost() const = 0;
