@@ -31,8 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kLockRefusal = "Another writer holds the root lock or the lock is unavailable.";
-
 std::string Slashed(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
@@ -121,10 +119,7 @@ class OpenTransactionRace {
       CheckRacer(racers[i], results[i], verdict, tally);
     }
     for (const std::string& difference : TreeDifferences(before, SnapshotTree(root_.Root()))) {
-      // A writer may create the empty lock file; the apply already had.
-      const bool lock = difference == "added .corvane.lock" &&
-                        fs::file_size(fs::path(root_.Root()) / ".corvane.lock") == 0;
-      verdict.Require(lock, "changed while the transaction was open: " + difference);
+      verdict.Problem("changed while the transaction was open: " + difference);
     }
     CheckRecordSets(record, verdict, tally);
     Recover(kill, verdict, tally);

@@ -15,6 +15,7 @@
 #include "strace_points.h"
 #include "tree_snapshot.h"
 #include "write/transaction_record.h"
+#include "write_outcome.h"
 
 namespace corvane::campaigns {
 

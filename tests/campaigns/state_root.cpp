@@ -11,9 +11,6 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> kStateFiles = {"velkor.dat", "data/mbases.dat", "data/security.dat"};
 
-const char* const kOpenTransactionRefusal =
-    "A corvane-state transaction is open; finish it with corvane-state recover ROOT --apply.";
-
 std::string StateDocument(const std::string& name, int max_msgs, int time) {
   return "[set-config]\r\n[Fields]\r\nBBSName=" + name +
          "\r\n[set-record mbases.dat]\r\n[Match]\r\nName=Sailing\r\n[Fields]\r\nMaxMsgs=" +

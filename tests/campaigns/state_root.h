@@ -18,10 +18,6 @@ namespace corvane::campaigns {
 // The three files the campaigns' corvane-state documents change, below ROOT.
 extern const std::vector<std::string> kStateFiles;
 
-// What every program that writes ROOT says, after its name and ": ", while
-// the record of a transaction cut short exists.
-extern const char* const kOpenTransactionRefusal;
-
 // A document that sets BBSName in velkor.dat, MaxMsgs of the "Sailing"
 // message base and Time of the "Member" security level.
 std::string StateDocument(const std::string& name, int max_msgs, int time);
