@@ -55,8 +55,10 @@ class CrashRoot {
   // One trial: the command is killed as planned; then the target must hold
   // the old or the new bytes, every backup set must verify, the next command
   // must apply, and a restore of a backup set must bring its bytes back; a
-  // restore of an incomplete set the kill left must be refused, or be the
-  // sound restore of a velkor.dat copy whose target sidecar was not written.
+  // restore of an incomplete set the kill left must be refused (with the
+  // line its form owes, where it owes one), or be the sound restore of a
+  // velkor.dat copy whose target sidecar was not written. A target the kill
+  // left absent goes back by restore of its newest set.
   void Trial(const KillPlan& plan, const std::string& label, Tally& tally);
 
   // How long an undisturbed run took lately, for choosing kill delays.

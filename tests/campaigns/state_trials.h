@@ -22,11 +22,15 @@ namespace corvane::campaigns {
 // of the open transaction exists and a complete backup set holds its old
 // bytes (a kill inside wine's ReplaceFileW), and a file wine set aside holds
 // old or new bytes; every backup set written to its end names its file and
-// holds the old bytes; while the record exists, `corvane-state recover ROOT
-// --apply` runs to its end, names each file by what it held, removes the
-// record and leaves every file old; without a record the files are all old
-// or all new; then the inventory verifies every complete set and reports no
-// open transaction, and the next apply goes through and gives the new bytes.
+// holds the old bytes; while the record exists, prune 1 --apply is refused
+// with the open-transaction line and changes nothing, and `corvane-state
+// recover ROOT --apply` runs to its end, names each file by what it held,
+// removes the record and leaves every file old (every file new when all of
+// them held their new bytes: the transaction had completed); without a
+// record the files are all old or all new; then the inventory verifies every
+// complete set and reports no open transaction, the next apply goes through
+// and gives the new bytes, and prune 1 --apply keeps a verified set of every
+// file's old bytes.
 void RunStateCrashTrials(const ProgramTarget& target, const std::string& strace, int exhaustive,
                          int spread, int random, std::uint64_t seed, Tally& tally);
 
