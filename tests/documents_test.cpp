@@ -3,6 +3,7 @@
 // the passage's own words, where the document describes it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "layout/dat_catalog.h"
@@ -15,6 +16,8 @@
 
 namespace corvane {
 namespace {
+
+namespace fs = std::filesystem;
 
 using testing::Installation;
 using testing::RunInProcess;
@@ -81,6 +84,38 @@ TEST(Documents, TheManualListsTheCatalogueThatTheUnknownFileRefusalPointsTo) {
   const std::string message = refused.err.substr(9, refused.err.size() - 11);  // "corvane: ", CR LF
   EXPECT_TRUE(Contains(section, ".Dq " + message + "\n")) << message;
   EXPECT_TRUE(Contains(Document("README.md"), "under \"Catalogued DAT files\""));
+}
+
+// The manual's words for where the catalogued files lie and which are
+// refused, against the catalogue's flags and what the commands do: the one
+// file that "lies in ROOT and holds one record" is listed as one record from
+// ROOT (none such in the data directory), and the files that "hold personal
+// data" are refused by name.
+TEST(Documents, TheManualPlacesTheConfigurationInRootAndNamesThePersonalFiles) {
+  const std::string section = Passage(Document("man/corvane.1"), ".Ss Catalogued DAT files", ".S");
+  const std::string in_root = "\nlies in\n.Ar ROOT\nand holds one record;";
+  const std::size_t root_file = section.rfind("\n.Pa ", section.find(in_root));
+  ASSERT_NE(root_file, std::string::npos) << section;
+  const std::string main = section.substr(root_file + 5, section.find(in_root) - root_file - 5);
+  const std::size_t list_end = section.find("\n.El\n");
+  const std::string personal =
+      section.substr(list_end, section.find("hold personal data and are always") - list_end);
+
+  Installation install;
+  for (const TDataFile& file : DataFiles()) {
+    const std::string name = file.FileName;
+    EXPECT_EQ(file.MainConfig, name == main) << name;
+    EXPECT_EQ(file.SingleRecord, name == main) << name;
+    EXPECT_EQ(file.PersonalData, Contains(personal, "\n.Pa " + name + "\n")) << name;
+    if (file.PersonalData) {
+      testing::ExpectRefusedAndUntouched(install, {"schema", install.Root(), name},
+                                         name + " holds personal data and is not accessible.");
+    }
+  }
+  ASSERT_FALSE(fs::exists(fs::path(install.DataDir()) / main));
+  const auto listed = RunInProcess({"list", install.Root(), main, "BBSName"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(LineWith(listed.out, "Records="), "Records=1");
 }
 
 TEST(Documents, BenchmarksCountTheFieldLinesThatSchemaPrints) {

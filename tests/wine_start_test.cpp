@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/background_program.h"
 #include "support/command.h"
+#include "support/temp_dir.h"
 
 namespace corvane {
 namespace {
@@ -40,6 +42,35 @@ TEST(WineStart, OnlyAStatusOneRunWithNothingButMemorySetUpLinesIsAStartFailure) 
   for (const Case& c : cases) {
     EXPECT_EQ(IsWineStartFailure(c.status, c.out, c.wine_lines), c.failure)
         << c.status << " [" << c.out << "] [" << c.wine_lines << "]";
+  }
+}
+
+// A child that ended as wine's start failure is started once more, and
+// only once: through RunChild, and through BackgroundProgram at its first
+// line. The helper fails its first FAILURES runs as wine does.
+TEST(WineStart, AChildThatWineDidNotStartIsStartedOnceMore) {
+  struct Case {
+    std::string failures;
+    int status;
+    std::string out;
+    std::size_t runs;
+  };
+  const Case cases[] = {{"0", 0, "started", 1}, {"1", 0, "started", 2}, {"2", 1, "", 2}};
+  for (const Case& c : cases) {
+    testing::TempDir dir;
+    const std::string count = dir.File("count");
+    const testing::CommandResult result =
+        testing::RunChild("corvane_test_start_failure", {count, c.failures});
+    EXPECT_EQ(result.status, c.status) << c.failures;
+    EXPECT_EQ(result.out, c.out) << c.failures;
+    EXPECT_EQ(result.err, c.status == 0 ? "" : std::string(kStartReport)) << c.failures;
+    EXPECT_EQ(testing::ReadFileTextForTest(count).size(), c.runs) << c.failures;
+
+    const std::string background = dir.File("background");
+    testing::BackgroundProgram program("corvane_test_start_failure", {background, c.failures});
+    EXPECT_EQ(program.ReadLine(), c.out) << c.failures;
+    EXPECT_EQ(program.Stop(), c.status) << c.failures;
+    EXPECT_EQ(testing::ReadFileTextForTest(background).size(), c.runs) << c.failures;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "backups/history.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -254,6 +255,52 @@ const BackupSetEntry& VerifiedSet(const Inventory& inventory, const std::string&
   throw NoSetNamed(text);
 }
 
+// A diff's two arguments (FROM, TO): as given, and parsed.
+using DiffTexts = std::array<std::string, 2>;
+using DiffArguments = std::array<SnapshotArgument, 2>;
+// The verified set each names; null for current.
+using DiffSets = std::array<const BackupSetEntry*, 2>;
+
+// Both arguments name a snapshot of this root, current at most one of them.
+DiffArguments ParseDiffArguments(const std::string& root, const DiffTexts& texts) {
+  const DiffArguments arguments = {ParseSet(texts[0], root), ParseSet(texts[1], root)};
+  if (arguments[0].current && arguments[1].current) {
+    throw ToolError("Name a backup set to compare with current.");
+  }
+  return arguments;
+}
+
+// The sets named, each verified in the inventory, both of one target.
+DiffSets VerifiedDiffSets(const Inventory& inventory, const DiffArguments& arguments,
+                          const DiffTexts& texts) {
+  DiffSets sets = {nullptr, nullptr};
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    if (!arguments[i].current) sets[i] = &VerifiedSet(inventory, arguments[i].copy_name, texts[i]);
+  }
+  if (sets[0] && sets[1] && sets[0]->target != sets[1]->target) {
+    throw ToolError("The two snapshots are of different targets.");
+  }
+  return sets;
+}
+
+// One side of a diff: the set's bytes as restore reads them, or with no set
+// the target as it is now; either must fit the target's record layout.
+Snapshot ReadDiffSnapshot(SetJudge& judge, const BackupSetEntry* set, const std::string& target,
+                          const TRecordType& type) {
+  if (!set) return CurrentSnapshot(target, type);
+  Snapshot snapshot{{set->path, set->created_ns}, ReadVerifiedSet(judge, *set)};
+  RequireFit(snapshot.bytes, type);
+  return snapshot;
+}
+
+// The lines are held until the change is complete, so that a refusal while
+// it is made prints none of them.
+void PrintWholeDiff(Output& out, const SnapshotChange& change) {
+  StringOutput held;
+  PrintDiffLines(held, change);
+  out.Write(held.Text());
+}
+
 }  // namespace
 
 void PrintLog(Output& out, const std::string& root, const std::vector<std::string>& files,
@@ -272,38 +319,19 @@ void PrintLog(Output& out, const std::string& root, const std::vector<std::strin
 
 void PrintDiff(Output& out, const std::string& root, const std::string& from, const std::string& to,
                platform::Disk& disk, const RecordSizeLookup& record_size_of) {
-  const SnapshotArgument arguments[] = {ParseSet(from, root), ParseSet(to, root)};
-  if (arguments[0].current && arguments[1].current) {
-    throw ToolError("Name a backup set to compare with current.");
-  }
+  const DiffTexts texts = {from, to};
+  const DiffArguments arguments = ParseDiffArguments(root, texts);
   const Inventory inventory = TakeInventory(root, disk, record_size_of);
-  const BackupSetEntry* sets[2] = {nullptr, nullptr};
-  for (int i = 0; i < 2; ++i) {
-    if (!arguments[i].current) {
-      sets[i] = &VerifiedSet(inventory, arguments[i].copy_name, i == 0 ? from : to);
-    }
-  }
+  const DiffSets sets = VerifiedDiffSets(inventory, arguments, texts);
   const BackupSetEntry& known = sets[0] ? *sets[0] : *sets[1];
-  if (sets[0] && sets[1] && sets[0]->target != sets[1]->target) {
-    throw ToolError("The two snapshots are of different targets.");
-  }
   const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(root);
   const TRecordType& type =
       RecordTypeOf(*catalog, RequireDataFile(platform::FileNameOf(known.target)));
   SetJudge judge(root, record_size_of);
-  Snapshot snapshots[2];
-  for (int i = 0; i < 2; ++i) {
-    if (sets[i]) {
-      snapshots[i] = {{sets[i]->path, sets[i]->created_ns}, ReadVerifiedSet(judge, *sets[i])};
-      RequireFit(snapshots[i].bytes, type);
-    } else {
-      snapshots[i] = CurrentSnapshot(known.target, type);
-    }
-  }
-  StringOutput held;
-  PrintDiffLines(held, {snapshots[0].label, snapshots[1].label, known.target_text, &type,
-                        &snapshots[0].bytes, &snapshots[1].bytes});
-  out.Write(held.Text());
+  const Snapshot before = ReadDiffSnapshot(judge, sets[0], known.target, type);
+  const Snapshot after = ReadDiffSnapshot(judge, sets[1], known.target, type);
+  PrintWholeDiff(
+      out, {before.label, after.label, known.target_text, &type, &before.bytes, &after.bytes});
 }
 
 }  // namespace corvane

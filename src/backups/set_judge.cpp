@@ -1,6 +1,6 @@
 #include "backups/set_judge.h"
 
-#include "install/native_binary.h"
+#include "install/installation.h"
 #include "install/root.h"
 #include "platform/tool_error.h"
 
@@ -41,10 +41,10 @@ const SetJudge::Installation& SetJudge::LoadedInstallation() {
   if (installation_) return *installation_;
   Installation& state = installation_.emplace();
   try {
-    const ProfileIndex index = DetectProfile(root_);
-    state.profile = Profile(index);
-    QualifyNativeBinary(root_, state.profile->Name);
-    state.config = LoadRestoreConfig(root_, index);
+    const OpenedInstallation opened =
+        OpenResolvedInstallation(root_, InstallAccess::kQualifiedBinary);
+    state.profile = *opened.profile;
+    state.config = LoadRestoreConfig(root_, opened.index);
   } catch (const ToolError& e) {
     state.problem = e.Message();
   }

@@ -2,8 +2,10 @@
 
 // src/change is the field-level change engine: two images of records of one
 // type compared leaf by leaf and printed as the lines below, for every
-// program that shows a change (corvane-preview today). It may use the layout
-// engine's leaves and value text and the platform, nothing of a program.
+// program that shows a change: corvane-preview's preview of a write,
+// corvane-state's plan and corvane-backups's log and diff. It may use the
+// layout engine's leaves and value text and the platform, nothing of a
+// program.
 
 #include "layout/record_type.h"
 #include "platform/bytes.h"

@@ -1,6 +1,6 @@
 #include "cli/program.h"
 
-#include "cli/run_command.h"
+#include "commands/run_command.h"
 #include "platform/guarded_run.h"
 
 namespace corvane {

@@ -1,12 +1,12 @@
 #pragma once
 
-// src/cli is the room of corvane itself: its entry (main.cpp), this whole
-// program behind main, the table of its commands (command_table.h) that
-// dispatch and the usage text walk (run_command.h), and the inspection
-// commands. corvane-preview runs the same dispatch. It may use the front
-// end, the domain edits, the layout engine, the write path, the
-// installation, the native codecs, the request files, the hash library and
-// the platform seam.
+// src/cli is the room of corvane itself: its entry (main.cpp) and this
+// whole program behind main, which runs the commands' dispatch
+// (commands/run_command.h) under the guard that turns a failure into its one
+// error line. The table, the dispatch and the commands themselves are the
+// commands library's; corvane-preview and corvane-state run the same
+// dispatch from there. It may use the commands, the front end and the
+// platform seam.
 
 #include "platform/arguments.h"
 #include "platform/output.h"

@@ -2,8 +2,8 @@
 
 // The hash library (src/hash): SHA-256 with a portable core and an x86
 // SHA-extension core chosen at run time, the digest of a whole file
-// (hash_file.h) and the --hash and --self-test commands (hash_commands.h).
-// It may use the platform seam only.
+// (hash_file.h), which the --hash and --self-test commands print. It may use
+// the platform seam only.
 
 #include <array>
 #include <cstddef>

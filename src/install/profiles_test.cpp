@@ -26,30 +26,6 @@ TEST(ProfileTable, DigestsAreThoseOfTheReferenceFiles) {
   EXPECT_EQ(QualifiedBuildDigest(1), Sha256Hex(SourceFile("qualification/A49/velkor-build2.exe")));
 }
 
-TEST(ProfileTable, RowsCarryTheReleaseShapes) {
-  struct Row {
-    const char* name;
-    const char* version;
-    std::int32_t bytes;
-    std::int32_t fields;
-    std::int32_t sysop_offset;
-  };
-  const Row rows[] = {{"1.12 A44", "1.12 A44", 5282, 11, 1020},
-                      {"1.12 A46", "1.12 A46", 5282, 11, 1020},
-                      {"1.12 A47", "1.12 A47", 8192, 15, 1051},
-                      {"1.12 A48", "1.12 A47", 8192, 15, 1051},
-                      {"1.12 A49", "1.12 A49", 8192, 15, 1051}};
-  for (ProfileIndex i = 0; i < kProfileCount; ++i) {
-    const DataProfile& p = Profile(i);
-    EXPECT_STREQ(p.Name, rows[i].name);
-    EXPECT_STREQ(p.DataVersion, rows[i].version);
-    EXPECT_EQ(p.RecordBytes, rows[i].bytes);
-    EXPECT_EQ(p.FieldCount, rows[i].fields);
-    EXPECT_EQ(p.Fields[p.FieldCount - 1].Name, "SysopName");
-    EXPECT_EQ(p.Fields[p.FieldCount - 1].Offset, rows[i].sysop_offset);
-  }
-}
-
 TEST(ReadDatFile, ReadsUpToSixteenMebibytes) {
   testing::TempDir dir;
   const std::string path = dir.File("big.dat");

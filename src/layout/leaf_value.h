@@ -10,8 +10,11 @@
 namespace corvane {
 
 // Value text: one line of printable ASCII standing for the stored bytes of
-// a leaf of the record that starts at `base` of `image`. Every stored value
-// prints as a text that parses back to the same bytes.
+// a leaf of the record that starts at `base` of `image`. A stored value
+// prints as a text that parses back to the same bytes, with one exception: a
+// boolean byte other than 0 and 1 prints as its number (a byte of 2 as
+// `2`), so that it shows, and ParseLeafValue refuses that text ("PATH needs
+// true or false."): such a byte cannot be written back as it is.
 
 std::string FormatLeafValue(const Bytes& image, std::int64_t base, const TLeaf& leaf);
 

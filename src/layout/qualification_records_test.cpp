@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 #include "install/profiles.h"
 #include "install/root.h"
 #include "layout/dat_catalog.h"
@@ -13,6 +16,8 @@
 
 namespace corvane {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::unique_ptr<TRecordCatalog> ReferenceCatalog(const std::string& release) {
   return LoadRecordsFile(testing::SourceTreePath("qualification/" + release + "/records.112"));
@@ -41,6 +46,43 @@ TEST(QualificationRecords, EachReleaseDeclaresItsConfigurationRecord) {
       EXPECT_EQ(leaf->Capacity, field.Size) << release << " " << field.Name;
     }
   }
+}
+
+// The text of the constant DataVersionTag = '...'; of a records text.
+std::string DeclaredDataVersion(const std::string& text) {
+  const std::size_t name = text.find("DataVersionTag");
+  const std::size_t open = text.find('\'', name);
+  const std::size_t close = text.find('\'', open + 1);
+  if (name == std::string::npos || close == std::string::npos) return "";
+  return text.substr(open + 1, close - open - 1);
+}
+
+// Each release folder under qualification/ is recognised by one profile row
+// of its own, named for the release, whose data-version marker is the one its
+// records.112 declares (A48 keeps A47's) and whose size is its RecConfig's;
+// each row has the path and name fields the manual names for `get`.
+TEST(QualificationRecords, EachReleaseIsRecognisedByARowOfItsName) {
+  std::set<ProfileIndex> recognised;
+  for (const auto& entry : fs::directory_iterator(testing::SourceTreePath("qualification"))) {
+    const std::string release = entry.path().filename().string();
+    const std::string text = testing::ReadFileTextForTest((entry.path() / "records.112").string());
+    const std::string declared = DeclaredDataVersion(text);
+    ASSERT_FALSE(declared.empty()) << release;
+    const testing::Installation install({.release = release});
+    const ProfileIndex index = DetectProfile(install.Root());
+    recognised.insert(index);
+    const DataProfile& profile = Profile(index);
+    EXPECT_EQ(profile.Name, "1.12 " + release);
+    EXPECT_EQ(profile.DataVersion, declared) << release;
+    EXPECT_EQ(profile.RecordBytes, ReferenceCatalog(release)->FindType("RecConfig")->Size)
+        << release;
+    for (const char* name : {"SystemPath", "DataPath", "BBSName", "SysopName"}) {
+      bool found = false;
+      for (std::int32_t i = 0; i < profile.FieldCount; ++i) found |= profile.Fields[i].Name == name;
+      EXPECT_TRUE(found) << release << " " << name;
+    }
+  }
+  EXPECT_EQ(recognised.size(), static_cast<std::size_t>(kProfileCount));
 }
 
 TEST(QualificationRecords, A49DeclaresEveryCatalogedTypeAsStorable) {

@@ -130,41 +130,6 @@ TEST(RecordCatalog, ConstantsAreCaseInsensitiveAndUpdatedInPlace) {
             (std::vector<std::string>{"MaxNodes=-9223372036854775808", "Neg=-5"}));
 }
 
-TEST(DatCatalog, HoldsTheSixteenRowsInSearchOrder) {
-  struct Row {
-    const char* file;
-    const char* type;
-    bool main, single, personal;
-  };
-  const Row expected[] = {
-      {"velkor.dat", "RecConfig", true, true, false},
-      {"archive.dat", "RecArchive", false, false, false},
-      {"event.dat", "RecEvent", false, false, false},
-      {"security.dat", "RecSecurity", false, false, false},
-      {"mbases.dat", "RecMessageBase", false, false, false},
-      {"fbases.dat", "RecFileBase", false, false, false},
-      {"groups_g.dat", "RecGroup", false, false, false},
-      {"groups_f.dat", "RecGroup", false, false, false},
-      {"protocol.dat", "RecProtocol", false, false, false},
-      {"servers.dat", "ServerInfoRecord", false, false, false},
-      {"echonode.dat", "RecEchoMailNode", false, false, false},
-      {"echogroup.dat", "RecEchoMailGroup", false, false, false},
-      {"qwknet.dat", "RecQwkNetwork", false, false, false},
-      {"history.dat", "RecHistory", false, false, false},
-      {"users.dat", "RecUser", false, false, true},
-      {"callers.dat", "RecLastOn", false, false, true},
-  };
-  const std::span<const TDataFile> rows = DataFiles();
-  ASSERT_EQ(rows.size(), std::size(expected));
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_STREQ(rows[i].FileName, expected[i].file);
-    EXPECT_STREQ(rows[i].RecordTypeName, expected[i].type);
-    EXPECT_EQ(rows[i].MainConfig, expected[i].main) << expected[i].file;
-    EXPECT_EQ(rows[i].SingleRecord, expected[i].single) << expected[i].file;
-    EXPECT_EQ(rows[i].PersonalData, expected[i].personal) << expected[i].file;
-  }
-}
-
 TEST(DatCatalog, FindDataFileIgnoresCaseAndKnowsOnlyTheCatalog) {
   for (const char* name : {"event.dat", "EVENT.DAT", "Event.Dat"}) {
     const std::optional<TDataFile> row = FindDataFile(name);

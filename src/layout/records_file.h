@@ -3,10 +3,13 @@
 // The layout engine (src/layout): the records.112 reader (preprocessor,
 // tokenizer and parser into a catalog of record types and their flattened
 // leaves, entered through this header), the built-in DAT catalog, the value
-// text of leaves, and the record commands schema, list and set-record. It
-// may use the write path (the report and commit of set-record), the
-// installation, the native codecs, the request files, the hash library and
-// the platform seam; nothing of a program.
+// text of leaves, the listing and editing of records that the commands
+// schema, list and set-record run (record_list.h, record_edit.h,
+// request_edit.h). It may use the installation, the native codecs, the
+// request files, the hash library and the platform seam; nothing of a
+// command or a program. The engine's types keep their T prefix and
+// Pascal-case members; new code, here too, takes the style of the rest of
+// the tree (README, "Layout of the code").
 
 // The layout engine's entry points
 // ================================

@@ -21,7 +21,8 @@ constexpr std::size_t kFinalPathCapacity = 32768;
 std::optional<std::string> CurrentDirectory() {
   std::vector<char> buffer(4096);
   for (;;) {
-    if (::getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
+    if (PortPosixCalls().Getcwd(buffer.data(), buffer.size()) != nullptr)
+      return std::string(buffer.data());
     if (errno != ERANGE || buffer.size() >= kFinalPathCapacity) return std::nullopt;
     buffer.resize(buffer.size() * 2);
   }
@@ -63,10 +64,10 @@ std::optional<std::string> ExpandFullPath(const std::string& path) {
 
 FinalPath FinalPathName(const std::string& path) {
   // O_PATH asks for no access at all: the open only proves the object exists.
-  Descriptor object(::open(path.c_str(), O_PATH | O_CLOEXEC));
+  Descriptor object(PortPosixCalls().Open(path.c_str(), O_PATH | O_CLOEXEC, 0));
   if (!object.valid()) return {FinalPathStatus::kCannotOpen, {}};
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                       &std::free);
+  std::unique_ptr<char, decltype(&std::free)> resolved(
+      PortPosixCalls().Realpath(path.c_str(), nullptr), &std::free);
   if (!resolved) return {FinalPathStatus::kNoFinalPath, {}};
   std::string text(resolved.get());
   if (text.size() >= kFinalPathCapacity) return {FinalPathStatus::kNoFinalPath, {}};
@@ -75,7 +76,7 @@ FinalPath FinalPathName(const std::string& path) {
 
 bool IsExistingDirectory(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return PortPosixCalls().Stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool IsDriveRoot(const std::string& path) { return path == "/"; }

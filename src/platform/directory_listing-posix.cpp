@@ -21,10 +21,11 @@ EntryKind KindOf(mode_t mode) {
 std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path) {
   DirectoryStream dir(path);
   if (dir.get() == nullptr) return std::nullopt;
+  PosixCalls& calls = PortPosixCalls();
   std::vector<DirectoryEntry> entries;
   for (;;) {
     errno = 0;
-    const dirent* item = ::readdir(dir.get());
+    const dirent* item = calls.Readdir(dir.get());
     // The end of the list leaves errno untouched; a failure sets it.
     if (item == nullptr) {
       if (errno != 0) return std::nullopt;
@@ -34,7 +35,7 @@ std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path
     struct stat st;
     // Relative to the open directory and without following a link, so the
     // entry described is the one listed even if the path is renamed meanwhile.
-    if (::fstatat(::dirfd(dir.get()), item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (calls.Fstatat(calls.Dirfd(dir.get()), item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) continue;  // removed since it was listed
       return std::nullopt;
     }

@@ -258,7 +258,7 @@ class PosixDisk : public Disk {
 }  // namespace
 
 Disk& SystemDisk() {
-  static PosixDisk disk(SystemPosixCalls());
+  static PosixDisk disk(PortPosixCalls());
   return disk;
 }
 

@@ -5,9 +5,9 @@
 // files, text files, path text and printable paths, directories and their
 // listings, processes, the commit's Disk below, GUIDs, system error texts),
 // each with a -posix.cpp and a -win32.cpp source where the two differ, of
-// which the build takes one. The POSIX disk reaches
-// the system through PosixCalls (posix_calls.h), so that tests can put a
-// simulated file system in its place. The seam also holds the base types
+// which the build takes one. Every call of the POSIX port that can fail
+// goes through PosixCalls (posix_calls.h), so that tests can fail one or put
+// a simulated file system under the disk. The seam also holds the base types
 // every folder uses: ToolError, Output, Arguments, Bytes and ASCII text. It
 // may use the C++ standard library and the system's APIs only (on Windows
 // also ole32 and advapi32), and no other folder.

@@ -10,6 +10,7 @@
 #include "platform/file_view.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
+#include "platform/posix_calls.h"
 #include "platform/printable_path.h"
 #include "platform/system_text.h"
 #include "platform/tool_error.h"
@@ -18,6 +19,8 @@ namespace corvane::platform {
 namespace {
 
 int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
+
+PosixCalls& Calls() { return PortPosixCalls(); }
 
 [[noreturn]] void FailOpen(const std::string& path, int error) {
   throw ToolError(OpenFailureMessage(path, SystemErrorText(static_cast<std::uint32_t>(error))));
@@ -38,30 +41,30 @@ InputFile::InputFile(const std::string& path, Sharing) : handle_(-1), served_(Se
   RequirePrintablePath(path);
   if (served_ != nullptr) return;
   // O_NONBLOCK keeps a FIFO from stalling the open; only regular files are read.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  int fd = Calls().Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
   if (fd < 0) FailOpen(path, errno);
   struct stat st;
   int error = 0;
-  if (::fstat(fd, &st) != 0) {
+  if (Calls().Fstat(fd, &st) != 0) {
     error = errno;
   } else if (!S_ISREG(st.st_mode)) {
     error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
   }
   if (error != 0) {
-    ::close(fd);
+    Calls().Close(fd);
     FailOpen(path, error);
   }
   handle_ = fd;
 }
 
 InputFile::~InputFile() {
-  if (handle_ >= 0) ::close(Fd(handle_));
+  if (handle_ >= 0) Calls().Close(Fd(handle_));
 }
 
 std::uint64_t InputFile::Size() const {
   if (served_ != nullptr) return served_->size();
   struct stat st;
-  if (::fstat(Fd(handle_), &st) != 0) throw ToolError("Stream read error");
+  if (Calls().Fstat(Fd(handle_), &st) != 0) throw ToolError("Stream read error");
   return static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -69,7 +72,8 @@ void InputFile::ReadInto(std::uint8_t* data, std::size_t size) {
   if (ReadServed(data, size)) return;
   std::size_t done = 0;
   while (done < size) {
-    ssize_t n = ::pread(Fd(handle_), data + done, size - done, static_cast<off_t>(position_));
+    ssize_t n =
+        Calls().ReadAt(Fd(handle_), data + done, size - done, static_cast<off_t>(position_));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) throw ToolError("Stream read error");
     done += static_cast<std::size_t>(n);
@@ -81,11 +85,11 @@ std::optional<std::string> InputFile::AlsoNamedAmong(
     const std::vector<std::string>& file_names, const std::vector<std::string>& directories) const {
   if (served_ != nullptr) return std::nullopt;
   struct stat open_file;
-  if (::fstat(Fd(handle_), &open_file) != 0) throw ToolError("Stream read error");
+  if (Calls().Fstat(Fd(handle_), &open_file) != 0) throw ToolError("Stream read error");
   // The path as opened is gone from this object; /proc names the open file.
   char final_path[PATH_MAX];
   const std::string link = "/proc/self/fd/" + std::to_string(Fd(handle_));
-  const ssize_t length = ::readlink(link.c_str(), final_path, sizeof final_path - 1);
+  const ssize_t length = Calls().Readlink(link.c_str(), final_path, sizeof final_path - 1);
   if (length > 0) {
     final_path[length] = '\0';
     if (auto named = NameAmong(FileNameOf(final_path), file_names)) return named;
@@ -93,7 +97,7 @@ std::optional<std::string> InputFile::AlsoNamedAmong(
   for (const std::string& directory : directories) {
     for (const std::string& name : file_names) {
       struct stat other;
-      if (::stat(JoinPath(directory, name).c_str(), &other) == 0 &&
+      if (Calls().Stat(JoinPath(directory, name).c_str(), &other) == 0 &&
           other.st_dev == open_file.st_dev && other.st_ino == open_file.st_ino) {
         return name;
       }

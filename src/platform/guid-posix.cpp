@@ -1,8 +1,7 @@
-#include <sys/random.h>
-
 #include <cerrno>
 
 #include "platform/guid.h"
+#include "platform/posix_calls.h"
 
 namespace corvane::platform {
 
@@ -10,7 +9,7 @@ std::optional<Guid> CreateGuid() {
   std::uint8_t bytes[16];
   std::size_t done = 0;
   while (done < sizeof bytes) {
-    ssize_t n = ::getrandom(bytes + done, sizeof bytes - done, 0);
+    ssize_t n = PortPosixCalls().Getrandom(bytes + done, sizeof bytes - done, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return std::nullopt;
     done += static_cast<std::size_t>(n);

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include "platform/path_text.h"
+#include "platform/posix_calls.h"
 
 namespace corvane::platform {
 
@@ -15,7 +16,7 @@ bool IsAbsoluteDirectoryText(std::string_view text) { return !text.empty() && te
 
 bool IsExistingFile(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return PortPosixCalls().Stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 }  // namespace corvane::platform

@@ -11,12 +11,12 @@
 
 namespace corvane::platform {
 
-// An owned file descriptor; negative when the open failed. The disk closes
-// through its PosixCalls, so that a simulated file system sees every close;
-// everyone else through the system's.
+// An owned file descriptor; negative when the open failed. It is closed
+// through the table it was opened through: a disk's own (a simulated file
+// system sees every close), else the port's.
 class Descriptor {
  public:
-  explicit Descriptor(int fd) : Descriptor(SystemPosixCalls(), fd) {}
+  explicit Descriptor(int fd) : Descriptor(PortPosixCalls(), fd) {}
   Descriptor(PosixCalls& calls, int fd) : calls_(calls), fd_(fd) {}
   ~Descriptor() {
     if (fd_ >= 0) calls_.Close(fd_);
@@ -32,12 +32,14 @@ class Descriptor {
   int fd_;
 };
 
-// An owned directory stream (opendir); null when the open failed.
+// An owned directory stream, opened and closed through the port's table;
+// null when the open failed.
 class DirectoryStream {
  public:
-  explicit DirectoryStream(const std::string& path) : dir_(::opendir(path.c_str())) {}
+  explicit DirectoryStream(const std::string& path)
+      : calls_(PortPosixCalls()), dir_(calls_.Opendir(path.c_str())) {}
   ~DirectoryStream() {
-    if (dir_ != nullptr) ::closedir(dir_);
+    if (dir_ != nullptr) calls_.Closedir(dir_);
   }
   DirectoryStream(const DirectoryStream&) = delete;
   DirectoryStream& operator=(const DirectoryStream&) = delete;
@@ -45,6 +47,7 @@ class DirectoryStream {
   DIR* get() const { return dir_; }
 
  private:
+  PosixCalls& calls_;
   DIR* dir_;
 };
 

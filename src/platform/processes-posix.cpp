@@ -19,13 +19,13 @@ namespace {
 constexpr std::size_t kImagePathCapacity = 32768;
 
 Descriptor OpenProcFile(const std::string& path) {
-  return Descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  return Descriptor(PortPosixCalls().Open(path.c_str(), O_RDONLY | O_CLOEXEC, 0));
 }
 
 ssize_t ReadSome(int fd, char* buffer, std::size_t size) {
   ssize_t n;
   do {
-    n = ::read(fd, buffer, size);
+    n = PortPosixCalls().Read(fd, buffer, size);
   } while (n < 0 && errno == EINTR);
   return n;
 }
@@ -180,7 +180,7 @@ class ProcSnapshot : public ProcessSnapshot {
   std::unique_ptr<OpenedProcess> Open(const ProcessEntry& entry) override {
     const std::string link = "/proc/" + std::to_string(entry.id) + "/exe";
     std::vector<char> buffer(kImagePathCapacity);
-    const ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
+    const ssize_t n = PortPosixCalls().Readlink(link.c_str(), buffer.data(), buffer.size());
     if (n <= 0) return nullptr;
     const auto length = static_cast<std::size_t>(n);
     // A link that fills the whole buffer may have been cut short.
@@ -208,7 +208,7 @@ std::unique_ptr<ProcessSnapshot> TakeProcessSnapshot() {
   std::vector<ProcessEntry> entries;
   for (;;) {
     errno = 0;
-    const dirent* item = ::readdir(proc.get());
+    const dirent* item = PortPosixCalls().Readdir(proc.get());
     if (item == nullptr) break;
     const std::optional<std::uint32_t> id = ProcessIdOf(item->d_name);
     if (!id) continue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
+#include <utility>
 
 #include "platform/files.h"
 
@@ -81,60 +82,90 @@ std::uint32_t NextUtf16(ByteSpan b, std::size_t& i, bool big_endian) {
   return first;
 }
 
-// The joined text of `bytes`, whose encoding and first character were
-// detected already.
-std::string DecodeJoined(ByteSpan bytes, Encoding encoding, std::size_t i) {
-  std::string text;
-  text.reserve(bytes.size() + bytes.size() / 16 + 2);
-  bool pending_cr = false;
-  bool open_line = false;
-  auto end_line = [&] {
-    text += "\r\n";
-    open_line = false;
-  };
-  // Bytes that decode to themselves: plain bytes, and ASCII in UTF-8.
-  auto plain = [&](std::uint8_t b) {
+// The end of the run of bytes from `i` that decode to themselves and end no
+// line: any such byte of plain bytes, ASCII in UTF-8, none in UTF-16.
+std::size_t PlainRunEnd(ByteSpan bytes, std::size_t i, Encoding encoding) {
+  if (encoding != Encoding::kBytes && encoding != Encoding::kUtf8) return i;
+  const auto plain = [encoding](std::uint8_t b) {
     return b != '\r' && b != '\n' && (encoding == Encoding::kBytes || b < 0x80);
   };
-  while (i < bytes.size()) {
-    // A run of such bytes up to the next line end goes into the line whole.
-    if (!pending_cr && (encoding == Encoding::kBytes || encoding == Encoding::kUtf8) &&
-        plain(bytes[i])) {
-      std::size_t end = i + 1;
-      while (end < bytes.size() && plain(bytes[end])) ++end;
-      text.append(reinterpret_cast<const char*>(bytes.data() + i), end - i);
-      open_line = true;
-      i = end;
-      continue;
-    }
-    std::uint32_t cp;
-    switch (encoding) {
-      case Encoding::kBytes:
-        cp = bytes[i++];
-        break;
-      case Encoding::kUtf8:
-        cp = NextUtf8(bytes, i);
-        break;
-      default:
-        cp = NextUtf16(bytes, i, encoding == Encoding::kUtf16Be);
-        break;
-    }
-    if (pending_cr) {
-      pending_cr = false;
-      if (cp == '\n') continue;  // CR LF is one line end
+  while (i < bytes.size() && plain(bytes[i])) ++i;
+  return i;
+}
+
+// The character at `i` in `encoding`; `i` moves past it.
+std::uint32_t NextCharacter(ByteSpan bytes, std::size_t& i, Encoding encoding) {
+  switch (encoding) {
+    case Encoding::kBytes:
+      return bytes[i++];
+    case Encoding::kUtf8:
+      return NextUtf8(bytes, i);
+    default:
+      return NextUtf16(bytes, i, encoding == Encoding::kUtf16Be);
+  }
+}
+
+// The joined text as it is built: each character into the open line as its
+// 8-bit byte, each line end (CR LF, LF or a lone CR) as one CR LF.
+class JoinedText {
+ public:
+  explicit JoinedText(std::size_t size) { text_.reserve(size + size / 16 + 2); }
+
+  // Bytes that stand for themselves and end no line (PlainRunEnd).
+  void AppendPlain(ByteSpan run) {
+    text_.append(reinterpret_cast<const char*>(run.data()), run.size());
+    pending_cr_ = false;
+    open_line_ = true;
+  }
+
+  void Take(std::uint32_t cp) {
+    if (pending_cr_) {
+      pending_cr_ = false;
+      if (cp == '\n') return;  // CR LF is one line end
     }
     if (cp == '\r') {
-      end_line();
-      pending_cr = true;
+      EndLine();
+      pending_cr_ = true;
     } else if (cp == '\n') {
-      end_line();
+      EndLine();
     } else {
-      text.push_back(cp <= 0xFF ? static_cast<char>(cp) : '?');
-      open_line = true;
+      text_.push_back(cp <= 0xFF ? static_cast<char>(cp) : '?');
+      open_line_ = true;
     }
   }
-  if (open_line) end_line();
-  return text;
+
+  // The text, its last line ended.
+  std::string Finish() && {
+    if (open_line_) EndLine();
+    return std::move(text_);
+  }
+
+ private:
+  void EndLine() {
+    text_ += "\r\n";
+    open_line_ = false;
+  }
+
+  std::string text_;
+  bool pending_cr_ = false;
+  bool open_line_ = false;
+};
+
+// The joined text of `bytes`, whose encoding and first character were
+// detected already. A run of bytes that decode to themselves goes into the
+// line whole; every other character is decoded on its own.
+std::string DecodeJoined(ByteSpan bytes, Encoding encoding, std::size_t i) {
+  JoinedText text(bytes.size());
+  while (i < bytes.size()) {
+    const std::size_t run_end = PlainRunEnd(bytes, i, encoding);
+    if (run_end > i) {
+      text.AppendPlain(bytes.subspan(i, run_end - i));
+      i = run_end;
+    } else {
+      text.Take(NextCharacter(bytes, i, encoding));
+    }
+  }
+  return std::move(text).Finish();
 }
 
 // Whether every `first` in `text` has `second` right after it (`after`) or

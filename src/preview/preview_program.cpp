@@ -1,27 +1,13 @@
 #include "preview/preview_program.h"
 
-#include "cli/command_table.h"
-#include "cli/run_command.h"
+#include "commands/command_table.h"
+#include "commands/run_command.h"
 #include "platform/tool_error.h"
 #include "preview/change_preview.h"
 
 namespace corvane {
 
 namespace {
-
-constexpr std::string_view kApplySuffix = " [--apply]";
-
-// A previewable row's form: its usage line without the trailing --apply.
-std::string PreviewForm(const CommandRow& row) {
-  return std::string(row.usage.substr(0, row.usage.size() - kApplySuffix.size()));
-}
-
-// The plan's argument count, command word included: the form's words.
-std::size_t PlanCount(const std::string& form) {
-  std::size_t count = 1;
-  for (char c : form) count += c == ' ' ? 1 : 0;
-  return count;
-}
 
 // The refusal of another count: the form with REQUEST for REQUEST.ini.
 std::string PreviewUsageLine(std::string form) {
@@ -31,15 +17,14 @@ std::string PreviewUsageLine(std::string form) {
   return "Use " + form + ".";
 }
 
-// Only the plan's own argument list of a previewable command passes, so
-// --apply never reaches a command.
+// Only the plan's own argument list of a write command passes, so --apply
+// never reaches a command.
 void AcceptPreviewArguments(const Arguments& args) {
   const CommandRow* row = FindCommandRow(args[0]);
-  if (row == nullptr || !row->previewable) {
+  if (row == nullptr || !row->writes) {
     throw ToolError("Use corvane-preview WRITE-COMMAND ROOT ...; see --help.");
   }
-  const std::string form = PreviewForm(*row);
-  AcceptArgumentCount(args, PlanCount(form), PreviewUsageLine(form).c_str());
+  AcceptArgumentCount(args, PlanCount(*row), PreviewUsageLine(PlanForm(*row)).c_str());
 }
 
 void RunPreview(const Arguments& args, Output& out) {
@@ -60,7 +45,7 @@ ProgramFrontEnd PreviewFrontEnd() {
   program.name = "corvane-preview";
   program.summary = "the field-level change of a corvane write, before it is applied";
   for (const CommandRow& row : CommandTable()) {
-    if (row.previewable) program.forms.push_back(PreviewForm(row));
+    if (row.writes) program.forms.push_back(PlanForm(row));
     // corvane's own "--" words are commands here too, refused as not
     // previewable rather than as unknown options.
     if (row.word.starts_with("--")) program.options.emplace_back(row.word);

@@ -2,9 +2,9 @@
 
 // src/preview is the room of corvane-preview: main.cpp, this program, and
 // the preview (change_preview.h) that takes the place of a write command's
-// commit and prints the change the write would make. It may use corvane's
-// dispatch (src/cli), the front end, the change engine and the subsystems
-// below them.
+// commit and prints the change the write would make. It may use the commands
+// (src/commands), the front end, the change engine and the subsystems below
+// them.
 
 #include "frontend/front_end.h"
 #include "platform/arguments.h"
@@ -19,9 +19,9 @@ namespace corvane {
 // (ChangePreview). It never commits: like a plan it writes and creates
 // nothing, takes no lock and looks at no process.
 //
-// The write commands are the rows of corvane's command table that can be
-// previewed (cli/command_table.h), in any ASCII case, each with the argument
-// list of its plan. Another word, another count, or a trailing --apply is
+// The write commands are the rows of corvane's command table that write
+// (commands/command_table.h), in any ASCII case, each with the argument list
+// of its plan (PlanForm). Another word, another count, or a trailing --apply is
 // refused with a usage line made from the row's, such as "Use set ROOT
 // FIELD VALUE." or "Use set-config ROOT REQUEST."; another word of the
 // table, --hash included, with "Use corvane-preview WRITE-COMMAND ROOT ...;
@@ -38,7 +38,7 @@ namespace corvane {
 int RunPreviewProgram(const Arguments& args, Output& out, Output& err);
 
 // What the shared front end knows of corvane-preview: its forms are the
-// previewable rows of corvane's command table.
+// plans of the write rows of corvane's command table.
 ProgramFrontEnd PreviewFrontEnd();
 
 // The usage text of corvane-preview.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "commands/command_table.h"
 #include "platform/ascii.h"
 #include "platform/text_file.h"
 #include "platform/tool_error.h"
@@ -37,17 +38,17 @@ std::vector<std::string> Words(std::string_view text) {
   return words;
 }
 
-std::string Usage(const BlockCommand& command) {
-  std::string text = std::string("[") + command.word;
-  for (const char* argument : command.arguments) text += std::string(" ") + argument;
+std::string Usage(const CommandRow& row) {
+  std::string text = "[" + std::string(row.word);
+  for (std::string_view argument : row.block.arguments) text += " " + std::string(argument);
   return text + "]";
 }
 
-std::string CommandList() {
+std::string CommandList(const std::vector<const CommandRow*>& kinds) {
   std::string text;
-  for (const BlockCommand& command : BlockCommands()) {
+  for (const CommandRow* row : kinds) {
     if (!text.empty()) text += ", ";
-    text += command.word;
+    text += row->word;
   }
   return text;
 }
@@ -61,16 +62,16 @@ StateBlock OpenBlock(const std::string& document, std::size_t line, std::string_
   std::vector<std::string> words = Words(name);
   if (words.empty()) FailAt(document, line, "a block header names a write command.");
   const std::string word = AsciiLower(words.front());
-  const auto& commands = BlockCommands();
-  const auto command = std::find_if(commands.begin(), commands.end(),
-                                    [&](const BlockCommand& c) { return word == c.word; });
-  if (command == commands.end()) {
+  static const std::vector<const CommandRow*> kinds = BlockKinds();
+  const auto command = std::find_if(kinds.begin(), kinds.end(),
+                                    [&](const CommandRow* row) { return word == row->word; });
+  if (command == kinds.end()) {
     FailAt(document, line,
            "unknown command " + DisplayText(words.front()) + "; a block is one of " +
-               CommandList() + ".");
+               CommandList(kinds) + ".");
   }
-  if (words.size() != command->arguments.size() + 1) {
-    FailAt(document, line, "use " + Usage(*command) + ".");
+  if (words.size() != (*command)->block.arguments.size() + 1) {
+    FailAt(document, line, "use " + Usage(**command) + ".");
   }
   StateBlock block;
   block.line = line;
@@ -96,14 +97,6 @@ std::string EscapeEdgeBlanks(std::string_view value) {
 }
 
 }  // namespace
-
-const std::vector<BlockCommand>& BlockCommands() {
-  static const std::vector<BlockCommand> commands = {
-      {"set-record", {"FILE.dat"}},       {"set-config", {}}, {"set-server", {"PROTOCOL"}},
-      {"set-archive", {"EXT", "OSTYPE"}}, {"ban-event", {}},
-  };
-  return commands;
-}
 
 StateDocument ParseStateDocument(const std::string& name, std::string text) {
   StateDocument document;

@@ -55,16 +55,10 @@ namespace corvane {
 
 constexpr std::uint64_t kStateDocumentLimit = 256ull * 1024 * 1024;
 
-// One write command a block may name: its word, the names of its arguments
-// between the word and the request, and whether its request has the
-// Match/Fields/Options sections (set-record) or one Fields section.
-struct BlockCommand {
-  const char* word;
-  std::vector<const char*> arguments;
-};
-
-// The block commands, in the order the manual and the usage name them.
-const std::vector<BlockCommand>& BlockCommands();
+// The write commands a block may name, with the arguments of their headers,
+// are the block kinds of corvane's command table (commands/command_table.h,
+// BlockKinds); a block of set-record carries the section form of its
+// request, every other block one Fields section.
 
 struct StateBlock {
   std::size_t line = 0;                // the header's line number, from 1

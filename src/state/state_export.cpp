@@ -6,14 +6,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "install/profiles.h"
-#include "install/root.h"
+#include "install/installation.h"
 #include "layout/dat_catalog.h"
 #include "layout/leaf_fields.h"
 #include "layout/leaf_value.h"
 #include "layout/load_catalog.h"
-#include "layout/record_command.h"
 #include "layout/record_list.h"
+#include "layout/request_edit.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
@@ -67,14 +66,15 @@ bool IsSelecting(const TLeaf& leaf) {
 struct ExportedFile {
   TResolvedDat dat;
   Bytes image;
-  const DataProfile* left_out_paths = nullptr;  // the profile, when path fields are left out
+  const DataProfile* profile = nullptr;  // its directory fields are the path fields
+  bool without_paths = false;            // the path fields of velkor.dat are left out
 };
 
 // Whether the export writes the leaf at all (before looking at its bytes).
 bool IsWritten(const ExportedFile& file, const TLeaf& leaf) {
   if (!file.dat.Row.MainConfig) return true;
   if (leaf.Offset < kConfigHeaderBytes) return false;
-  return file.left_out_paths == nullptr || !IsDirectoryField(*file.left_out_paths, leaf.Path);
+  return !file.without_paths || !IsDirectoryField(*file.profile, leaf.Path);
 }
 
 std::size_t RecordCount(const ExportedFile& file) {
@@ -161,10 +161,10 @@ void PrintFileComments(Output& out, const ExportedFile& file, const std::vector<
   if (row.MainConfig) {
     out.Line(CommentLine("the data-version header is the release's own and is left out"));
   }
-  if (row.MainConfig && file.left_out_paths != nullptr) {
+  if (row.MainConfig && file.without_paths) {
     std::vector<TLeaf> paths;
     for (const TLeaf& leaf : file.dat.Type->Leaves) {
-      if (IsDirectoryField(*file.left_out_paths, leaf.Path)) paths.push_back(leaf);
+      if (IsDirectoryField(*file.profile, leaf.Path)) paths.push_back(leaf);
     }
     out.Line(CommentLine("path fields left out: " + JoinPaths(paths)));
   }
@@ -192,25 +192,23 @@ std::vector<WrittenLeaf> WrittenLeaves(const ExportedFile& file, const std::vect
   return written;
 }
 
-// One record's block, built in `text` (reused from record to record) and
-// written at once.
-void PrintRecordBlock(Output& out, const ExportedFile& file, std::size_t record,
-                      const std::vector<WrittenLeaf>& fields,
-                      const std::vector<WrittenLeaf>& selecting, std::string& text) {
-  const std::int64_t base = Base(file, record);
-  text.clear();
+// The fields of a record whose value text does not stand for every stored
+// byte (TextHoldsAllBytes), in field order: its block leaves them out.
+std::vector<TLeaf> HiddenFields(const ExportedFile& file, std::int64_t base,
+                                const std::vector<WrittenLeaf>& fields) {
   std::vector<TLeaf> hidden;
   for (const WrittenLeaf& field : fields) {
     if (!TextHoldsAllBytes(file.image, base, field.leaf)) hidden.push_back(field.leaf);
   }
-  if (!hidden.empty()) {
-    out.Line(CommentLine("record " + std::to_string(record) + " leaves out " + JoinPaths(hidden) +
-                         ": the stored bytes hold more than the value text shows"));
-  }
-  if (hidden.size() == fields.size()) {
-    out.Line(CommentLine("record " + std::to_string(record) + " has no field to write"));
-    return;
-  }
+  return hidden;
+}
+
+// Appends a record's block to `text`: its header, the Match section of a file
+// of several records, and the Fields section without the `hidden` fields.
+void AppendRecordBlock(std::string& text, const ExportedFile& file, std::int64_t base,
+                       const std::vector<WrittenLeaf>& fields,
+                       const std::vector<WrittenLeaf>& selecting,
+                       const std::vector<TLeaf>& hidden) {
   text += BlockHeaderLine("set-record", {file.dat.Row.FileName});
   text += "\r\n";
   if (!file.dat.Row.SingleRecord) {
@@ -230,6 +228,26 @@ void PrintRecordBlock(Output& out, const ExportedFile& file, std::size_t record,
     }
     AppendEntryLine(text, field.key, FormatLeafValue(file.image, base, field.leaf));
   }
+}
+
+// One record: a comment naming its hidden fields, then its block, built in
+// `text` (reused from record to record) and written at once; a record whose
+// every field is hidden gets a comment instead.
+void PrintRecord(Output& out, const ExportedFile& file, std::size_t record,
+                 const std::vector<WrittenLeaf>& fields, const std::vector<WrittenLeaf>& selecting,
+                 std::string& text) {
+  const std::int64_t base = Base(file, record);
+  const std::vector<TLeaf> hidden = HiddenFields(file, base, fields);
+  if (!hidden.empty()) {
+    out.Line(CommentLine("record " + std::to_string(record) + " leaves out " + JoinPaths(hidden) +
+                         ": the stored bytes hold more than the value text shows"));
+  }
+  if (hidden.size() == fields.size()) {
+    out.Line(CommentLine("record " + std::to_string(record) + " has no field to write"));
+    return;
+  }
+  text.clear();
+  AppendRecordBlock(text, file, base, fields, selecting, hidden);
   out.Write(text);
 }
 
@@ -252,7 +270,7 @@ void PrintFile(Output& out, const ExportedFile& file) {
       continue;
     }
     out.Line("");
-    PrintRecordBlock(out, file, record, fields, selected, text);
+    PrintRecord(out, file, record, fields, selected, text);
   }
 }
 
@@ -290,9 +308,10 @@ void RefusePersonalDataFiles(const std::string& root, const std::vector<std::str
 
 void ExportState(Output& out, const std::string& root_argument,
                  std::span<const std::string> file_names, bool without_paths) {
-  const std::string root = ResolveRoot(root_argument);
-  const ProfileIndex index = DetectProfile(root);
-  const Bytes config = LoadCatalogConfig(root, index);
+  const OpenedInstallation installation =
+      OpenInstallation(root_argument, InstallAccess::kConfig, {.load_config = LoadCatalogConfig});
+  const std::string& root = installation.root;
+  const Bytes& config = installation.config;
   const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(root);
   const bool named = !file_names.empty();
   const std::vector<std::string> names =
@@ -300,11 +319,13 @@ void ExportState(Output& out, const std::string& root_argument,
   for (const std::string& name : names) RequireDataFile(name);
   RefusePersonalDataFiles(root, names, *catalog, config);
 
-  out.Line(CommentLine("corvane-state document of " + root + " (" + Profile(index).Name + ")"));
+  out.Line(
+      CommentLine("corvane-state document of " + root + " (" + installation.profile->Name + ")"));
   out.Line(CommentLine("plan it with: corvane-state ROOT THIS-FILE; apply with --apply"));
   for (const std::string& name : names) {
     ExportedFile file;
-    if (without_paths) file.left_out_paths = &Profile(index);
+    file.profile = installation.profile;
+    file.without_paths = without_paths;
     try {
       file.dat = ResolveDat(root, name, *catalog, config);
       if (!named && !file.dat.Row.MainConfig && !platform::IsExistingFile(file.dat.Path)) {

@@ -7,14 +7,12 @@
 #include <span>
 
 #include "change/record_change.h"
-#include "cli/run_command.h"
-#include "install/native_binary.h"
-#include "install/profiles.h"
-#include "install/root.h"
+#include "commands/run_command.h"
+#include "install/installation.h"
 #include "layout/leaf_fields.h"
 #include "layout/load_catalog.h"
-#include "layout/record_command.h"
 #include "layout/record_edit.h"
+#include "layout/request_edit.h"
 #include "platform/ascii.h"
 #include "platform/disk.h"
 #include "platform/file_view.h"
@@ -277,24 +275,65 @@ bool StatePlan::Changed() const {
   return std::any_of(files.begin(), files.end(), [](const PlannedFile& f) { return f.Changed(); });
 }
 
+namespace {
+
+// The blocks in document order, each offered with its lines and its missing
+// fields. Which refusal stands is decided here alone: the missing fields of
+// the whole document (without --skip-missing) refuse ahead of any block, so
+// once a refusal stands no later block runs, yet every block is still offered
+// for its missing fields, and the refusal is raised by Finish.
+class PlanRuns {
+ public:
+  PlanRuns(StatePlan& plan, const std::string& document_name, const Bytes& config,
+           const PlanOptions& options)
+      : plan_(plan),
+        document_name_(document_name),
+        options_(options),
+        blocks_(plan, document_name, config, *plan.catalog) {}
+
+  // `lines` are a set-record block's request lines, `missing` its missing
+  // fields, already appended to plan.skipped.
+  void Offer(const StateBlock& block, std::vector<RequestLine>& lines,
+             std::span<const SkippedField> missing) {
+    if (refused_ || MissingRefuses()) return;
+    if (!missing.empty()) LeaveOut(block, missing, lines);
+    try {
+      blocks_.Run(block, lines);
+    } catch (const ToolError& error) {
+      refused_ = error;
+    }
+  }
+
+  void Finish() {
+    if (MissingRefuses()) throw ToolError(MissingMessage(document_name_, plan_.skipped));
+    if (refused_) throw *refused_;
+    blocks_.Finish();
+  }
+
+ private:
+  bool MissingRefuses() const { return !plan_.skipped.empty() && !options_.skip_missing; }
+
+  StatePlan& plan_;
+  const std::string& document_name_;
+  const PlanOptions& options_;
+  PlanBlocks blocks_;
+  std::optional<ToolError> refused_;
+};
+
+}  // namespace
+
 StatePlan PlanDocument(const std::string& root_argument, const std::string& document_name,
                        const StateDocument& document, const PlanOptions& options) {
+  const OpenedInstallation installation = OpenInstallation(
+      root_argument, InstallAccess::kQualifiedConfig, {.load_config = LoadCatalogConfig});
   StatePlan plan;
-  plan.root = ResolveRoot(root_argument);
-  const ProfileIndex index = DetectProfile(plan.root);
-  QualifyNativeBinary(plan.root, Profile(index).Name);
-  const Bytes config = LoadCatalogConfig(plan.root, index);
-  const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(plan.root);
+  plan.root = installation.root;
+  plan.catalog = LoadRecordCatalog(plan.root);
 
-  // One pass: each block's lines are split once, its missing fields found,
-  // then the block run. The missing fields of the whole document refuse
-  // ahead of any block, so after the first refusal (of a block, or of a
-  // missing field without --skip-missing) no block runs, but every block's
-  // missing fields are still gathered; which refusal stands is decided at
-  // the end.
-  MissingFields missing_fields(*catalog);
-  PlanBlocks blocks(plan, document_name, config, *catalog);
-  std::optional<ToolError> refused;
+  // One pass: each block's lines are split once, for the scan of its missing
+  // fields and for its run.
+  MissingFields missing_fields(*plan.catalog);
+  PlanRuns runs(plan, document_name, installation.config, options);
   std::vector<RequestLine> lines;
   for (const StateBlock& block : document.blocks) {
     const std::size_t missing_before = plan.skipped.size();
@@ -303,21 +342,9 @@ StatePlan PlanDocument(const std::string& root_argument, const std::string& docu
       SplitBlockLines(block, lines);
       missing_fields.Find(block, lines, plan.skipped);
     }
-    if (refused || (!plan.skipped.empty() && !options.skip_missing)) continue;
-    if (plan.skipped.size() > missing_before) {
-      LeaveOut(block, std::span(plan.skipped).subspan(missing_before), lines);
-    }
-    try {
-      blocks.Run(block, lines);
-    } catch (const ToolError& error) {
-      refused = error;
-    }
+    runs.Offer(block, lines, std::span(plan.skipped).subspan(missing_before));
   }
-  if (!plan.skipped.empty() && !options.skip_missing) {
-    throw ToolError(MissingMessage(document_name, plan.skipped));
-  }
-  if (refused) throw *refused;
-  blocks.Finish();
+  runs.Finish();
   return plan;
 }
 
@@ -329,11 +356,10 @@ void PrintFileChanges(Output& out, const StatePlan& plan) {
   for (const PlannedFile& file : plan.files) {
     if (file.Changed()) out.Line("File." + std::to_string(++number) + "=" + file.name);
   }
-  const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(plan.root);
   for (const PlannedFile& file : plan.files) {
     if (!file.Changed()) continue;
     out.Line("File=" + file.name);
-    PrintRecordChange(out, RecordTypeOf(*catalog, RequireDataFile(file.name)), file.before,
+    PrintRecordChange(out, RecordTypeOf(*plan.catalog, RequireDataFile(file.name)), file.before,
                       file.after);
   }
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "layout/record_catalog.h"
 #include "platform/bytes.h"
 #include "platform/output.h"
 #include "state/state_document.h"
@@ -16,9 +18,11 @@ namespace corvane {
 // PlanDocument runs the blocks of a document in document order, each through
 // the write command it names, exactly as `corvane COMMAND ROOT ARGS REQUEST`
 // plans it: the same argument, request, allowlist, value and selection
-// checks, the same messages. Nothing is written. The installation is proven
-// once before the blocks: ResolveRoot, DetectProfile, QualifyNativeBinary and
-// LoadConfigImage, as every write command does.
+// checks, the same messages. Nothing is written. The installation is opened
+// once before the blocks, as every write command of a DAT file opens it
+// (OpenInstallation for InstallAccess::kQualifiedConfig, velkor.dat read
+// with LoadCatalogConfig), and records.112 parsed once for the plan and its
+// printer.
 //
 // Blocks of set-config, set-server, set-archive and ban-event run the whole
 // command (RunCommand) while a platform::FileView serves
@@ -40,8 +44,8 @@ namespace corvane {
 // parsed from the block's lines and applied by set-record's edit on the image
 // itself (EditByRequestInPlace), its records found through an index that
 // selects and refuses exactly as set-record's scan. Each block's lines are
-// split once (ReadRequestLine), for the check of missing fields below and
-// for the request parse, whose entries view the document's text.
+// split once (ReadRequestLine), for the scan of missing fields below and for
+// the request parse, whose entries view the document's text.
 //
 // A refusal of any block ends the plan with that command's message,
 // "DOCUMENT line N: " in front, N the block's header line.
@@ -50,7 +54,7 @@ namespace corvane {
 // release) are gathered over every set-record block and refused in one
 // message naming all of them, ahead of any block's refusal, unless
 // `skip_missing`: then their entry lines are left out of the requests and
-// reported as Skipped lines. (The blocks are checked in one pass: once a
+// reported as Skipped lines. (The document is read in one pass: once a
 // refusal stands, no later block runs, but every block's fields are still
 // looked at.)
 
@@ -70,7 +74,9 @@ struct SkippedField {
 };
 
 struct StatePlan {
-  std::string root;                // resolved
+  std::string root;  // resolved
+  // records.112 of the root as the plan read it; the printer's layouts.
+  std::shared_ptr<const TRecordCatalog> catalog;
   std::vector<PlannedFile> files;  // in the order of the first block on each
   std::vector<SkippedField> skipped;
   bool Changed() const;

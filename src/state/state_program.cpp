@@ -3,8 +3,7 @@
 #include <span>
 
 #include "frontend/front_end.h"
-#include "install/native_binary.h"
-#include "install/profiles.h"
+#include "install/installation.h"
 #include "install/root.h"
 #include "layout/record_size.h"
 #include "platform/ascii.h"
@@ -97,9 +96,9 @@ void RunExport(const Arguments& args, Output& out) {
 
 const char* RecoveredKey(RecoveredState state) {
   switch (state) {
-    case RecoveredState::kToPutBack:
+    case RecoveredState::kRestore:
       return "Restore";
-    case RecoveredState::kPutBack:
+    case RecoveredState::kRestored:
       return "Restored";
     case RecoveredState::kAbsent:
       return "Absent";
@@ -117,13 +116,12 @@ const char* RecoveredKey(RecoveredState state) {
 void RunRecover(const Arguments& args, Output& out, const CommitEnvironment& environment) {
   const bool apply = args.size() == 3 && args[2] == "--apply";
   if (args.size() != 2 && !apply) throw ToolError("Use corvane-state recover ROOT [--apply].");
-  const std::string root = ResolveRoot(args[1]);
-  const ProfileIndex index = DetectProfile(root);
-  QualifyNativeBinary(root, Profile(index).Name);
+  const OpenedInstallation installation =
+      OpenInstallation(args[1], InstallAccess::kQualifiedBinary);
   // The record names each file's path, so record sizes come from records.112
   // alone: velkor.dat may be one of the files a cut replacement left absent.
-  const Recovery recovery =
-      RecoverTransaction(root, Profile(index), DeclaredRecordSizeOf, apply, environment);
+  const Recovery recovery = RecoverTransaction(installation.root, *installation.profile,
+                                               DeclaredRecordSizeOf, apply, environment);
   if (!recovery.open) {
     out.Line("Action=Unchanged");
     return;

@@ -1,5 +1,12 @@
 #pragma once
 
+// src/state is the room of corvane-state: main.cpp, this program, the
+// document grammar (state_document.h), the export (state_export.h) and the
+// plan of a document's blocks (state_plan.h), which runs the commands' own
+// code. It may use the commands (src/commands: the dispatch and the block
+// kinds of the command table), the front end, the change engine and the
+// subsystems below them.
+
 #include "platform/arguments.h"
 #include "platform/output.h"
 #include "write/commit.h"

@@ -90,9 +90,9 @@ std::string CommitTargetOf(const std::string& target, const CommitEnvironment& e
   return WorkingTargetPath(target, environment.expand_path, environment.resolve_directory);
 }
 
-void CheckUntouchedTarget(const std::string& root, const std::string& working,
-                          std::size_t inspected_length, std::size_t new_length,
-                          std::int32_t record_size, platform::Disk& disk, bool target_absent) {
+void CheckWorkingTarget(const std::string& root, const std::string& working,
+                        std::size_t inspected_length, std::size_t new_length,
+                        std::int32_t record_size, platform::Disk& disk, bool target_absent) {
   // Step 2.
   if (!platform::PathHasDirectoryPrefix(working, platform::JoinPath(root, ""))) {
     throw ToolError("DAT target must remain inside the root.");
@@ -116,8 +116,8 @@ std::string CheckCommitTarget(const std::string& root, const std::string& target
                               const Bytes& inspected, const Bytes& new_bytes,
                               std::int32_t record_size, const CommitEnvironment& environment) {
   const std::string working = CommitTargetOf(target, environment);
-  CheckUntouchedTarget(root, working, inspected.size(), new_bytes.size(), record_size,
-                       *environment.disk);
+  CheckWorkingTarget(root, working, inspected.size(), new_bytes.size(), record_size,
+                     *environment.disk);
   return working;
 }
 
@@ -246,8 +246,8 @@ std::string CheckAbsentCommitTarget(const std::string& root, const std::string& 
                                     const CommitEnvironment& environment) {
   if (record_size > 0) CheckRecordBound(new_bytes.size(), record_size);
   const std::string working = CommitTargetOf(target, environment);
-  CheckUntouchedTarget(root, working, new_bytes.size(), new_bytes.size(), record_size,
-                       *environment.disk, true);
+  CheckWorkingTarget(root, working, new_bytes.size(), new_bytes.size(), record_size,
+                     *environment.disk, true);
   return working;
 }
 

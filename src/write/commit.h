@@ -3,11 +3,11 @@
 // The write path (src/write): the rules of the fixed DAT files, protected
 // new files, the transactional commit under the writer lock (this header is
 // its manual), the names of a backup set (backup_set_names.h), the plan/apply
-// report that every write command ends with and its preview seam, and the set
-// and restore commands with the restore check (restore_plan.h).
+// report that every write command ends with and its preview seam, and the
+// restore check (restore_plan.h) that restore and corvane-backups share.
 // It may use the installation, the native codecs, the hash library and the
-// platform seam. The layout engine builds on it, so what the write path needs
-// of the engine comes in as a callback (RecordSizeLookup, restore_plan.h).
+// platform seam. The layout engine is a later layer, so what the write path
+// needs of it comes in as a callback (RecordSizeLookup, restore_plan.h).
 
 #include <cstdint>
 #include <functional>
@@ -173,15 +173,15 @@ CommitEnvironment SystemCommitEnvironment();
 // Step 1: the working target, the path the commit replaces.
 std::string CommitTargetOf(const std::string& target, const CommitEnvironment& environment);
 
-// Steps 2 to 7, the checks that touch nothing, on the working target: each
-// refusal raises the ToolError the commit gives. CommitDat starts with them,
-// and corvane-preview calls them to show what an apply would meet.
-// With `target_absent` (CommitAbsentDat) step 7 is instead: nothing exists
-// at the working target ("DAT changed after inspection; write refused.").
-void CheckUntouchedTarget(const std::string& root, const std::string& working,
-                          std::size_t inspected_length, std::size_t new_length,
-                          std::int32_t record_size, platform::Disk& disk,
-                          bool target_absent = false);
+// Steps 2 to 7 on the working target: it lies inside the root, the target
+// rules admit its name and sizes, and it is no reparse point; with
+// `target_absent` (CommitAbsentDat) step 7 is instead that nothing exists at
+// it ("DAT changed after inspection; write refused."). Each only looks, and
+// each refusal raises the ToolError the commit gives. CommitDat starts with
+// them, and corvane-preview calls them to show what an apply would meet.
+void CheckWorkingTarget(const std::string& root, const std::string& working,
+                        std::size_t inspected_length, std::size_t new_length,
+                        std::int32_t record_size, platform::Disk& disk, bool target_absent = false);
 
 // Replaces `target` under `root` (as ResolveRoot returned it) with
 // `new_bytes`, in the sequence above. `inspected` are the bytes the caller

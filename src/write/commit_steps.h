@@ -18,7 +18,7 @@ namespace corvane {
 // is these steps in the order commit.h lists, for one file. Step numbers are
 // those of commit.h; each raises that step's message.
 
-// Steps 1 to 7 (CommitTargetOf, then CheckUntouchedTarget): the working
+// Steps 1 to 7 (CommitTargetOf, then CheckWorkingTarget): the working
 // target path of `target`, inside `root`, accepted by the target rules, not
 // a reparse point.
 std::string CheckCommitTarget(const std::string& root, const std::string& target,

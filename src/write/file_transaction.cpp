@@ -109,7 +109,7 @@ FileToRecover JudgeRecordedFile(platform::Disk& disk, const std::string& prefix,
   judged.current = disk.ReadWholeFile(judged.working, kDatReadLimit);
   const std::string digest = Sha256Hex(*judged.current);
   judged.state = digest == file.old_digest   ? RecoveredState::kAlreadyOld
-                 : digest == file.new_digest ? RecoveredState::kToPutBack
+                 : digest == file.new_digest ? RecoveredState::kRestore
                                              : RecoveredState::kNeither;
   return judged;
 }
@@ -144,7 +144,7 @@ void ProveRecordedCopy(const std::string& root, const std::string& prefix,
 // Whether the transaction ran to its end: every file holds its new bytes.
 bool EveryFileNew(const std::vector<FileToRecover>& files) {
   for (const FileToRecover& file : files) {
-    if (file.state != RecoveredState::kToPutBack) return false;
+    if (file.state != RecoveredState::kRestore) return false;
   }
   return true;
 }
@@ -155,7 +155,7 @@ RecoveredState SettledState(RecoveredState judged) {
   switch (judged) {
     case RecoveredState::kAlreadyOld:
       return RecoveredState::kAlreadyOld;
-    case RecoveredState::kToPutBack:
+    case RecoveredState::kRestore:
       return RecoveredState::kNew;
     default:
       return RecoveredState::kNeither;
@@ -294,7 +294,7 @@ Recovery RecoverTransaction(const std::string& root, const DataProfile& profile,
   std::vector<FileToRecover> pending;
   for (std::size_t i = 0; i < judged.size(); ++i) {
     FileToRecover& file = judged[i];
-    if (file.state == RecoveredState::kToPutBack || file.state == RecoveredState::kAbsent) {
+    if (file.state == RecoveredState::kRestore || file.state == RecoveredState::kAbsent) {
       ProveRecordedCopy(root, prefix, profile, record->files[i], record_size_of, environment, file);
       file.index = i;
       pending.push_back(std::move(file));
@@ -307,7 +307,7 @@ Recovery RecoverTransaction(const std::string& root, const DataProfile& profile,
     if (file.current) {
       PutBack(disk, prefix, file.working, *file.current, file.copy,
               prefix + record->files[file.index].backup, environment);
-      state = RecoveredState::kPutBack;
+      state = RecoveredState::kRestored;
     } else {
       PlaceAndVerify(root, file.working, file.copy, environment);
       state = RecoveredState::kPlaced;

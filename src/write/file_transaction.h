@@ -115,7 +115,18 @@ CommittedTransaction CommitFiles(const std::string& root,
 // record PATH could not be removed." (the first two ways: "Nothing was
 // written, but the record PATH could not be removed.").
 
-enum class RecoveredState { kToPutBack, kPutBack, kAbsent, kPlaced, kAlreadyOld, kNeither, kNew };
+// What recover finds of each recorded file, and with `apply` does to it;
+// corvane-state prints each state under the key its name says ("Old" for
+// kAlreadyOld, "Untouched" for kNeither).
+enum class RecoveredState {
+  kRestore,     // holds the new bytes: its copy is to go back
+  kRestored,    // the copy went back (apply)
+  kAbsent,      // nothing at its path: its copy is to be placed
+  kPlaced,      // the copy was placed (apply)
+  kAlreadyOld,  // holds the old bytes already
+  kNeither,     // holds other bytes: never touched
+  kNew,         // holds the new bytes, kept: the record alone is removed
+};
 
 struct RecoveredFile {
   std::string path;  // relative to the root

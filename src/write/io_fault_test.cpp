@@ -125,14 +125,6 @@ int WritesBeforeTheCommit() {
 // `set` that the faults interrupt, and what the commit leaves in it.
 class RealBinaryFaultTest : public ::testing::Test {
  protected:
-  Bytes ConfigWithName(const std::string& name) {
-    const Bytes saved = install_.Config();
-    install_.SetConfigField("BBSName", name);
-    Bytes changed = install_.Config();
-    install_.Config() = saved;
-    return changed;
-  }
-
   Arguments SetArgs(const std::string& value) const {
     return {"set", root_, "BBSName", value, "--apply"};
   }
@@ -168,7 +160,7 @@ class RealBinaryFaultTest : public ::testing::Test {
 
     const testing::CommandResult next = RunChild("corvane", SetArgs("Later"));
     EXPECT_EQ(next.status, 0) << next.err;
-    EXPECT_EQ(install_.ReadFile("velkor.dat"), ConfigWithName("Later"));
+    EXPECT_EQ(install_.ReadFile("velkor.dat"), install_.ConfigWithName("Later"));
   }
 
   void ExpectBackupFiles(const std::array<Kept, 3>& backup) {
@@ -203,7 +195,7 @@ class RealBinaryFaultTest : public ::testing::Test {
   testing::Installation install_;
   std::string root_ = ResolveRoot(install_.Root());
   Bytes old_ = install_.Config();
-  Bytes new_ = ConfigWithName("Changed");
+  Bytes new_ = install_.ConfigWithName("Changed");
 };
 
 class IoFaultTest : public RealBinaryFaultTest, public ::testing::WithParamInterface<IoFault> {

@@ -36,12 +36,6 @@ class ReadOnlyTargetTest : public ::testing::Test {
   void TakeWriteBits() { fs::permissions(Target(), kWriteBits, fs::perm_options::remove); }
   void GiveWriteBitsBack(fs::perms mode) { fs::permissions(Target(), mode); }
 
-  // The installation's velkor.dat as it was made, with BBSName changed.
-  Bytes ConfigWithName(const std::string& name) {
-    install_.SetConfigField("BBSName", name);
-    return install_.Config();
-  }
-
   // Runs `args` against the read-only target: refused at the replacement
   // with its message, the target's bytes and mode as they were, no
   // temporary file, and exactly one new backup set, complete, of the bytes
@@ -106,7 +100,7 @@ TEST_F(ReadOnlyTargetTest, RestoreFollowsTheSameRule) {
   const fs::perms mode = Mode();
   const std::string first =
       testing::ExpectApplied(install_, {"set", install_.Root(), "BBSName", "First", "--apply"},
-                             {"set", "velkor.dat", original, ConfigWithName("First"), {}});
+                             {"set", "velkor.dat", original, install_.ConfigWithName("First"), {}});
   const Bytes changed = install_.ReadFile("velkor.dat");
   TakeWriteBits();
   const std::string kept =
@@ -123,7 +117,7 @@ TEST_F(ReadOnlyTargetTest, AnyWriteBitLeftKeepsTheTargetWritable) {
   fs::permissions(Target(), fs::perms::owner_read | fs::perms::group_read | fs::perms::group_write);
   const Bytes original = install_.ReadFile("velkor.dat");
   testing::ExpectApplied(install_, {"set", install_.Root(), "BBSName", "Group", "--apply"},
-                         {"set", "velkor.dat", original, ConfigWithName("Group"), {}});
+                         {"set", "velkor.dat", original, install_.ConfigWithName("Group"), {}});
   EXPECT_EQ(Mode(), fs::perms::owner_read | fs::perms::group_read | fs::perms::group_write);
 }
 

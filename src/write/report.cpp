@@ -76,8 +76,8 @@ ApplyTarget CheckApplyTarget(const DatWrite& write, const CommitEnvironment& env
     target.path = CommitTargetOf(write.target, environment);
     // An absent target has no size of its own to keep (CommitAbsentDat).
     const std::size_t inspected = write.target_absent ? write.updated.size() : write.current.size();
-    CheckUntouchedTarget(write.root, target.path, inspected, write.updated.size(),
-                         write.record_size, *environment.disk, write.target_absent);
+    CheckWorkingTarget(write.root, target.path, inspected, write.updated.size(), write.record_size,
+                       *environment.disk, write.target_absent);
     // Then the writer lock, which refuses while a transaction is open.
     if (TransactionIsOpen(*environment.disk, platform::JoinPath(write.root, ""))) {
       throw ToolError(kOpenTransactionRefusal);

@@ -124,7 +124,7 @@ class WritePreview {
 // What an apply of `write` would meet up to the writer lock: the file it
 // would replace (the working target), and the refusal of the commit's checks
 // that touch nothing (WriteDatRecords' record bound for a record write, then
-// CheckUntouchedTarget) or, when they pass, the lock's refusal of an open
+// CheckWorkingTarget) or, when they pass, the lock's refusal of an open
 // transaction (only the record's existence is looked at; the lock is not
 // taken), or none. When a
 // refusal comes before the working target is known (the record bound, a

@@ -4,21 +4,6 @@
 
 namespace corvane::campaigns {
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
 bool HasOnlyCrLfLines(const std::string& text) {
   if (!text.empty() && !text.ends_with("\r\n")) return false;
   for (const std::string& line : SplitLines(text)) {

@@ -3,11 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "support/command.h"
+
 namespace corvane::campaigns {
 
-// The lines of a program's output, each without its CR LF. Text after the
-// last CR LF, if any, becomes a last line of its own.
-std::vector<std::string> SplitLines(const std::string& text);
+// The lines of a program's output: test support's SplitLines, which marks a
+// last line without its CR LF. The programs end every line with CR LF, and a
+// campaign that meets such a line fails it anyway (HasOnlyCrLfLines, or a
+// comparison of whole lines).
+using testing::SplitLines;
 
 // Whether every line of `text` ends with CR LF and holds no other CR or LF.
 bool HasOnlyCrLfLines(const std::string& text);

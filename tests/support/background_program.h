@@ -1,9 +1,9 @@
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "platform/arguments.h"
+#include "support/child_process.h"
 
 namespace corvane::testing {
 
@@ -30,18 +30,8 @@ class BackgroundProgram {
   int Stop();
 
  private:
-  struct Process;
-  void Start();
-  std::string ReadOneLine();
-  // Whether the program ended without a line as wine's start failure; it
-  // has been stopped then.
-  bool EndedAtWineStart();
-
-  std::string exe_;
-  Arguments args_;
+  ChildProcess child_;
   bool read_a_line_ = false;
-  // Shared so that its end is the port's, whose Process this file cannot see.
-  std::shared_ptr<Process> process_;
 };
 
 }  // namespace corvane::testing

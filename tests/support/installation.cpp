@@ -74,15 +74,29 @@ void Installation::SetConfigString(std::int32_t offset, std::int32_t capacity,
   PutString(config_, static_cast<std::size_t>(offset), static_cast<std::size_t>(capacity), value);
 }
 
-void Installation::SetConfigField(const std::string& name, const std::string& value) {
-  const DataProfile& profile = Profile(index_);
+namespace {
+
+const ProfileField& FieldOf(ProfileIndex index, const std::string& name) {
+  const DataProfile& profile = Profile(index);
   for (std::int32_t i = 0; i < profile.FieldCount; ++i) {
-    if (profile.Fields[i].Name == name) {
-      SetConfigString(profile.Fields[i].Offset, profile.Fields[i].Size, value);
-      return;
-    }
+    if (profile.Fields[i].Name == name) return profile.Fields[i];
   }
   throw std::invalid_argument("no profile field " + name);
+}
+
+}  // namespace
+
+void Installation::SetConfigField(const std::string& name, const std::string& value) {
+  const ProfileField& field = FieldOf(index_, name);
+  SetConfigString(field.Offset, field.Size, value);
+}
+
+Bytes Installation::ConfigWithName(const std::string& name) const {
+  const ProfileField& field = FieldOf(index_, "BBSName");
+  Bytes config = config_;
+  PutString(config, static_cast<std::size_t>(field.Offset), static_cast<std::size_t>(field.Size),
+            name);
+  return config;
 }
 
 void Installation::SaveConfig() const { WriteFile("velkor.dat", config_); }

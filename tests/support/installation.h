@@ -3,7 +3,8 @@
 // tests/support is the one home of what tests share, built into the test
 // support library: temporary installations made from the reference files
 // (this header) and the checks of their tree (installation_checks.h), runs of
-// a program in process or as a child (command.h), fault and power-loss file
+// a program in process or as a child (command.h, over the one launcher of
+// child processes, child_process.h), fault and power-loss file
 // systems, record and backup-set fixtures. Unit tests, whole-program tests,
 // the demo builder, the campaigns, a fuzz target and the benchmark inputs
 // include it as support/NAME.h; nothing of it reaches a program. It may use
@@ -51,6 +52,9 @@ class Installation {
   Bytes& Config() { return config_; }
   void SetConfigString(std::int32_t offset, std::int32_t capacity, const std::string& value);
   void SetConfigField(const std::string& name, const std::string& value);  // a profile field
+  // The configuration record as it is now with BBSName set to `name`, such
+  // as a `set BBSName` writes; the installation's own record stays as it is.
+  Bytes ConfigWithName(const std::string& name) const;
   void SaveConfig() const;
 
   // A file below ROOT (created with its directories) and its bytes.

@@ -52,21 +52,6 @@ inline void ExpectSameTree(const Tree& expected, const Tree& actual) {
   }
 }
 
-inline std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start) + " (no CR LF)");
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
 // A refused command: status 2, the lines printed before the refusal (none
 // unless given), the one error line, and not one byte of the installation
 // changed, added or removed.

@@ -1,7 +1,6 @@
 #include "support/running_program.h"
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -14,22 +13,23 @@ RunningProgram::RunningProgram(const std::string& path, Launch launch, const std
   const std::string unavailable = LaunchUnavailable(launch);
   if (!unavailable.empty()) throw std::runtime_error(unavailable);
   CopyIdleProgram(path, launch);
-  // Started once more only when wine did not start it (see wine_start.h).
-  for (int attempt = 1;; ++attempt) {
-    Start(path, loader.empty() ? LoaderOf(launch) : loader);
-    try {
-      WaitUntilReady();
-      return;
-    } catch (...) {
-      const bool again = attempt == 1 && EndedAtWineStart();
-      Stop();
-      if (!again) throw;
-      std::fprintf(stderr, "wine did not start the idle helper; starting it again\n");
-    }
+  // The program the system starts: the copy itself, or the loader that runs it.
+  std::vector<std::string> argv;
+  const std::string& runner = loader.empty() ? LoaderOf(launch) : loader;
+  if (!runner.empty()) argv.push_back(runner);
+  argv.insert(argv.end(), {path, control_.File("ready"), control_.File("stop")});
+  child_ = std::make_unique<ChildProcess>(
+      argv, ChildStreams{.out = ChildOutput::kNull, .err = ChildOutput::kCaptured});
+  try {
+    WaitUntilReady();
+  } catch (...) {
+    child_->Finish();
+    if (!child_->RestartedAfterWineStartFailure()) throw;
+    WaitUntilReady();
   }
 }
 
-RunningProgram::~RunningProgram() { Stop(); }
+RunningProgram::~RunningProgram() = default;
 
 void CopyIdleProgram(const std::string& path, Launch launch) {
   fs::copy_file(IdleProgramSource(launch), path, fs::copy_options::overwrite_existing);
@@ -41,7 +41,7 @@ void RunningProgram::WaitUntilReady() {
   // hanging it; a healthy start takes milliseconds.
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!fs::exists(control_.File("ready"))) {
-    if (HasEnded()) throw std::runtime_error("the idle helper ended before it was ready");
+    if (child_->HasEnded()) throw std::runtime_error("the idle helper ended before it was ready");
     if (std::chrono::steady_clock::now() > give_up) {
       throw std::runtime_error("the idle helper did not start");
     }

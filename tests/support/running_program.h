@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "support/child_process.h"
 #include "support/temp_dir.h"
-#include "support/wine_start.h"
 
 namespace corvane::testing {
 
@@ -25,8 +26,8 @@ std::string LoaderOf(Launch launch);
 // A copy of the built helper corvane_test_idle placed at a chosen path and
 // running from there. The constructor returns once the process really runs
 // (it has created its ready file); the destructor kills it and waits for its
-// end, so the copy can be removed afterwards. A `loader` path, when given,
-// is started in place of LoaderOf(launch), such as a link to a copy of it.
+// end (as its ChildProcess does), so the copy can be removed afterwards. A `loader` path, when
+// given, is started in place of LoaderOf(launch), such as a link to a copy of it.
 class RunningProgram {
  public:
   explicit RunningProgram(const std::string& path, Launch launch = Launch::kDirect,
@@ -35,21 +36,13 @@ class RunningProgram {
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
 
-  std::uint32_t Id() const { return id_; }
+  std::uint32_t Id() const { return child_->Id(); }
 
  private:
-  void Start(const std::string& path, const std::string& loader);
   void WaitUntilReady();
-  bool HasEnded();
-  // After HasEnded: whether it ended as wine's start failure.
-  bool EndedAtWineStart() const;
-  void Stop();
 
-  TempDir control_;  // the ready and stop files, and its standard error
-  std::intptr_t handle_ = 0;
-  std::uint32_t id_ = 0;
-  int exit_status_ = -1;     // once it has ended
-  HostErrorMark wine_mark_;  // taken at its start
+  TempDir control_;  // the ready and stop files
+  std::unique_ptr<ChildProcess> child_;
 };
 
 // Copies the idle helper that `launch` runs to `path`, executable.

@@ -329,7 +329,28 @@ class Simulation : public SimulatedFs, public platform::PosixCalls {
     return 0;
   }
 
+  // Not modelled: the disk never makes these calls, only the port's other
+  // sources (input files, listings, path queries, /proc, GUIDs) do.
+  ssize_t Read(int, void*, std::size_t) override { return Fail(ENOSYS); }
+  int Fstatat(int, const char*, struct stat*, int) override { return Fail(ENOSYS); }
+  ssize_t Readlink(const char*, char*, std::size_t) override { return Fail(ENOSYS); }
+  char* Getcwd(char*, std::size_t) override { return Unmodelled<char>(); }
+  char* Realpath(const char*, char*) override { return Unmodelled<char>(); }
+  DIR* Opendir(const char*) override { return Unmodelled<DIR>(); }
+  struct dirent* Readdir(DIR*) override {
+    return Unmodelled<struct dirent>();
+  }
+  int Dirfd(DIR*) override { return Fail(ENOSYS); }
+  int Closedir(DIR*) override { return Fail(ENOSYS); }
+  ssize_t Getrandom(void*, std::size_t, unsigned) override { return Fail(ENOSYS); }
+
  private:
+  template <typename T>
+  static T* Unmodelled() {
+    errno = ENOSYS;
+    return nullptr;
+  }
+
   // rename, or with `no_replace` renameat2's RENAME_NOREPLACE.
   int Move(const char* from, const char* to, bool no_replace) {
     if (lost_) return Fail(EIO);

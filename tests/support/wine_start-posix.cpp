@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "support/command.h"
 #include "support/source_tree.h"
 #include "support/wine_start.h"
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "support/command.h"
 #include "support/wine_start.h"
 
 namespace corvane::testing {

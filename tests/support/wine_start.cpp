@@ -1,6 +1,5 @@
 #include "support/wine_start.h"
 
-#include <cstdio>
 #include <sstream>
 
 namespace corvane::testing {
@@ -19,18 +18,6 @@ bool IsWineStartReport(const std::string& lines) {
 
 bool IsWineStartFailure(int status, const std::string& out, const std::string& wine_lines) {
   return status == 1 && out.empty() && IsWineStartReport(wine_lines);
-}
-
-CommandResult RetryWineStartFailure(
-    const std::function<CommandResult(std::string& wine_lines)>& run) {
-  std::string wine_lines;
-  CommandResult result = run(wine_lines);
-  if (!IsWineStartFailure(result.status, result.out, wine_lines)) return result;
-  const std::string first = wine_lines.substr(0, wine_lines.find('\n'));
-  std::fprintf(stderr, "wine did not start the child (%s); starting it again\n", first.c_str());
-  std::fflush(stderr);
-  wine_lines.clear();
-  return run(wine_lines);
 }
 
 }  // namespace corvane::testing

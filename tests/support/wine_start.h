@@ -1,10 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
-
-#include "support/command.h"
 
 namespace corvane::testing {
 
@@ -15,9 +12,10 @@ namespace corvane::testing {
 // with status 1 before any of the program has run. Wine says so only on its
 // err:virtual channel ("err:virtual:virtual_alloc_first_teb wine: failed to
 // map the shared user data: c0000018"), which kWineDebug, scripts/wine-test-run
-// and the campaigns switch on. Every test that starts a child inside wine goes
-// through RetryWineStartFailure (RunChild, BackgroundProgram and
-// RunningProgram do), which runs the child once more in exactly that case.
+// and the campaigns switch on. Every child a test starts is a ChildProcess
+// (support/child_process.h), whose RestartedAfterWineStartFailure starts it
+// once more in exactly that case (RunChild, BackgroundProgram and
+// RunningProgram call it; the campaigns count such a run and run it again).
 
 // Wine's messages off, except those of its memory set-up.
 inline constexpr const char* kWineDebug = "-all,err+virtual";
@@ -58,12 +56,5 @@ class HostErrorMark {
   std::string path_;
   std::uint64_t size_ = 0;
 };
-
-// Runs `run`, a start of one child inside wine that returns its result and
-// sets `wine_lines` to what wine wrote for it; when that run ended as wine's
-// start failure, says so on standard error and runs it once more. Any other
-// outcome is returned as it is.
-CommandResult RetryWineStartFailure(
-    const std::function<CommandResult(std::string& wine_lines)>& run);
 
 }  // namespace corvane::testing
