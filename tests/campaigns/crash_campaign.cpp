@@ -81,6 +81,7 @@ void RunInjectionTrials(const EditCase& edit, const CrashSettings& settings, boo
 }
 
 void RunEditCampaign(const EditCase& edit, const CrashSettings& settings, Tally& tally) {
+  tally.Count(kAbsentTargetTrials, edit.name, 0);
   try {
     if (!settings.strace.empty()) {
       CrashRoot probe(edit, settings.target, false);

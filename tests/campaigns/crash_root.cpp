@@ -9,6 +9,7 @@
 #include "expected_edits.h"
 #include "hash/sha256.h"
 #include "output_lines.h"
+#include "platform/ascii.h"
 
 namespace corvane::campaigns {
 
@@ -30,6 +31,20 @@ std::string SetNameOf(std::string name) {
     if (name.ends_with(sidecar)) name.resize(name.size() - sidecar.size());
   }
   return name;
+}
+
+// The refusal `restore` owes an incomplete set, by what the kill left of it:
+// a digest sidecar shorter than a digest fails the checksum, an empty target
+// sidecar names no target. Empty where any one error line will do (a copy
+// without its digest sidecar, a set of another file without its target
+// sidecar, which would restore velkor.dat).
+std::string RefusalOfIncomplete(const BackupSet& set) {
+  if (!set.copy || !set.digest_sidecar) return "";
+  if (set.digest_sidecar->size() < 64) return "Backup checksum verification failed.";
+  if (set.target_sidecar && TrimBlanksAndControls(*set.target_sidecar).empty()) {
+    return "Invalid relative backup target.";
+  }
+  return "";
 }
 
 }  // namespace
@@ -157,46 +172,50 @@ ChildResult CrashRoot::RunKilled(const KillPlan& plan, const Arguments& args, st
   return result;
 }
 
-void CrashRoot::PutBackWineAside(const TreeSnapshot& before, const Bytes& old_bytes,
-                                 Verdict& verdict, Tally& tally) {
+void CrashRoot::PutBackAbsentTarget(const TreeSnapshot& before, const Bytes& old_bytes,
+                                    Verdict& verdict, Tally& tally) {
   const fs::path target = fs::path(root_) / edit_.target;
   if (fs::exists(target)) return;
+  tally.Count(kAbsentTargetTrials, edit_.name);
+  // What wine set aside and left: empty while only its name was reserved,
+  // else the old bytes. Debris once the target is back, which an operator
+  // removes.
   std::vector<fs::path> aside;
+  bool old_aside = false;
   for (const auto& entry : fs::directory_iterator(target.parent_path())) {
     const std::string relative = fs::relative(entry.path(), root_).string();
-    if (IsWineAside(relative, edit_.target) && !before.contains(relative)) {
-      aside.push_back(entry.path());
+    if (!IsWineAside(relative, edit_.target) || before.contains(relative)) continue;
+    const Bytes bytes = testing::ReadFileBytesForTest(entry.path().string());
+    verdict.Require(bytes.empty() || bytes == old_bytes,
+                    "wine's set-aside file " + relative + " holds other bytes than the old ones");
+    old_aside = old_aside || bytes == old_bytes;
+    aside.push_back(entry.path());
+  }
+  // The way back is the program's: restore of the newest set of the target,
+  // the one the killed commit wrote to its end before its replacement.
+  std::string newest;
+  for (const BackupSet& set : ListBackupSets(root_)) {
+    if (set.Complete() && *set.copy == old_bytes &&
+        !before.contains("backups/" + set.name + ".target")) {
+      newest = set.copy_path;
     }
   }
-  std::string backup;
-  for (const BackupSet& set : ListBackupSets(root_)) {
-    if (set.Complete() && *set.copy == old_bytes) backup = set.copy_path;
-  }
-  verdict.Require(!backup.empty(),
+  verdict.Require(!newest.empty(),
                   "the target is gone without a complete backup set of its old bytes");
-  std::erase_if(aside, [](const fs::path& path) { return fs::file_size(path) == 0; });
-  // What an operator does: the file set aside goes back under its name, or
-  // else `restore` puts the backup set back onto the absent target.
-  if (aside.size() == 1 && testing::ReadFileBytesForTest(aside.front().string()) == old_bytes) {
-    tally.Count(edit_.name + " wine's ReplaceFileW",
-                "killed inside it: target absent, old bytes in rfNNNN.tmp, renamed back");
-    fs::rename(aside.front(), target);
-  } else if (!backup.empty() && aside.empty()) {
-    tally.Count(edit_.name + " wine's ReplaceFileW",
-                "killed inside it: target absent and deleted by the server with the killed "
-                "program's handle, old bytes only in the backup set, restored");
-    const ChildResult restore = target_.Run(Command({"restore", root_, backup, "--apply"}), tally);
-    verdict.Require(restore.exited && restore.status == 0 &&
-                        restore.out.starts_with("Action=Applied\r\n") &&
-                        restore.out.find("\r\nBackup=\r\n") != std::string::npos,
-                    "restore onto the absent target failed: " + DescribeEnd(restore) + " " +
-                        restore.out + restore.err);
-    verdict.Require(fs::exists(target) && Target() == old_bytes,
-                    "restore onto the absent target did not bring back the old bytes");
-    if (!fs::exists(target)) testing::WriteFileBytes(target.string(), old_bytes);
-  } else {
-    verdict.Problem("the target is gone and neither wine's set-aside file nor a backup holds it");
-  }
+  tally.Count(edit_.name + " wine's ReplaceFileW",
+              std::string("killed inside it: target absent, old bytes in the newest set") +
+                  (old_aside ? " and in rfNNNN.tmp" : " only") + ", put back by restore");
+  if (newest.empty()) return;
+  const ChildResult restore = target_.Run(Command({"restore", root_, newest, "--apply"}), tally);
+  verdict.Require(restore.exited && restore.status == 0 &&
+                      restore.out.starts_with("Action=Applied\r\n") &&
+                      restore.out.find("\r\nBackup=\r\n") != std::string::npos,
+                  "restore onto the absent target failed: " + DescribeEnd(restore) + " " +
+                      restore.out + restore.err);
+  if (!fs::exists(target)) return;
+  verdict.Require(Target() == old_bytes,
+                  "restore onto the absent target did not bring back the old bytes");
+  for (const fs::path& path : aside) fs::remove(path);
 }
 
 TreeSnapshot CrashRoot::Settled(const TreeSnapshot& at_death, Tally& tally) {
@@ -343,6 +362,9 @@ void CrashRoot::RestoreIncomplete(const std::string& copy_path, Verdict& verdict
     verdict.Require(result.out.empty() && result.err.starts_with("corvane: ") &&
                         result.err.find("\r\n") + 2 == result.err.size(),
                     what + " was not refused with one error line: " + result.err);
+    const std::string owed = RefusalOfIncomplete(set);
+    verdict.Require(owed.empty() || result.err == "corvane: " + owed + "\r\n",
+                    what + " was refused with " + result.err + " instead of " + owed);
     verdict.Require(TreeDifferences(snapshot, SnapshotTree(root_)).empty(),
                     what + " was refused but changed the installation");
     tally.Count(edit_.name + " restores of incomplete sets",
@@ -350,9 +372,10 @@ void CrashRoot::RestoreIncomplete(const std::string& copy_path, Verdict& verdict
     return;
   }
   // Without a target sidecar a copy is a velkor.dat backup: sound only
-  // when that is what it is and its copy and digest are whole.
+  // when that is what it is and its copy and digest are whole (the digest
+  // sidecar holds at least the digest, with its line end or without).
   const bool sound = edit_.target == "velkor.dat" && !set.target_sidecar && set.copy &&
-                     set.digest_sidecar && set.digest_sidecar->ends_with("\r\n");
+                     set.digest_sidecar && set.digest_sidecar->size() >= 64;
   verdict.Require(sound, what + " was not refused: " + DescribeEnd(result) + " " + result.out);
   if (!sound || !set.copy) return;
   if (*set.copy == current) {
@@ -403,7 +426,7 @@ void CrashRoot::Trial(const KillPlan& plan, const std::string& label, Tally& tal
                       "right after the kill the target holds neither the old nor the new bytes");
     }
     Settled(SnapshotTree(root_), tally);
-    PutBackWineAside(before, old_bytes, verdict, tally);
+    PutBackAbsentTarget(before, old_bytes, verdict, tally);
     if (!fs::exists(fs::path(root_) / edit_.target)) {
       std::string left;
       for (const std::string& change : TreeDifferences(before, SnapshotTree(root_))) {

@@ -17,6 +17,12 @@
 
 namespace corvane::campaigns {
 
+// The heading under which the crash trials count, per command, the kills
+// that left a target absent (wine's ReplaceFileW cut short), each put back
+// by the program itself.
+inline constexpr const char* kAbsentTargetTrials =
+    "trials with a target absent after the kill, put back by the program";
+
 // How a crash trial ends its command.
 struct KillPlan {
   // Killed by strace on entry to a chosen system call, or, when `point` is
@@ -49,8 +55,10 @@ class CrashRoot {
   // One trial: the command is killed as planned; then the target must hold
   // the old or the new bytes, every backup set must verify, the next command
   // must apply, and a restore of a backup set must bring its bytes back; a
-  // restore of an incomplete set the kill left must be refused, or be the
-  // sound restore of a velkor.dat copy whose target sidecar was not written.
+  // restore of an incomplete set the kill left must be refused (with the
+  // line its form owes, where it owes one), or be the sound restore of a
+  // velkor.dat copy whose target sidecar was not written. A target the kill
+  // left absent goes back by restore of its newest set.
   void Trial(const KillPlan& plan, const std::string& label, Tally& tally);
 
   // How long an undisturbed run took lately, for choosing kill delays.
@@ -68,10 +76,11 @@ class CrashRoot {
   // it had asked for) and closes its handles after its death: returns the
   // state once it has, and notes whether anything changed meanwhile.
   TreeSnapshot Settled(const TreeSnapshot& at_death, Tally& tally);
-  // A kill inside wine's ReplaceFileW can leave the target absent, its old
-  // bytes set aside: checks that they are whole and puts them back.
-  void PutBackWineAside(const TreeSnapshot& before, const Bytes& old_bytes, Verdict& verdict,
-                        Tally& tally);
+  // A kill inside wine's ReplaceFileW can leave the target absent (its old
+  // bytes perhaps set aside as well): `restore` of the newest set, which
+  // the killed commit wrote to its end, must put them back.
+  void PutBackAbsentTarget(const TreeSnapshot& before, const Bytes& old_bytes, Verdict& verdict,
+                           Tally& tally);
   // Runs `args` to its end and checks an applied change from `before` to
   // `after`; returns the path of the backup copy it made.
   std::string RunApplied(const Arguments& args, const Bytes& before, const Bytes& after,

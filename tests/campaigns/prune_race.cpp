@@ -14,8 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kLockRefusal = "Another writer holds the root lock or the lock is unavailable.";
-
 // The Remove.N= paths, with "/" delimiters whichever build printed them.
 std::vector<std::string> RemovedBy(const ChildResult& prune) {
   std::vector<std::string> removed;

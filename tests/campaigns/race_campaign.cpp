@@ -22,6 +22,11 @@
 // after a random delay, and in the rest strace holds one writer back before
 // it asks for the lock (when strace can run here), so that its inspection
 // and its commit lie far apart.
+//
+// Besides the pairs: the prune rounds (prune_race.cpp), two corvane-state
+// applies at once (state_race.cpp), and the writes raced against a
+// transaction left open by a killed apply (open_transaction_race.cpp; with
+// --posix-programs also POSIX writes against a Windows one's transaction).
 
 #include <random>
 #include <thread>
@@ -164,6 +169,19 @@ int main(int argc, char** argv) {
     RunStateRaceRounds(target, options.Number("rounds"),
                        static_cast<std::uint64_t>(options.Number("seed")), tally);
   });
+  // The writes against an open transaction: of the same build, and with
+  // wine POSIX writes against a transaction the Windows build left open
+  // (velkor.dat's, whose writes need no data directory of the POSIX form).
+  std::vector<ProgramTarget> open_racers{target};
+  if (wine && !options.Text("posix-programs").empty()) {
+    open_racers.push_back(ProgramTarget::Native(options.Text("posix-programs")));
+  }
+  for (const ProgramTarget& racer : open_racers) {
+    workers.emplace_back([&, racer] {
+      RunOpenTransactionRounds(target, racer, strace, options.Number("rounds"),
+                               static_cast<std::uint64_t>(options.Number("seed")), tally);
+    });
+  }
   for (std::thread& worker : workers) worker.join();
   return tally.Finish();
 }

@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kLockRefusal = "Another writer holds the root lock or the lock is unavailable.";
 const char* const kChangedRefusal = "DAT changed after inspection; write refused.";
 
 // What one of the two did, as the round's checks need it.

@@ -15,6 +15,7 @@
 #include "strace_points.h"
 #include "tree_snapshot.h"
 #include "write/transaction_record.h"
+#include "write_outcome.h"
 
 namespace corvane::campaigns {
 
@@ -120,33 +121,109 @@ std::vector<fs::path> WineAsideFiles(const StateCampaignRoot& root, const StateS
   return aside;
 }
 
+// The lines recover names the files with, KEY.N=PATH, in order.
+std::vector<std::string> RecoveredFileLines(const std::string& out) {
+  std::vector<std::string> named;
+  for (const std::string& line : SplitLines(out)) {
+    const std::string key = line.substr(0, line.find('.'));
+    if (line.find('=') > key.size() &&
+        (key == "Restored" || key == "Placed" || key == "Old" || key == "New")) {
+      named.push_back(line);
+    }
+  }
+  return named;
+}
+
 // recover ROOT --apply: every file back to its old bytes, each reported by
-// what it held (the files of a record cut short are a prefix of the three,
-// and the others are old).
+// what it held (a record cut short names a prefix of the three, or none,
+// and they are old); or, when every file already holds its new bytes, the
+// transaction completed: each is reported New and stays so, and only the
+// record is removed.
 void Recover(const StateCampaignRoot& root, const StateFiles& files, const StateSides& sides,
              Verdict& verdict, Tally& tally) {
   const ChildResult recovered = root.Run(root.Recover(), tally);
   verdict.Require(recovered.exited && recovered.status == 0 && recovered.err.empty() &&
                       recovered.out.starts_with("Action=Applied\r\n"),
                   "recover failed: " + DescribeEnd(recovered) + " " + recovered.err);
-  const std::vector<std::string> lines = SplitLines(recovered.out);
+  const bool kept = files == sides.new_files;
+  const std::vector<std::string> named = RecoveredFileLines(recovered.out);
+  verdict.Require(named.size() <= files.size(), "recover named more files than the record");
   std::string keys;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::string key = !files[i]                        ? "Placed"
+    const std::string key = kept                             ? "New"
+                            : !files[i]                      ? "Placed"
                             : files[i] == sides.new_files[i] ? "Restored"
                                                              : "Old";
-    if (i + 2 >= lines.size()) {
+    if (i >= named.size()) {
       verdict.Require(key == "Old", "recover did not name " + kStateFiles[i]);
       continue;
     }
     const std::string line =
         key + "." + std::to_string(i + 1) + "=" + root.Target().Relative(kStateFiles[i]);
-    verdict.Require(lines[i + 2] == line, "recover printed " + lines[i + 2] + " for " + line);
+    verdict.Require(named[i] == line, "recover printed " + named[i] + " for " + line);
     keys += (keys.empty() ? "" : " ") + key;
+  }
+  if (kept) {
+    verdict.Require(
+        recovered.out.ends_with(std::string("\r\nRemoved=") + kTransactionRecordName + "\r\n"),
+        "recover of a completed transaction did not say it removed the record");
   }
   tally.Count("state recover", keys.empty() ? "a record cut short, no file named" : keys);
   verdict.Require(!root.RecordExists(), "recover left the record");
-  verdict.Require(root.Files() == sides.old_files, "after recover a file is not old");
+  verdict.Require(root.Files() == (kept ? sides.new_files : sides.old_files),
+                  kept ? "recover did not keep every file new" : "after recover a file is not old");
+}
+
+// While the record exists, prune 1 --apply is refused before it removes
+// anything: the record's sets are the transaction's way back.
+void CheckPruneRefused(const StateCampaignRoot& root, Verdict& verdict, Tally& tally) {
+  const TreeSnapshot before = SnapshotTree(root.Root());
+  const ChildResult prune = root.Run(root.Prune(), tally);
+  const bool refused =
+      prune.exited && prune.status == 2 && prune.out.empty() &&
+      prune.err == "corvane-backups: " + std::string(kOpenTransactionRefusal) + "\r\n";
+  verdict.Require(refused, "prune 1 --apply while the transaction is open: " + DescribeEnd(prune) +
+                               " " + prune.out + prune.err);
+  for (const std::string& difference : TreeDifferences(before, SnapshotTree(root.Root()))) {
+    verdict.Problem("prune 1 --apply while the transaction is open: " + difference);
+  }
+  tally.Count("state apply: prune 1 --apply while the record exists",
+              refused ? "refused (open transaction)" : "not refused");
+}
+
+// After the next apply the newest earlier state of every file is its old
+// bytes: prune 1 --apply leaves a verified set of each, and nothing
+// incomplete or stale.
+void CheckPruneKeepsOld(const StateCampaignRoot& root, const StateSides& sides, Verdict& verdict,
+                        Tally& tally) {
+  const ChildResult prune = root.Run(root.Prune(), tally);
+  verdict.Require(prune.exited && prune.status == 0 && prune.out.starts_with("Action="),
+                  "prune 1 --apply failed: " + DescribeEnd(prune) + " " + prune.err);
+  const ChildResult inventory = root.Run(root.Inventory(), tally);
+  const std::vector<std::string> lines = SplitLines(inventory.out);
+  std::set<std::string> kept;
+  for (const std::string& line : lines) {
+    verdict.Require(!line.starts_with("Incomplete.") && !line.starts_with("Stale."),
+                    "prune 1 --apply left " + line);
+    const std::size_t dot = line.find(".Path=");
+    if (dot == std::string::npos) continue;
+    const std::string n = line.substr(0, dot);
+    if (ValueOf(lines, n + ".Verified") != "true") continue;
+    const Bytes copy =
+        testing::ReadFileBytesForTest(root.Target().FromProgram(line.substr(dot + 6)));
+    for (std::size_t i = 0; i < kStateFiles.size(); ++i) {
+      if (ValueOf(lines, n + ".Target") == root.Target().Relative(kStateFiles[i]) &&
+          copy == *sides.old_files[i]) {
+        kept.insert(kStateFiles[i]);
+      }
+    }
+  }
+  for (const std::string& file : kStateFiles) {
+    verdict.Require(kept.contains(file), "prune 1 --apply removed the old bytes of " + file);
+  }
+  tally.Count("state apply: prune 1 --apply after the next apply",
+              kept.size() == kStateFiles.size() ? "the old bytes of every file kept"
+                                                : "an old state removed");
 }
 
 // The inventory once the files are settled: no open transaction, and every
@@ -187,6 +264,7 @@ std::chrono::microseconds CheckAfterKill(const StateCampaignRoot& root, const st
   const bool open = root.RecordExists();
   bool absent = false;
   for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!files[i] && !absent) tally.Count(kAbsentTargetTrials, "corvane-state apply");
     if (files[i]) continue;
     absent = true;
     // Never a loss: an absent file is only ever one the open transaction
@@ -204,6 +282,7 @@ std::chrono::microseconds CheckAfterKill(const StateCampaignRoot& root, const st
   if (open) {
     tally.Count("state apply left", absent ? "an open transaction, a file absent (recovered)"
                                            : "an open transaction (recovered)");
+    CheckPruneRefused(root, verdict, tally);
     Recover(root, files, sides, verdict, tally);
   } else {
     const bool old = files == sides.old_files;
@@ -219,6 +298,7 @@ std::chrono::microseconds CheckAfterKill(const StateCampaignRoot& root, const st
   verdict.Require(again.exited && again.status == 0 && again.err.empty(),
                   "the next apply failed: " + DescribeEnd(again) + " " + again.err);
   verdict.Require(root.Files() == sides.new_files, "the next apply did not give the new bytes");
+  CheckPruneKeepsOld(root, sides, verdict, tally);
   return took;
 }
 
@@ -342,6 +422,7 @@ void RunStateCrashTrials(const ProgramTarget& target, const std::string& strace,
     RecordStop(error, tally);
     return;
   }
+  tally.Count(kAbsentTargetTrials, "corvane-state apply", 0);
   tally.Count("state apply: trials planned", std::to_string(points.size()) + " kill points + " +
                                                  std::to_string(random) + " random delays");
   // Several lines at once, each on its own installation: a trial under wine

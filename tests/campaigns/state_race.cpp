@@ -7,6 +7,7 @@
 
 #include "state_root.h"
 #include "state_trials.h"
+#include "write_outcome.h"
 
 namespace corvane::campaigns {
 
@@ -51,9 +52,7 @@ void RunStateRaceRounds(const ProgramTarget& target, int rounds, std::uint64_t s
         const bool applied = result->exited && result->status == 0;
         const bool refused =
             result->exited && result->status == 2 && result->out.empty() &&
-            (result->err ==
-                 "corvane-state: Another writer holds the root lock or the lock is "
-                 "unavailable.\r\n" ||
+            (result->err == "corvane-state: " + std::string(kLockRefusal) + "\r\n" ||
              result->err == "corvane-state: DAT changed after inspection; write refused.\r\n");
         verdict.Require(applied || refused,
                         "an apply ended with " + DescribeEnd(*result) + ": " + result->err);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "expected_edits.h"
 #include "write/transaction_record.h"
 
 namespace corvane::campaigns {
@@ -25,6 +26,7 @@ void StateCampaignRoot::MakeFresh() {
   fs::remove_all(path_);
   root_ = std::make_unique<testing::StateRoot>(testing::InstallationOptions{.root = path_});
   target_.AdaptDataPath(root_->Install());
+  WriteCampaignDats(root_->Install(), true);
 }
 
 std::string StateCampaignRoot::Write(const std::string& name, const std::string& text) const {
@@ -60,6 +62,10 @@ std::vector<std::string> StateCampaignRoot::Recover() const {
 
 std::vector<std::string> StateCampaignRoot::Inventory() const {
   return target_.Command("corvane-backups", target_.ForProgram({path_}));
+}
+
+std::vector<std::string> StateCampaignRoot::Prune() const {
+  return target_.Command("corvane-backups", target_.ForProgram({path_, "prune", "1", "--apply"}));
 }
 
 std::vector<std::string> StateCampaignRoot::Help() const {

@@ -28,7 +28,9 @@ using StateFiles = std::vector<std::optional<Bytes>>;
 // One corvane-state installation at a fixed path, made anew for each trial
 // so that the files of all trials hold the same bytes, run by one build (the
 // native programs, or the Windows ones under wine with a DataPath on drive
-// Z:); the documents lie beside it, outside ROOT.
+// Z:), with the campaigns' servers.dat, event.dat and archive.dat for the
+// corvane writes raced against its transactions; the documents lie beside
+// it, outside ROOT.
 class StateCampaignRoot {
  public:
   explicit StateCampaignRoot(const ProgramTarget& target);
@@ -39,6 +41,8 @@ class StateCampaignRoot {
 
   // A file outside ROOT holding `text`; its path on this machine.
   std::string Write(const std::string& name, const std::string& text) const;
+  // The directory that holds those files.
+  std::string Scratch() const { return scratch_.Path().string(); }
 
   StateFiles Files() const;
   bool RecordExists() const;
@@ -47,6 +51,7 @@ class StateCampaignRoot {
   std::vector<std::string> Apply(const std::string& document) const;
   std::vector<std::string> Recover() const;
   std::vector<std::string> Inventory() const;
+  std::vector<std::string> Prune() const;  // corvane-backups ROOT prune 1 --apply
   std::vector<std::string> Help() const;
 
   // Runs `command` to its end, a run that wine did not start once more.

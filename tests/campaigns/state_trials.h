@@ -22,11 +22,15 @@ namespace corvane::campaigns {
 // of the open transaction exists and a complete backup set holds its old
 // bytes (a kill inside wine's ReplaceFileW), and a file wine set aside holds
 // old or new bytes; every backup set written to its end names its file and
-// holds the old bytes; while the record exists, `corvane-state recover ROOT
-// --apply` runs to its end, names each file by what it held, removes the
-// record and leaves every file old; without a record the files are all old
-// or all new; then the inventory verifies every complete set and reports no
-// open transaction, and the next apply goes through and gives the new bytes.
+// holds the old bytes; while the record exists, prune 1 --apply is refused
+// with the open-transaction line and changes nothing, and `corvane-state
+// recover ROOT --apply` runs to its end, names each file by what it held,
+// removes the record and leaves every file old (every file new when all of
+// them held their new bytes: the transaction had completed); without a
+// record the files are all old or all new; then the inventory verifies every
+// complete set and reports no open transaction, the next apply goes through
+// and gives the new bytes, and prune 1 --apply keeps a verified set of every
+// file's old bytes.
 void RunStateCrashTrials(const ProgramTarget& target, const std::string& strace, int exhaustive,
                          int spread, int random, std::uint64_t seed, Tally& tally);
 
@@ -37,5 +41,21 @@ void RunStateCrashTrials(const ProgramTarget& target, const std::string& strace,
 // old, all as the one, or all as the other: never a mix, and no record of a
 // transaction outlives them.
 void RunStateRaceRounds(const ProgramTarget& target, int rounds, std::uint64_t seed, Tally& tally);
+
+// The rounds against an open transaction (open_transaction_race.cpp): the
+// apply of `maker` (a build) killed by `strace` on entry to the read that
+// verifies its first, second or third replacement leaves the record of its
+// transaction open; then, started together or at random offsets, `racer`'s
+// programs: set SysopName and (of the same build) set-server TELNET and
+// another apply, restore of one of the record's sets and of an older set,
+// prune 1, each with --apply, and the plans of set and prune. Every write is
+// refused with exactly the open-transaction line or the writer-lock line,
+// every plan warns, the tree keeps every byte, the record's sets stay whole,
+// hold the old bytes and verify; then recover leaves every file old (every
+// file new when all three were new at the kill), removes the record, and the
+// next write applies.
+void RunOpenTransactionRounds(const ProgramTarget& maker, const ProgramTarget& racer,
+                              const std::string& strace, int rounds, std::uint64_t seed,
+                              Tally& tally);
 
 }  // namespace corvane::campaigns

@@ -41,9 +41,9 @@ void Tally::Record(const std::string& trial, const Verdict& verdict) {
   std::cout.flush();
 }
 
-void Tally::Count(const std::string& heading, const std::string& outcome) {
+void Tally::Count(const std::string& heading, const std::string& outcome, int times) {
   std::lock_guard<std::mutex> hold(mutex_);
-  ++counts_[heading][outcome];
+  counts_[heading][outcome] += times;
 }
 
 void Tally::Say(const std::string& line) {

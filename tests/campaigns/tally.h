@@ -30,8 +30,9 @@ class Tally {
   explicit Tally(std::string campaign);
 
   void Record(const std::string& trial, const Verdict& verdict);
-  // Counts one outcome under a heading, for the figures printed at the end.
-  void Count(const std::string& heading, const std::string& outcome);
+  // Counts one outcome under a heading, for the figures printed at the end;
+  // `times` 0 lists it without counting, so that the figures show a 0.
+  void Count(const std::string& heading, const std::string& outcome, int times = 1);
   // A line printed at once, such as a skipped part and its reason.
   void Say(const std::string& line);
 

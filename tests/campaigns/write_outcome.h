@@ -6,6 +6,14 @@
 
 namespace corvane::campaigns {
 
+// The refusals every program that writes ROOT may meet, each after the
+// program's name and ": ": another writer holds the lock; the record of a
+// corvane-state transaction cut short exists.
+inline constexpr const char* kLockRefusal =
+    "Another writer holds the root lock or the lock is unavailable.";
+inline constexpr const char* kOpenTransactionRefusal =
+    "A corvane-state transaction is open; finish it with corvane-state recover ROOT --apply.";
+
 // What one run of a write command with --apply amounted to.
 struct WriteOutcome {
   // kNotStarted: wine ended the process before any of the program ran.
