@@ -43,8 +43,12 @@ InputFile::InputFile(const std::string& path, Sharing sharing)
     : handle_(0), served_(ServedFile(path)) {
   RequirePrintablePath(path);
   if (served_ != nullptr) return;
-  const DWORD share =
-      sharing == Sharing::kReadersOnly ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
+  // A DAT file's reader also lets the file be replaced while it reads (the
+  // commit's ReplaceFileW deletes the old file): the handle keeps reading the
+  // bytes it opened, and a writer never fails because someone reads.
+  const DWORD share = sharing == Sharing::kReadersOnly
+                          ? FILE_SHARE_READ
+                          : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {

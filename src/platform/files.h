@@ -13,7 +13,8 @@ namespace corvane::platform {
 // Whom an open lets in beside the reader. Windows enforces it through the
 // share mode; POSIX has no mandatory equivalent and opens the same way.
 enum class Sharing {
-  kReadersAndWriters,  // DAT files, hashed inputs: the system may keep them open
+  kReadersAndWriters,  // DAT files, hashed inputs: the system may keep them open, and a
+                       // commit may replace them while they are read
   kReadersOnly,        // text inputs: a writer mid-way would tear the text
 };
 

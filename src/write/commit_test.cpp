@@ -8,6 +8,7 @@
 
 #include "hash/sha256.h"
 #include "install/root.h"
+#include "platform/files.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
 #include "support/background_program.h"
@@ -405,6 +406,17 @@ TEST_F(CommitTest, TheGuardShutsOutWriters) {
   Commit();
 
   EXPECT_FALSE(written);
+  EXPECT_EQ(testing::ReadFileBytesForTest(target_), new_bytes_);
+}
+
+// A reader takes no lock: another program that holds the file open to read
+// it (a second writer still inspecting it, a plan, a listing) must not make
+// the replacement fail. On Windows its open must let the file be replaced.
+TEST_F(CommitTest, AReaderHoldingTheTargetOpenDoesNotFailTheReplacement) {
+  const platform::InputFile reader(target_);
+
+  Commit();
+
   EXPECT_EQ(testing::ReadFileBytesForTest(target_), new_bytes_);
 }
 
