@@ -1,4 +1,4 @@
-# corvane_program(NAME FOLDER [DEPENDENCY ...])
+# corvane_program(NAME FOLDER [TESTS] [DEPENDENCY ...])
 #
 # One program in one folder: src/FOLDER/main.cpp is the entry of the
 # executable NAME, and the folder's other sources (tests excluded) become the
@@ -9,10 +9,26 @@
 # declared (cmake/install.cmake reads CORVANE_PROGRAMS), and the test binary
 # links every program's library (CORVANE_PROGRAM_LIBRARIES) and waits for
 # every program, so a new program is one folder and one line.
+#
+# With TESTS the program is one of the tests' own, made of their support
+# (the demo builder, tests/demo): its folder is tests/FOLDER, it may use
+# test_support, and it is built like the others but never installed or
+# packaged (CORVANE_TEST_PROGRAMS instead of CORVANE_PROGRAMS). The tests
+# that cover every program take both lists.
 function(corvane_program name folder)
-  corvane_subsystem(${folder} ${ARGN})
-  add_executable(${name} ${PROJECT_SOURCE_DIR}/src/${folder}/main.cpp)
+  set(dependencies ${ARGN})
+  set(directory src/${folder})
+  set(programs CORVANE_PROGRAMS)
+  if(ARGC GREATER 2 AND ARGV2 STREQUAL "TESTS")
+    list(REMOVE_AT dependencies 0)
+    set(directory tests/${folder})
+    set(programs CORVANE_TEST_PROGRAMS)
+  endif()
+  corvane_folder_library(${folder} ${directory} ${dependencies})
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/${directory}/main.cpp)
   target_link_libraries(${name} PRIVATE corvane_${folder} corvane_options)
-  set_property(GLOBAL APPEND PROPERTY CORVANE_PROGRAMS ${name})
-  set_property(GLOBAL APPEND PROPERTY CORVANE_PROGRAM_LIBRARIES corvane_${folder})
+  set_property(GLOBAL APPEND PROPERTY ${programs} ${name})
+  if(programs STREQUAL "CORVANE_PROGRAMS")
+    set_property(GLOBAL APPEND PROPERTY CORVANE_PROGRAM_LIBRARIES corvane_${folder})
+  endif()
 endfunction()

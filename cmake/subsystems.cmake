@@ -1,12 +1,18 @@
 # corvane_subsystem(NAME [DEPENDENCY ...])
 #
 # Builds src/NAME/*.cpp (tests and a program's main.cpp excluded) into the
-# static library corvane_NAME.
+# static library corvane_NAME. corvane_folder_library(NAME DIRECTORY
+# [DEPENDENCY ...]) does the same for the folder DIRECTORY of the project
+# (a program of the tests lives under tests/).
 # Sources named *-posix.cpp or *-win32.cpp are platform implementations: only
 # the ones of the target platform are built. A folder without sources yet
 # becomes an interface library so that dependants link the same way.
 function(corvane_subsystem name)
-  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
+  corvane_folder_library(${name} src/${name} ${ARGN})
+endfunction()
+
+function(corvane_folder_library name directory)
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${directory}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   if(CORVANE_PLATFORM STREQUAL "win32")
