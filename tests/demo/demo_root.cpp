@@ -10,6 +10,7 @@
 #include "layout/leaf_fields.h"
 #include "layout/leaf_value.h"
 #include "layout/load_catalog.h"
+#include "platform/ascii.h"
 #include "platform/disk.h"
 #include "platform/printable_path.h"
 #include "platform/tool_error.h"
@@ -21,175 +22,208 @@ namespace corvane::testing {
 
 namespace {
 
-void WriteServers(const Installation& install) {
+// The records of a file of the release's layout: a field the release does
+// not declare is left out, as that release's own installation lacks it.
+Bytes BuildDeclaredRecords(const TRecordType& type, const std::vector<FieldValues>& records) {
+  std::vector<FieldValues> declared;
+  for (const FieldValues& record : records) {
+    FieldValues kept;
+    for (const auto& field : record) {
+      if (FindLeaf(type, field.first)) kept.push_back(field);
+    }
+    declared.push_back(std::move(kept));
+  }
+  return BuildRecords(type, declared);
+}
+
+void WriteServers(const Installation& install, const TRecordType& type) {
   install.WriteFile(
       "data/servers.dat",
-      Concatenate({ServerRecord({.protocol = "TELNET", .port = 23, .ipv4 = "0.0.0.0"}),
-                   ServerRecord({.protocol = "SSH", .port = 22, .ipv4 = "0.0.0.0", .ipv6 = "::"}),
-                   ServerRecord({.protocol = "HTTP",
-                                 .port = 80,
-                                 .ipv4 = "192.168.10.5",
-                                 .max_allowed = 40,
-                                 .ssl_port = 443,
-                                 .web_root = install.PathOf("http")}),
-                   ServerRecord({.protocol = "FTP", .active = false, .port = 21}),
-                   ServerRecord({.protocol = "NNTP", .active = false, .port = 119})}));
+      BuildDeclaredRecords(
+          type, {{{"Active", "true"},
+                  {"IPv4Adapter", "0.0.0.0"},
+                  {"Protocol", "TELNET"},
+                  {"Port", "23"},
+                  {"MaxAllowed", "10"},
+                  {"MaxIPs", "2"}},
+                 {{"Active", "true"},
+                  {"IPv4Adapter", "0.0.0.0"},
+                  {"IPv6Adapter", "::"},
+                  {"Protocol", "SSH"},
+                  {"Port", "22"},
+                  {"MaxAllowed", "10"},
+                  {"MaxIPs", "2"}},
+                 {{"Active", "true"},
+                  {"IPv4Adapter", "192.168.10.5"},
+                  {"Protocol", "HTTP"},
+                  {"Port", "80"},
+                  {"MaxAllowed", "40"},
+                  {"MaxIPs", "2"},
+                  {"WebRoot", install.PathOf("http")},
+                  {"SSLPort", "443"}},
+                 {{"Protocol", "FTP"}, {"Port", "21"}, {"MaxAllowed", "10"}, {"MaxIPs", "2"}},
+                 {{"Protocol", "NNTP"}, {"Port", "119"}, {"MaxAllowed", "10"}, {"MaxIPs", "2"}}}));
 }
 
-void WriteEvents(const Installation& install) {
-  install.WriteFile("data/event.dat", Concatenate({EventRecord({.uid = 1,
-                                                                .name = "Nightly maintenance",
-                                                                .type = 1,
-                                                                .shell = "vtool.exe pack /all"}),
-                                                   EventRecord({.uid = 2,
-                                                                .active = false,
-                                                                .name = "Weekly mail poll",
-                                                                .type = 2,
-                                                                .shell = "vtool.exe poll"}),
-                                                   EventRecord({.uid = 5,
-                                                                .name = "Backup message bases",
-                                                                .type = 1,
-                                                                .shell = "backup.cmd msgs"})}));
+void WriteEvents(const Installation& install, const TRecordType& type) {
+  install.WriteFile("data/event.dat",
+                    BuildDeclaredRecords(type, {{{"UID", "1"},
+                                                 {"Active", "true"},
+                                                 {"Name", "Nightly maintenance"},
+                                                 {"EventType", "1"},
+                                                 {"Shell", "vtool.exe pack /all"}},
+                                                {{"UID", "2"},
+                                                 {"Name", "Weekly mail poll"},
+                                                 {"EventType", "2"},
+                                                 {"Shell", "vtool.exe poll"}},
+                                                {{"UID", "5"},
+                                                 {"Active", "true"},
+                                                 {"Name", "Backup message bases"},
+                                                 {"EventType", "1"},
+                                                 {"Shell", "backup.cmd msgs"}}}));
 }
 
-void WriteArchives(const Installation& install) {
+void WriteArchives(const Installation& install, const TRecordType& type) {
   install.WriteFile("data/archive.dat",
-                    Concatenate({ArchiveRecord({.os_type = 0,
-                                                .description = "ZIP (Windows)",
-                                                .extension = "ZIP",
-                                                .pack = "zip -9 -j -q %1 @%2",
-                                                .unpack = "unzip -o -qq %1 -d %2",
-                                                .view = "unzip -l %1"}),
-                                 ArchiveRecord({.os_type = 1,
-                                                .description = "ZIP (Linux)",
-                                                .extension = "ZIP",
-                                                .pack = "zip -9 -j -q %1 -@ < %2",
-                                                .unpack = "unzip -o -qq %1 -d %2",
-                                                .view = "unzip -l %1"}),
-                                 ArchiveRecord({.os_type = 3,
-                                                .description = "7-Zip",
-                                                .extension = "7Z",
-                                                .pack = "7z a -bd %1 @%2",
-                                                .unpack = "7z x -bd -y -o%2 %1",
-                                                .view = "7z l %1"}),
-                                 ArchiveRecord({.os_type = 0,
-                                                .active = false,
-                                                .description = "RAR",
-                                                .extension = "RAR",
-                                                .unpack = "unrar x -y %1 %2"})}));
+                    BuildDeclaredRecords(type, {{{"OSType", "0"},
+                                                 {"Active", "true"},
+                                                 {"Description", "ZIP (Windows)"},
+                                                 {"Extension", "ZIP"},
+                                                 {"Pack", "zip -9 -j -q %1 @%2"},
+                                                 {"Unpack", "unzip -o -qq %1 -d %2"},
+                                                 {"View", "unzip -l %1"}},
+                                                {{"OSType", "1"},
+                                                 {"Active", "true"},
+                                                 {"Description", "ZIP (Linux)"},
+                                                 {"Extension", "ZIP"},
+                                                 {"Pack", "zip -9 -j -q %1 -@ < %2"},
+                                                 {"Unpack", "unzip -o -qq %1 -d %2"},
+                                                 {"View", "unzip -l %1"}},
+                                                {{"OSType", "3"},
+                                                 {"Active", "true"},
+                                                 {"Description", "7-Zip"},
+                                                 {"Extension", "7Z"},
+                                                 {"Pack", "7z a -bd %1 @%2"},
+                                                 {"Unpack", "7z x -bd -y -o%2 %1"},
+                                                 {"View", "7z l %1"}},
+                                                {{"OSType", "0"},
+                                                 {"Description", "RAR"},
+                                                 {"Extension", "RAR"},
+                                                 {"Unpack", "unrar x -y %1 %2"}}}));
 }
 
 void WriteProtocols(const Installation& install, const TRecordType& type) {
-  install.WriteFile("data/protocol.dat", BuildRecords(type, {{{"OSType", "3"},
-                                                              {"Active", "true"},
-                                                              {"Batch", "true"},
-                                                              {"Key", "Z"},
-                                                              {"Description", "Zmodem"},
-                                                              {"SendCmd", "sz -b -e %f"},
-                                                              {"RecvCmd", "rz -b -e -p %p"}},
-                                                             {{"OSType", "3"},
-                                                              {"Active", "true"},
-                                                              {"Batch", "true"},
-                                                              {"Key", "Y"},
-                                                              {"Description", "Ymodem batch"},
-                                                              {"SendCmd", "sb %f"},
-                                                              {"RecvCmd", "rb %p"}},
-                                                             {{"OSType", "3"},
-                                                              {"Active", "true"},
-                                                              {"Key", "X"},
-                                                              {"Description", "Xmodem-1K"},
-                                                              {"SendCmd", "sx -k %f"},
-                                                              {"RecvCmd", "rx %f"}},
-                                                             {{"OSType", "1"},
-                                                              {"Active", "false"},
-                                                              {"Key", "K"},
-                                                              {"Description", "Kermit (Linux)"},
-                                                              {"SendCmd", "kermit -i -s %f"},
-                                                              {"RecvCmd", "kermit -i -r"}}}));
+  install.WriteFile("data/protocol.dat",
+                    BuildDeclaredRecords(type, {{{"OSType", "3"},
+                                                 {"Active", "true"},
+                                                 {"Batch", "true"},
+                                                 {"Key", "Z"},
+                                                 {"Description", "Zmodem"},
+                                                 {"SendCmd", "sz -b -e %f"},
+                                                 {"RecvCmd", "rz -b -e -p %p"}},
+                                                {{"OSType", "3"},
+                                                 {"Active", "true"},
+                                                 {"Batch", "true"},
+                                                 {"Key", "Y"},
+                                                 {"Description", "Ymodem batch"},
+                                                 {"SendCmd", "sb %f"},
+                                                 {"RecvCmd", "rb %p"}},
+                                                {{"OSType", "3"},
+                                                 {"Active", "true"},
+                                                 {"Key", "X"},
+                                                 {"Description", "Xmodem-1K"},
+                                                 {"SendCmd", "sx -k %f"},
+                                                 {"RecvCmd", "rx %f"}},
+                                                {{"OSType", "1"},
+                                                 {"Active", "false"},
+                                                 {"Key", "K"},
+                                                 {"Description", "Kermit (Linux)"},
+                                                 {"SendCmd", "kermit -i -s %f"},
+                                                 {"RecvCmd", "kermit -i -r"}}}));
 }
 
 // Record n is security level n.
 void WriteSecurityLevels(const Installation& install, const TRecordType& type) {
   install.WriteFile("data/security.dat",
-                    BuildRecords(type, {{{"Description", "Locked out"}, {"Time", "0"}},
-                                        {{"Description", "New user"},
-                                         {"Time", "30"},
-                                         {"MaxCalls", "3"},
-                                         {"MaxDLs", "5"},
-                                         {"MaxDLKB", "2048"},
-                                         {"DLRatio", "5"},
-                                         {"StartMenu", "newuser"},
-                                         {"Expiry", "30"},
-                                         {"ExpiresTo", "0"}},
-                                        {{"Description", "Member"},
-                                         {"Time", "90"},
-                                         {"MaxCalls", "10"},
-                                         {"MaxDLs", "50"},
-                                         {"MaxDLKB", "$10000"},
-                                         {"MaxTimeBank", "60"},
-                                         {"PostsPerCall", "20"},
-                                         {"AccessFlags", "1, 2, 13"},
-                                         {"StartMenu", "main"},
-                                         {"TimeAdjust", "15"}},
-                                        {{"Description", "Co-sysop"},
-                                         {"Time", "1440"},
-                                         {"MaxCalls", "999"},
-                                         {"MaxDLs", "999"},
-                                         {"MaxDLKB", "1000000"},
-                                         {"HardRatio", "false"},
-                                         {"AccessFlags", "1,2,3,4,5,13,19,26"},
-                                         {"GroupFlags", "1,2"},
-                                         {"StartMenu", "main"},
-                                         {"Credits", "5000"}}}));
+                    BuildDeclaredRecords(type, {{{"Description", "Locked out"}, {"Time", "0"}},
+                                                {{"Description", "New user"},
+                                                 {"Time", "30"},
+                                                 {"MaxCalls", "3"},
+                                                 {"MaxDLs", "5"},
+                                                 {"MaxDLKB", "2048"},
+                                                 {"DLRatio", "5"},
+                                                 {"StartMenu", "newuser"},
+                                                 {"Expiry", "30"},
+                                                 {"ExpiresTo", "0"}},
+                                                {{"Description", "Member"},
+                                                 {"Time", "90"},
+                                                 {"MaxCalls", "10"},
+                                                 {"MaxDLs", "50"},
+                                                 {"MaxDLKB", "$10000"},
+                                                 {"MaxTimeBank", "60"},
+                                                 {"PostsPerCall", "20"},
+                                                 {"AccessFlags", "1, 2, 13"},
+                                                 {"StartMenu", "main"},
+                                                 {"TimeAdjust", "15"}},
+                                                {{"Description", "Co-sysop"},
+                                                 {"Time", "1440"},
+                                                 {"MaxCalls", "999"},
+                                                 {"MaxDLs", "999"},
+                                                 {"MaxDLKB", "1000000"},
+                                                 {"HardRatio", "false"},
+                                                 {"AccessFlags", "1,2,3,4,5,13,19,26"},
+                                                 {"GroupFlags", "1,2"},
+                                                 {"StartMenu", "main"},
+                                                 {"Credits", "5000"}}}));
 }
 
 void WriteMessageBases(const Installation& install, const TRecordType& type) {
   install.WriteFile("data/mbases.dat",
-                    BuildRecords(type, {{{"Index", "0"},
-                                         {"Name", "Private email"},
-                                         {"QwkName", "Email"},
-                                         {"FileName", "email"},
-                                         {"Path", install.PathOf("msgs")},
-                                         {"ReadAccess", "s10"},
-                                         {"PostAccess", "s10"},
-                                         {"SysopAccess", "s255"},
-                                         {"DefNewScan", "2"},
-                                         {"MaxMsgs", "500"},
-                                         {"MaxAge", "365"}},
-                                        {{"Index", "1"},
-                                         {"Name", "Harbour chatter"},
-                                         {"QwkName", "Chatter"},
-                                         {"FileName", "chatter"},
-                                         {"Path", install.PathOf("msgs")},
-                                         {"ListAccess", "s10"},
-                                         {"ReadAccess", "s10"},
-                                         {"PostAccess", "s20"},
-                                         {"SysopAccess", "s255"},
-                                         {"Sponsor", "Mara Quill"},
-                                         {"DefNewScan", "1"},
-                                         {"MaxMsgs", "2000"},
-                                         {"MaxAge", "180"}},
-                                        {{"Index", "4"},
-                                         {"Name", "Boating and sailing"},
-                                         {"QwkName", "Sailing"},
-                                         {"EchoTag", "SAILING"},
-                                         {"FileName", "sailing"},
-                                         {"Path", install.PathOf("msgs")},
-                                         {"NetType", "1"},
-                                         {"ReadAccess", "s20"},
-                                         {"PostAccess", "s20"},
-                                         {"SysopAccess", "s255"},
-                                         {"NetAddr", "1"},
-                                         {"Origin", "Harbour Light BBS - Portsmouth"},
-                                         {"MaxMsgs", "1000"},
-                                         {"MaxAge", "90"},
-                                         {"EchoGroup", "A"}}}));
+                    BuildDeclaredRecords(type, {{{"Index", "0"},
+                                                 {"Name", "Private email"},
+                                                 {"QwkName", "Email"},
+                                                 {"FileName", "email"},
+                                                 {"Path", install.PathOf("msgs")},
+                                                 {"ReadAccess", "s10"},
+                                                 {"PostAccess", "s10"},
+                                                 {"SysopAccess", "s255"},
+                                                 {"DefNewScan", "2"},
+                                                 {"MaxMsgs", "500"},
+                                                 {"MaxAge", "365"}},
+                                                {{"Index", "1"},
+                                                 {"Name", "Harbour chatter"},
+                                                 {"QwkName", "Chatter"},
+                                                 {"FileName", "chatter"},
+                                                 {"Path", install.PathOf("msgs")},
+                                                 {"ListAccess", "s10"},
+                                                 {"ReadAccess", "s10"},
+                                                 {"PostAccess", "s20"},
+                                                 {"SysopAccess", "s255"},
+                                                 {"Sponsor", "Mara Quill"},
+                                                 {"DefNewScan", "1"},
+                                                 {"MaxMsgs", "2000"},
+                                                 {"MaxAge", "180"}},
+                                                {{"Index", "4"},
+                                                 {"Name", "Boating and sailing"},
+                                                 {"QwkName", "Sailing"},
+                                                 {"EchoTag", "SAILING"},
+                                                 {"FileName", "sailing"},
+                                                 {"Path", install.PathOf("msgs")},
+                                                 {"NetType", "1"},
+                                                 {"ReadAccess", "s20"},
+                                                 {"PostAccess", "s20"},
+                                                 {"SysopAccess", "s255"},
+                                                 {"NetAddr", "1"},
+                                                 {"Origin", "Harbour Light BBS - Portsmouth"},
+                                                 {"MaxMsgs", "1000"},
+                                                 {"MaxAge", "90"},
+                                                 {"EchoGroup", "A"}}}));
 }
 
 void WriteMessageGroups(const Installation& install, const TRecordType& type) {
   install.WriteFile(
       "data/groups_g.dat",
-      BuildRecords(
+      BuildDeclaredRecords(
           type,
           {{{"Name", "Local areas"}, {"Levels", "1,2,3"}},
            {{"Name", "Echomail"}, {"Access", "s20"}, {"Levels", "2,3"}},
@@ -211,21 +245,43 @@ void WriteRequests(const Installation& install) {
                             "[Options]\r\nCreate=true\r\nUniqueField=Index\r\n"));
 }
 
-// The generic record files, written through the layout engine.
+// Every file written through the layout the release's records.112 declares;
+// a file whose record type the release lacks (servers.dat before A46,
+// archive.dat before A47) is not made.
 void WriteCatalogedFiles(Installation& install) {
   const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(install.Root());
-  const auto type = [&](const char* name) -> const TRecordType& {
-    const TRecordType* found = catalog->FindType(name);
-    if (found == nullptr) throw ToolError(std::string("records.112 lacks ") + name + ".");
-    return *found;
+  const auto write = [&](const char* name, auto writer) {
+    if (const TRecordType* type = catalog->FindType(name)) writer(install, *type);
   };
+  const TRecordType& config = *catalog->FindType("RecConfig");
   // A local sysop password, which no listing ever shows.
-  ParseLeafValue(install.Config(), 0, RequireLeaf(type("RecConfig"), "SysPass"), "lantern-42");
-  WriteProtocols(install, type("RecProtocol"));
-  WriteSecurityLevels(install, type("RecSecurity"));
-  WriteMessageBases(install, type("RecMessageBase"));
-  WriteMessageGroups(install, type("RecGroup"));
+  ParseLeafValue(install.Config(), 0, RequireLeaf(config, "SysPass"), "lantern-42");
+  // The code page and log settings are real fields from A49 on.
+  if (FindLeaf(config, "LocalCodePage")) {
+    install.Config()[1247] = 1;  // LocalCodePage UTF8
+    install.Config()[2007] = 0;  // AskCodePage Detect
+    install.Config()[4573] = 2;  // VIS log level
+    PutUnsigned(install.Config(), 4573 + 2, 2, 14);
+    PutString(install.Config(), 4573 + 9, 25, "yyyy-mm-dd");
+  }
+  write("RecProtocol", WriteProtocols);
+  write("RecSecurity", WriteSecurityLevels);
+  write("RecMessageBase", WriteMessageBases);
+  write("RecGroup", WriteMessageGroups);
   WriteRequests(install);
+  write("ServerInfoRecord", WriteServers);
+  write("RecEvent", WriteEvents);
+  write("RecArchive", WriteArchives);
+}
+
+// The profile's path and name fields; A44 and A46 lack BBSLocation and
+// AttachPath.
+void SetDeclaredConfigField(Installation& install, const std::string& name,
+                            const std::string& value) {
+  const DataProfile& profile = Profile(install.Index());
+  for (std::int32_t i = 0; i < profile.FieldCount; ++i) {
+    if (profile.Fields[i].Name == name) install.SetConfigField(name, value);
+  }
 }
 
 // The demo is built into a new directory or an empty one; anything else at
@@ -244,29 +300,35 @@ void RequireNewOrEmptyDirectory(const std::string& path) {
   if (!fs::is_empty(path)) throw ToolError(path + " is not empty" + advice);
 }
 
-std::string BuildDemoRoot(const std::string& directory) {
+// The reference releases a demo can be made of; only A49 has qualified
+// executables, so an older demo carries a stand-in velkor.exe that no
+// release qualifies: reads work, writes are refused.
+constexpr const char* kDemoReleases[] = {"A44", "A46", "A47", "A48", "A49"};
+
+std::string RequireDemoRelease(const std::string& release) {
+  for (const char* known : kDemoReleases) {
+    if (release == known) return release;
+  }
+  throw ToolError("Unknown release " + release + "; use A44, A46, A47, A48 or A49.");
+}
+
+std::string BuildDemoRoot(const std::string& directory, const std::string& release) {
   RequireNewOrEmptyDirectory(directory);
   InstallationOptions options;
+  options.release = release;
+  options.executable = release == "A49" ? Executable::kBuild1 : Executable::kUnqualified;
   options.root = std::filesystem::absolute(directory).string();
   Installation install(options);
-  install.SetConfigField("BBSName", "Harbour Light BBS");
-  install.SetConfigField("BBSLocation", "Portsmouth, England");
-  install.SetConfigField("SysopName", "Mara Quill");
-  install.SetConfigField("ThemePath", install.PathOf("themes/default"));
-  install.SetConfigField("SemaPath", install.PathOf("sema"));
-  install.SetConfigField("InboundPath", install.PathOf("mail/in"));
-  install.SetConfigField("OutboundPath", install.PathOf("mail/out"));
-  install.SetConfigField("AttachPath", install.PathOf("attach"));
-  install.Config()[1247] = 1;  // LocalCodePage UTF8
-  install.Config()[2007] = 0;  // AskCodePage Detect
-  install.Config()[4573] = 2;  // VIS log level
-  PutUnsigned(install.Config(), 4573 + 2, 2, 14);
-  PutString(install.Config(), 4573 + 9, 25, "yyyy-mm-dd");
+  SetDeclaredConfigField(install, "BBSName", "Harbour Light BBS");
+  SetDeclaredConfigField(install, "BBSLocation", "Portsmouth, England");
+  SetDeclaredConfigField(install, "SysopName", "Mara Quill");
+  SetDeclaredConfigField(install, "ThemePath", install.PathOf("themes/default"));
+  SetDeclaredConfigField(install, "SemaPath", install.PathOf("sema"));
+  SetDeclaredConfigField(install, "InboundPath", install.PathOf("mail/in"));
+  SetDeclaredConfigField(install, "OutboundPath", install.PathOf("mail/out"));
+  SetDeclaredConfigField(install, "AttachPath", install.PathOf("attach"));
   WriteCatalogedFiles(install);
   install.SaveConfig();
-  WriteServers(install);
-  WriteEvents(install);
-  WriteArchives(install);
   return install.Root();
 }
 
@@ -275,9 +337,12 @@ std::string BuildDemoRoot(const std::string& directory) {
 ProgramFrontEnd MakeDemoFrontEnd() {
   ProgramFrontEnd program;
   program.name = "corvane-make-demo";
-  program.summary = "builds the A49 demo installation of the examples";
-  program.forms = {"DIR"};
+  program.summary = "builds the demo installation of the examples, of any reference release";
+  program.forms = {"[--release A44|A46|A47|A48|A49] DIR"};
+  program.options = {"--release"};
   program.notes = {"DIR is made, or must be an empty directory; anything else there is refused.",
+                   "The release is A49 unless --release names another; only A49's velkor.exe",
+                   "is qualified, so corvane refuses every write on an older demo.",
                    "Prints the installation's root."};
   program.manual = "corvane";
   program.no_arguments_status = 2;
@@ -286,11 +351,16 @@ ProgramFrontEnd MakeDemoFrontEnd() {
 
 int RunMakeDemo(const Arguments& args, Output& out, Output& err) {
   return RunFrontEnd(MakeDemoFrontEnd(), args, out, err, [&] {
-    if (args.size() != 1) throw ToolError("Use corvane-make-demo DIR.");
+    const bool has_release = !args.empty() && EqualsIgnoreAsciiCase(args[0], "--release");
+    if (args.size() != (has_release ? 3U : 1U)) {
+      throw ToolError("Use corvane-make-demo [--release A44|A46|A47|A48|A49] DIR.");
+    }
+    const std::string release = has_release ? RequireDemoRelease(args[1]) : "A49";
+    const std::string& directory = args.back();
     // The directory is printed on a line of its own, as every program's
     // paths are: a control character in it is refused first.
-    platform::RequirePrintablePath(args[0]);
-    out.Line(BuildDemoRoot(args[0]));
+    platform::RequirePrintablePath(directory);
+    out.Line(BuildDemoRoot(directory, release));
     return 0;
   });
 }
