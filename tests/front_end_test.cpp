@@ -75,7 +75,7 @@ std::vector<Companion> Companions() {
          return testing::RunMakeDemo(args, out, err);
        },
        2,
-       {"DIR"},
+       {"[--release A44|A46|A47|A48|A49] DIR"},
        "corvane"},
   };
 }
