@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
+#include "hash/sha256.h"
+#include "layout/dat_catalog.h"
+#include "layout/load_catalog.h"
 #include "support/command.h"
+#include "support/installation.h"
 #include "support/installation_checks.h"
 #include "support/temp_dir.h"
 
@@ -102,11 +107,107 @@ TEST(MakeDemo, TheBuiltProgramRefusesAndBuildsAsItsEntry) {
 
   const CommandResult extra = RunChild("corvane-make-demo", {dir.File("a"), dir.File("b")});
   EXPECT_EQ(extra.status, 2);
-  EXPECT_EQ(extra.err, "corvane-make-demo: Use corvane-make-demo DIR.\r\n");
+  EXPECT_EQ(extra.err,
+            "corvane-make-demo: Use corvane-make-demo [--release A44|A46|A47|A48|A49] DIR.\r\n");
   EXPECT_FALSE(fs::exists(dir.File("a")));
 
   const std::string fresh = dir.File("demo");
   ExpectDemoAt(fresh, RunChild("corvane-make-demo", {fresh}));
+}
+
+// The data-version tag that a reference records.112 declares.
+std::string DeclaredDataVersion(const std::string& records) {
+  std::smatch match;
+  EXPECT_TRUE(std::regex_search(records, match, std::regex("DataVersionTag *= *'([^']*)'")));
+  return match[1].str();
+}
+
+// A demo of each release holds that release's facts, as its reference
+// records.112 declares them: the profile, the data version and record size
+// of velkor.dat, and a listable file for every record type it declares;
+// only A49's velkor.exe is qualified.
+TEST(MakeDemo, BuildsTheDemoOfEachReferenceRelease) {
+  const TempDir dir;
+  for (const std::string release : {"A44", "A46", "A47", "A48", "A49"}) {
+    SCOPED_TRACE(release);
+    const std::string root = dir.File(release);
+    const CommandResult made = RunDemo({"--release", release, root});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, root + "\r\n");
+    const Bytes reference = SourceFile("qualification/" + release + "/records.112");
+    ASSERT_EQ(ReadFileBytesForTest(dir.File(release + "/docs/records.112")), reference);
+    const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(root);
+    const std::string record_bytes = std::to_string(catalog->FindType("RecConfig")->Size);
+
+    const CommandResult inspect = RunInProcess({"inspect", root});
+    EXPECT_EQ(inspect.status, 0) << inspect.err;
+    EXPECT_TRUE(inspect.out.starts_with(Lines(
+        {"Profile=1.12 " + release,
+         "DataVersion=" + DeclaredDataVersion(std::string(reference.begin(), reference.end())),
+         "RecordBytes=" + record_bytes, "RecordsSHA256=" + Sha256Hex(reference)})))
+        << inspect.out;
+
+    const CommandResult profile = RunInProcess({"profile", root});
+    if (release == "A49") {
+      EXPECT_EQ(profile.out, Lines({"Profile=1.12 A49", "RecordsSHA256=" + Sha256Hex(reference),
+                                    "RecordBytes=" + record_bytes}));
+    } else {
+      EXPECT_EQ(profile.status, 2);
+      EXPECT_EQ(profile.err,
+                "corvane: Native binary is not qualified for writing this record profile.\r\n");
+    }
+
+    const CommandResult config = RunInProcess({"list", root, "velkor.dat"});
+    EXPECT_EQ(config.status, 0) << config.err;
+    EXPECT_NE(config.out.find("\r\n0.BBSName=Harbour Light BBS\r\n"), std::string::npos);
+    for (const TDataFile& file : DataFiles()) {
+      const std::string name = file.FileName;
+      if (name == "velkor.dat" || file.PersonalData) continue;
+      SCOPED_TRACE(name);
+      const bool declared = catalog->FindType(file.RecordTypeName) != nullptr;
+      const bool made_here = name == "servers.dat" || name == "event.dat" ||
+                             name == "archive.dat" || name == "security.dat" ||
+                             name == "mbases.dat" || name == "groups_g.dat" ||
+                             name == "protocol.dat";
+      EXPECT_EQ(fs::exists(dir.File(release + "/data/" + name)), declared && made_here);
+      if (!declared || !made_here) continue;
+      const CommandResult list = RunInProcess({"list", root, name});
+      EXPECT_EQ(list.status, 0) << list.err;
+      EXPECT_TRUE(list.out.starts_with("File=" + name + "\r\nRecords=")) << list.out;
+    }
+  }
+}
+
+TEST(MakeDemo, TheDefaultReleaseIsA49) {
+  const TempDir dir;
+  const std::string root = dir.File("demo");
+  ASSERT_EQ(RunDemo({root}).status, 0);
+  const Tree by_default = SnapshotTree(root);
+  fs::remove_all(root);
+  ASSERT_EQ(RunDemo({"--release", "A49", root}).status, 0);
+  ExpectSameTree(by_default, SnapshotTree(root));
+}
+
+TEST(MakeDemo, RefusesAnUnknownReleaseAndMakesNothing) {
+  const TempDir dir;
+  fs::create_directory(dir.Path() / "empty");
+  const Tree before = SnapshotTree(dir.Path().string());
+  for (const std::string release : {"A45", "a49", "1.12 A49", ""}) {
+    for (const std::string name : {"new", "empty"}) {
+      SCOPED_TRACE(release + " " + name);
+      const CommandResult result = RunDemo({"--release", release, dir.File(name)});
+      EXPECT_EQ(result.status, 2);
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err, "corvane-make-demo: Unknown release " + release +
+                                "; use A44, A46, A47, A48 or A49.\r\n");
+      ExpectSameTree(before, SnapshotTree(dir.Path().string()));
+    }
+  }
+  const CommandResult no_directory = RunChild("corvane-make-demo", {"--release", "A48"});
+  EXPECT_EQ(no_directory.status, 2);
+  EXPECT_EQ(no_directory.err,
+            "corvane-make-demo: Use corvane-make-demo [--release A44|A46|A47|A48|A49] DIR.\r\n");
+  ExpectSameTree(before, SnapshotTree(dir.Path().string()));
 }
 
 }  // namespace
