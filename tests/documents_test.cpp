@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "demo/demo_root.h"
 #include "layout/dat_catalog.h"
+#include "state/state_program.h"
 #include "support/command.h"
 #include "support/installation.h"
 #include "support/installation_checks.h"
@@ -211,6 +213,61 @@ TEST(Documents, ARequestValueKeepsItsQuotesAsTheDocumentsSay) {
       << requests;
   EXPECT_TRUE(Contains(Document("README.md"),
                        "(`" + entry + "` sets the name to `" + value + "` with its quotes)"));
+}
+
+// README's migration example, run: an A48 demo's configuration exported,
+// then planned and applied on the A49 demo, printed as README prints it (the
+// demos at /tmp/a48 and /tmp/bbs, the document a48.state beside the shell).
+TEST(Documents, TheReadmeMovesAnA48DemosConfigurationToTheA49Demo) {
+  const testing::TempDir dir;
+  const std::string a48 = dir.File("a48");
+  const std::string bbs = dir.File("bbs");
+  const std::string state = dir.File("a48.state");
+  const auto shown = [&](std::string text) {
+    for (const auto& [path, as_shown] :
+         {std::pair{state, "a48.state"}, {bbs, "/tmp/bbs"}, {a48, "/tmp/a48"}}) {
+      for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path, at)) {
+        text.replace(at, path.size(), as_shown);
+      }
+    }
+    std::erase(text, '\r');
+    return text;
+  };
+  const auto demo = [](const Arguments& args) {
+    return testing::RunEntry(
+        [&](Output& out, Output& err) { return testing::RunMakeDemo(args, out, err); });
+  };
+  const auto corvane_state = [](const Arguments& args) {
+    return testing::RunEntry(
+        [&](Output& out, Output& err) { return RunStateProgram(args, out, err); });
+  };
+  ASSERT_EQ(demo({bbs}).status, 0);
+
+  const testing::CommandResult made = demo({"--release", "A48", a48});
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::string transcript =
+      "$ build/native/corvane-make-demo --release A48 /tmp/a48\n" + shown(made.out);
+  const testing::CommandResult exported =
+      corvane_state({"export", a48, "velkor.dat", "--without-paths"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  testing::WriteFileText(state, exported.out);
+  transcript +=
+      "$ build/native/corvane-state export /tmp/a48 velkor.dat --without-paths > a48.state\n";
+  const struct {
+    Arguments args;
+    int status;
+  } steps[] = {{{bbs, state}, 2},
+               {{bbs, state, "--skip-missing"}, 0},
+               {{bbs, state, "--skip-missing", "--apply"}, 0}};
+  for (const auto& step : steps) {
+    const testing::CommandResult result = corvane_state(step.args);
+    EXPECT_EQ(result.status, step.status) << result.err;
+    std::string command = "$ build/native/corvane-state";
+    for (const std::string& arg : step.args) command += " " + arg;
+    transcript += shown(command + "\n" + result.out + result.err);
+  }
+  const std::string readme = Document("README.md");
+  EXPECT_TRUE(Contains(readme, "```\n" + transcript + "```\n")) << transcript;
 }
 
 }  // namespace
