@@ -1,9 +1,12 @@
 #pragma once
 
-// corvane-make-demo DIR builds the demo installation that scripts/demo, the
-// README and the manual pages show the programs on: a complete A49
-// installation with realistic values, made from the reference qualification
-// files, in DIR. DIR must not exist yet or be an empty directory: a link at
+// corvane-make-demo [--release A44|A46|A47|A48|A49] DIR builds the demo
+// installation that scripts/demo, the README and the manual pages show the
+// programs on: a complete installation of the release (A49 unless --release
+// names another) with realistic values, made from the reference qualification
+// files, in DIR. An older release's demo carries a stand-in velkor.exe, as
+// only A49 has qualified executables; an unknown release is refused before
+// anything is made. DIR must not exist yet or be an empty directory: a link at
 // DIR (a reparse point on Windows), a file, or a directory with anything in
 // it is refused with one line ("PATH is not empty; the demo needs a new or
 // empty directory.") and left exactly as it was. On success it prints the
