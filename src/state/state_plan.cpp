@@ -100,7 +100,8 @@ class MissingFields {
       }
       const bool named = in_fields && line.kind == RequestLine::Kind::kEntry && !line.name.empty();
       if (named && known.Find(line.name) == type->Leaves.size()) {
-        missing.push_back({block.line + 1 + k, file, std::string(line.name)});
+        missing.push_back(
+            {block.line + 1 + k, file, std::string(line.name), std::string(line.value)});
       }
     }
   }
@@ -368,8 +369,10 @@ void PrintFileChanges(Output& out, const StatePlan& plan) {
 
 void PrintSkipped(Output& out, const StatePlan& plan) {
   for (const SkippedField& field : plan.skipped) {
-    out.Line("Skipped." + std::to_string(field.line) + "=" + field.file + " " +
-             DisplayText(field.field));
+    std::string text =
+        "Skipped." + std::to_string(field.line) + "=" + field.file + " " + DisplayText(field.field);
+    if (!IsCredentialField(field.field)) text += "=" + DisplayText(field.value);
+    out.Line(text);
   }
 }
 

@@ -342,10 +342,26 @@ TEST(StatePlan, SkipMissingPlansWithoutTheFieldsTheLayoutLacks) {
       "MaxMsgs=501\r\n");
   const CommandResult plan = RunState({state.Root(), path, "--skip-missing"});
   ASSERT_EQ(plan.status, 0) << plan.err;
-  EXPECT_EQ(plan.out, Lines({"Action=Plan", "Skipped.5=mbases.dat NoSuch", "File.1=mbases.dat",
+  EXPECT_EQ(plan.out, Lines({"Action=Plan", "Skipped.5=mbases.dat NoSuch=1", "File.1=mbases.dat",
                              "File=mbases.dat", "RecordsBefore=3", "RecordsAfter=3",
                              "Before.0.MaxMsgs=500", "After.0.MaxMsgs=501", "HiddenBytesChanged=0",
                              "ChangedFields=1", "RequiresStopped=true"}));
+}
+
+// A Skipped line shows the value left out, escaped as every shown text is;
+// a credential's value never.
+TEST(StatePlan, SkippedLinesShowTheValueLeftOutButNoCredential) {
+  StateRoot state;
+  const std::string path = state.Document(
+      "[set-record velkor.dat]\r\n[Fields]\r\nOldName=tab\there\r\nOldSysPass=harbour-99\r\n"
+      "BBSName=Harbour Light BBS\r\n");
+  const testing::Tree before = SnapshotTree(state.Root());
+  const CommandResult plan = RunState({state.Root(), path, "--skip-missing"});
+  ASSERT_EQ(plan.status, 0) << plan.err;
+  EXPECT_EQ(plan.out, Lines({"Action=Unchanged", "Skipped.3=velkor.dat OldName=tab\\x09here",
+                             "Skipped.4=velkor.dat OldSysPass"}));
+  EXPECT_EQ(plan.out.find("harbour-99"), std::string::npos);
+  testing::ExpectSameTree(before, SnapshotTree(state.Root()));
 }
 
 TEST(StateProgram, ArgumentsAndUsage) {
@@ -385,6 +401,36 @@ TEST(StateExport, NamedFilesOnlyInTheirOrder) {
   EXPECT_LT(protocol, mbases);
   EXPECT_EQ(result.out.find("velkor.dat"), std::string::npos);
   EXPECT_EQ(RunState({"export", state.Root(), "fbases.dat"}).status, 2);  // no such file
+}
+
+// Every named file is checked before a line is printed: a file that cannot
+// be read, or a name given twice (in any case), refuses with one line and
+// nothing on standard output.
+TEST(StateExport, NamedFilesAreAllCheckedBeforeALineIsPrinted) {
+  StateRoot state;
+  const testing::Tree before = SnapshotTree(state.Root());
+  // A file that cannot be read refuses as the export of that file alone.
+  const std::string unreadable = RunState({"export", state.Root(), "fbases.dat"}).err;
+  ASSERT_NE(unreadable, "");
+  struct Case {
+    Arguments names;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"mbases.dat", "mbases.dat"}, StateErrorLine("mbases.dat is named more than once.")},
+      {{"mbases.dat", "protocol.dat", "MBASES.DAT"},
+       StateErrorLine("mbases.dat is named more than once.")},
+      {{"mbases.dat", "fbases.dat"}, unreadable},
+  };
+  for (const Case& c : cases) {
+    Arguments args{"export", state.Root()};
+    args.insert(args.end(), c.names.begin(), c.names.end());
+    const CommandResult result = RunState(args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+  }
+  testing::ExpectSameTree(before, SnapshotTree(state.Root()));
 }
 
 }  // namespace
