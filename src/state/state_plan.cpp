@@ -19,6 +19,7 @@
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
 #include "request/request_file.h"
+#include "state/field_setters.h"
 #include "write/writer_lock.h"
 
 namespace corvane {
@@ -160,6 +161,13 @@ std::optional<std::string> DataDirectoryBefore(const Bytes& config) {
   }
 }
 
+// What a set-record block changed: its write, and the record of its layout.
+struct SetRecordRun {
+  DatWrite write;
+  const TRecordType* type = nullptr;
+  std::int64_t record = 0;
+};
+
 // The set-record blocks of a plan, run on the images the plan keeps: the
 // installation loaded once (the steps every set-record run takes before it
 // reads its file), then each block's request applied in place by
@@ -176,9 +184,10 @@ class SetRecordBlocks {
 
   // Runs the block, its request given as its lines; `images` holds the
   // images earlier blocks changed and receives this one's. Returns the
-  // write, `current` left empty when the file had been changed before.
-  DatWrite Run(const StateBlock& block, const std::vector<RequestLine>& request,
-               std::map<std::string, Bytes>& images) {
+  // write, `current` left empty when the file had been changed before, and
+  // the record changed.
+  SetRecordRun Run(const StateBlock& block, const std::vector<RequestLine>& request,
+                   std::map<std::string, Bytes>& images) {
     const auto config = images.find(velkor_);
     const TResolvedDat dat = ResolveDat(root_, block.arguments[0], catalog_,
                                         config == images.end() ? config_ : config->second);
@@ -190,8 +199,9 @@ class SetRecordBlocks {
     }
     auto index = indexes_.find(dat.Path);
     if (index == indexes_.end()) index = indexes_.emplace(dat.Path, *dat.Type).first;
-    EditByRequestInPlace(dat, image->second, request, index->second, sections_);
-    return write;
+    const RecordEdit edit =
+        EditByRequestInPlace(dat, image->second, request, index->second, sections_);
+    return {std::move(write), dat.Type, edit.index};
   }
 
   // The file was changed by a block of another command.
@@ -212,7 +222,10 @@ class PlanBlocks {
  public:
   PlanBlocks(StatePlan& plan, const std::string& document_name, const Bytes& config,
              const TRecordCatalog& catalog)
-      : plan_(plan), document_name_(document_name), set_records_(plan.root, config, catalog) {
+      : plan_(plan),
+        document_name_(document_name),
+        set_records_(plan.root, config, catalog),
+        setters_(document_name) {
     view_.data_directory = DataDirectoryBefore(config);
   }
 
@@ -221,14 +234,19 @@ class PlanBlocks {
   void Run(const StateBlock& block, const std::vector<RequestLine>& lines) {
     DatWrite write;
     if (block.command == "set-record") {
+      SetRecordRun run;
       try {
         const platform::ScopedFileView served(view_);
-        write = set_records_.Run(block, lines, view_.files);
+        run = set_records_.Run(block, lines, view_.files);
       } catch (const ToolError& error) {
         throw ToolError(BlockPlace(document_name_, block.line) + ": " + error.what());
       }
+      setters_.CheckRecord(block, run.write.target, *run.type, run.record,
+                           view_.files[run.write.target]);
+      write = std::move(run.write);
     } else {
       write = RunCommandBlock(block);
+      setters_.CheckCommand(block);
       set_records_.Forget(write.target);
     }
     auto [at, first] = file_of_target_.try_emplace(write.target, plan_.files.size());
@@ -267,6 +285,7 @@ class PlanBlocks {
   const std::string& document_name_;
   platform::FileView view_;
   SetRecordBlocks set_records_;
+  FieldSetters setters_;
   std::map<std::string, std::size_t> file_of_target_;
 };
 

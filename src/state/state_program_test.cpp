@@ -309,6 +309,17 @@ TEST(StatePlan, BadDocumentsAreRefusedWithTheirLineAndChangeNothing) {
        " line 1: Unqualified public configuration field."},
       {"[set-record velkor.dat]\r\n[Fields]\r\nDataVersion=1.12 A48\r\n",
        " line 1: The data-version header of velkor.dat cannot be changed."},
+      // One field of one record set to two values, however the record is
+      // selected and whatever the key's case.
+      {mbases + "Index=1\r\n[Fields]\r\nMaxMsgs=1\r\n" + mbases +
+           "Name=General\r\n[Fields]\r\nQwkName=G\r\nmaxmsgs=2\r\n",
+       " line 11: maxmsgs: line 5 sets this field of this record to another value."},
+      {"[set-record velkor.dat]\r\n[Fields]\r\nBBSName=One\r\n[set-record velkor.dat]\r\n"
+       "[Fields]\r\nBBSName=Two\r\n",
+       " line 6: BBSName: line 3 sets this field of this record to another value."},
+      {"[set-config]\r\n[Fields]\r\nBBSName=One\r\n\r\n[SET-CONFIG]\r\n[Fields]\r\n"
+       "BBSName=Two\r\n",
+       " line 7: BBSName: line 3 sets this field of this record to another value."},
   };
   for (const Case& c : cases) {
     const std::string path = state.Document(c.text);
@@ -323,6 +334,23 @@ TEST(StatePlan, BadDocumentsAreRefusedWithTheirLineAndChangeNothing) {
     }
     testing::ExpectSameTree(before, SnapshotTree(state.Root()));
   }
+}
+
+// Blocks that set one field of one record to the same value, or one field
+// of different records, plan as the last block leaves them.
+TEST(StatePlan, EqualValuesOfOneFieldAndFieldsOfOtherRecordsAreAllowed) {
+  StateRoot state;
+  const std::string mbases = "[set-record mbases.dat]\r\n[Match]\r\n";
+  const std::string document = state.Document(
+      mbases + "Index=1\r\n[Fields]\r\nMaxMsgs=7\r\n" + mbases +
+      "Name=General\r\n[Fields]\r\nMaxMsgs=007\r\n" + mbases +
+      "Index=3\r\n[Fields]\r\nMaxMsgs=8\r\n[set-config]\r\n[Fields]\r\nBBSName=One\r\n"
+      "[set-config]\r\n[Fields]\r\nBBSName=One\r\n");
+  const CommandResult plan = RunState({state.Root(), document});
+  ASSERT_EQ(plan.status, 0) << plan.err;
+  EXPECT_NE(plan.out.find("\r\nAfter.0.MaxMsgs=7\r\n"), std::string::npos) << plan.out;
+  EXPECT_NE(plan.out.find("\r\nAfter.2.MaxMsgs=8\r\n"), std::string::npos);
+  EXPECT_NE(plan.out.find("\r\nAfter.0.BBSName=One\r\n"), std::string::npos);
 }
 
 TEST(StatePlan, ADocumentOverTheLimitIsRefusedBeforeItIsRead) {
