@@ -46,6 +46,36 @@ std::string BlockPlace(const std::string& document_name, std::size_t line) {
   return document_name + " line " + std::to_string(line);
 }
 
+// The document line of the entry a refusal concerns (ToolError::SetEntry),
+// and its key as written; none when it concerns no one entry of the block.
+std::optional<std::pair<std::size_t, std::string_view>> EntryOf(const StateBlock& block,
+                                                                const ToolError& error) {
+  if (error.EntryKey().empty()) return std::nullopt;
+  const std::vector<std::string_view> lines = block.Lines();
+  bool in_section = false;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const RequestLine line = ReadRequestLine(lines[k]);
+    if (line.kind == RequestLine::Kind::kSection) in_section = line.IsSection(error.EntrySection());
+    if (in_section && line.kind == RequestLine::Kind::kEntry &&
+        EqualsIgnoreAsciiCase(line.name, error.EntryKey())) {
+      return std::pair{block.line + 1 + k, line.name};
+    }
+  }
+  return std::nullopt;
+}
+
+// A block's refusal: "DOCUMENT line N: FIELD: MESSAGE" when the command's
+// message concerns one entry, N that entry's line; else "DOCUMENT line N:
+// MESSAGE", N the block's header line.
+ToolError BlockRefusal(const std::string& document_name, const StateBlock& block,
+                       const ToolError& error) {
+  if (const auto entry = EntryOf(block, error)) {
+    return ToolError(BlockPlace(document_name, entry->first) + ": " + DisplayText(entry->second) +
+                     ": " + error.what());
+  }
+  return ToolError(BlockPlace(document_name, block.line) + ": " + error.what());
+}
+
 // The catalog row and layout a set-record block names; null when the name
 // itself is refused (the block's command then says why).
 const TRecordType* SetRecordLayout(const TRecordCatalog& catalog, const StateBlock& block,
@@ -239,7 +269,7 @@ class PlanBlocks {
         const platform::ScopedFileView served(view_);
         run = set_records_.Run(block, lines, view_.files);
       } catch (const ToolError& error) {
-        throw ToolError(BlockPlace(document_name_, block.line) + ": " + error.what());
+        throw BlockRefusal(document_name_, block, error);
       }
       setters_.CheckRecord(block, run.write.target, *run.type, run.record,
                            view_.files[run.write.target]);
@@ -275,7 +305,7 @@ class PlanBlocks {
       NoOutput discarded;
       RunCommand(BlockArguments(block, plan_.root, place), discarded, &kept);
     } catch (const ToolError& error) {
-      throw ToolError(place + ": " + error.what());
+      throw BlockRefusal(document_name_, block, error);
     }
     view_.files.erase(place);
     return std::move(kept.Write());

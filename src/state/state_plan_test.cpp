@@ -31,6 +31,9 @@ struct Case {
   // The line ends, taken in turn, line after line.
   std::vector<std::string> ends = {"\r\n"};
   std::string mark;  // before the document and each request file
+  // The key of the entry a refusal concerns, whose line the plan names;
+  // empty when the refusal concerns the block (its header line).
+  std::string entry;
 };
 
 const std::vector<Case>& Cases() {
@@ -44,17 +47,36 @@ const std::vector<Case>& Cases() {
        {{"[Match]", "Index=1", "[Fields]", "Name=\\x20padded\\x20", "Sponsor=  trimmed  ",
          "EchoGroup=\\x41", "QwkName=a\\x5Cb", "Origin=\\X41\\x4a\\x4", "Header==a=b="}}},
       {"an escape that makes a string too long",
-       {{"[Match]", "Index=1", "[Fields]", "QwkName=ABCDEFGHIJKL\\x4D\\x4E"}}},
-      {"a control character in a value", {{"[Match]", "Index=1", "[Fields]", "Name=a\x01z"}}},
+       {{"[Match]", "Index=1", "[Fields]", "QwkName=ABCDEFGHIJKL\\x4D\\x4E"}},
+       {"\r\n"},
+       "",
+       "QwkName"},
+      {"a control character in a value",
+       {{"[Match]", "Index=1", "[Fields]", "Name=a\x01z"}},
+       {"\r\n"},
+       "",
+       "Name"},
       {"numbers in their forms and out of range",
        {{"[Match]", "Index=$2", "[Fields]", "MaxMsgs=%101", "Created=-5", "MaxAge=&17"},
-        {"[Match]", "Index=2", "[Fields]", "MaxMsgs=70000"}}},
+        {"[Match]", "Index=2", "[Fields]", "maxMSGS=70000"}},
+       {"\r\n"},
+       "",
+       "maxMSGS"},
+      {"a Match value out of range",
+       {{"[Match]", "Index=1", "[Fields]", "MaxMsgs=1"},
+        {"[Match]", "Index=99999999999", "[Fields]", "MaxMsgs=2"}},
+       {"\r\n"},
+       "",
+       "Index"},
       {"missing fields, skipped",
        {{"[Match]", "?Bogus=1", "Index=1", "[Fields]", "?Res=2", "Name=Kept", "?bogus=3"},
         {"[Match]", "Index=2", "[Fields]", "MaxMsgs=7", "?Other=1"}}},
       {"a missing field ahead of a refusal",
        {{"[Match]", "Index=1", "[Fields]", "MaxMsgs=99999"},
-        {"[Match]", "Index=2", "[Fields]", "?Other=1", "Name=x"}}},
+        {"[Match]", "Index=2", "[Fields]", "?Other=1", "Name=x"}},
+       {"\r\n"},
+       "",
+       "MaxMsgs"},
       {"a block that creates a record, then one that sets it (one field again, equal)",
        {{"[Match]", "Name=New base", "[Fields]", "MaxMsgs=5", "[Options]", "Create=true",
          "UniqueField=Index"},
@@ -86,6 +108,8 @@ struct Texts {
   std::vector<std::string> requests;  // set-record's, one for each block
   std::vector<std::size_t> headers;   // each block's header line
   std::vector<std::string> missing;   // "FIELD (line N)" of each missing field
+  // Of each block, the document line of the case's entry key (0: none).
+  std::vector<std::size_t> entry_lines;
 };
 
 Texts TextsOf(const Case& test) {
@@ -96,6 +120,7 @@ Texts TextsOf(const Case& test) {
   const auto end = [&] { return test.ends[turn++ % test.ends.size()]; };
   for (const std::vector<std::string>& lines : test.blocks) {
     texts.headers.push_back(++number);
+    texts.entry_lines.push_back(0);
     texts.document += "[set-record mbases.dat]" + end();
     std::string request = test.mark;
     for (const std::string& line : lines) {
@@ -103,6 +128,9 @@ Texts TextsOf(const Case& test) {
           line.starts_with('?') ? std::string_view(line).substr(1) : std::string_view(line);
       texts.document += std::string(text) + end();
       ++number;
+      if (!test.entry.empty() && text.starts_with(test.entry + "=")) {
+        texts.entry_lines.back() = number;
+      }
       if (line.starts_with('?')) {
         const std::string field(text.substr(0, text.find('=')));
         texts.missing.push_back("mbases.dat " + field + " (line " + std::to_string(number) + ")");
@@ -133,8 +161,10 @@ TEST(StatePlanAgreement, SetRecordBlocksApplyAndRefuseAsTheSetRecordCommandsDo) 
           {"set-record", by_commands.Root(), "mbases.dat", request, "--apply"});
       if (result.status != 0) {
         ASSERT_TRUE(result.err.starts_with("corvane: ")) << result.err;
-        refusal =
-            document + " line " + std::to_string(texts.headers[i]) + ": " + result.err.substr(9);
+        const std::size_t line = texts.entry_lines[i];
+        refusal = line == 0 ? document + " line " + std::to_string(texts.headers[i]) + ": "
+                            : document + " line " + std::to_string(line) + ": " + test.entry + ": ";
+        refusal += result.err.substr(9);
       }
     }
 

@@ -13,6 +13,7 @@
 
 #include "state/state_document.h"
 #include "support/build_facts.h"
+#include "support/record_bytes.h"
 #include "support/state_root.h"
 
 namespace corvane {
@@ -277,6 +278,9 @@ TEST(StatePlan, ACredentialShowsOnlyThatItChanged) {
 // not a byte of the installation changed.
 TEST(StatePlan, BadDocumentsAreRefusedWithTheirLineAndChangeNothing) {
   StateRoot state;
+  state.Install().WriteFile(
+      "data/servers.dat",
+      testing::Concatenate({testing::ServerRecord({.protocol = "TELNET", .port = 23})}));
   struct Case {
     std::string text;
     std::string message;  // after "DOC"
@@ -293,8 +297,19 @@ TEST(StatePlan, BadDocumentsAreRefusedWithTheirLineAndChangeNothing) {
        " line 2: users.dat holds personal data and is not accessible."},
       {mbases + "QwkName=\r\n[Fields]\r\nMaxMsgs=1\r\n",
        " line 1: Match selects 2 records; add fields to select one."},
+      // A refusal that concerns one entry names its line and its key as
+      // written; one that concerns the block names the header's line.
       {mbases + "Index=1\r\n[Fields]\r\nMaxMsgs=-1\r\n",
-       " line 1: MaxMsgs needs an unsigned number."},
+       " line 5: MaxMsgs: MaxMsgs needs an unsigned number."},
+      {mbases + "Index=1\r\n[Fields]\r\nQwkName=x\r\n" + mbases +
+           "Index=x\r\n[Fields]\r\nQwkName=y\r\n",
+       " line 8: Index: Index needs an unsigned number."},
+      {"# servers\r\n[set-server TELNET]\r\n[Fields]\r\nActive=true\r\nport=70000\r\n",
+       " line 5: port: Numeric field is outside its native storage range."},
+      {"[set-server TELNET]\r\n[Fields]\r\nNoSuch=1\r\n",
+       " line 3: NoSuch: Unqualified native server field."},
+      {"[set-server GOPHER]\r\n[Fields]\r\nPort=70\r\n",
+       " line 1: Native server protocol not found."},
       {mbases + "Index=1\r\n[Fields]\r\nMaxMsgs=1\r\n" + mbases +
            "Index=9\r\n[Fields]\r\n"
            "MaxMsgs=2\r\n",
@@ -305,8 +320,8 @@ TEST(StatePlan, BadDocumentsAreRefusedWithTheirLineAndChangeNothing) {
        "(line 8); --skip-missing plans without them."},
       {"[set-config]\r\nBBSName=x\r\n",
        " line 1: Expected one Fields section with key=value entries."},
-      {"[set-config]\r\n[Fields]\r\nNoSuchField=x\r\n",
-       " line 1: Unqualified public configuration field."},
+      {"[set-config]\r\n[Fields]\r\nBBSName=x\r\nNoSuchField=x\r\n",
+       " line 4: NoSuchField: Unqualified public configuration field."},
       {"[set-record velkor.dat]\r\n[Fields]\r\nDataVersion=1.12 A48\r\n",
        " line 1: The data-version header of velkor.dat cannot be changed."},
       // One field of one record set to two values, however the record is
