@@ -49,7 +49,7 @@ TEST_P(EchoedTextTest, ASkippedFieldIsShownEscapedOnItsLineAndInTheRefusal) {
   const CommandResult skipped = RunState({root_, document, "--skip-missing"});
   EXPECT_EQ(skipped.status, 0) << skipped.err;
   EXPECT_TRUE(skipped.out.starts_with(
-      Lines({"Action=Plan", "Skipped.6=mbases.dat " + Shown(), "File.1=mbases.dat"})))
+      Lines({"Action=Plan", "Skipped.6=mbases.dat " + Shown() + "=1", "File.1=mbases.dat"})))
       << skipped.out;
 
   const CommandResult refused = RunState({root_, document});
