@@ -12,6 +12,7 @@
 #include "layout/leaf_fields.h"
 #include "layout/load_catalog.h"
 #include "layout/record_edit.h"
+#include "layout/reference_layouts.h"
 #include "layout/request_edit.h"
 #include "platform/ascii.h"
 #include "platform/disk.h"
@@ -104,13 +105,14 @@ void SplitBlockLines(const StateBlock& block, std::vector<RequestLine>& lines) {
 }
 
 // The Match and Fields entries of set-record blocks that name a field the
-// layout lacks.
+// layout lacks: missing when another reference release's layout of the file
+// holds it, else unknown (a typo, which --skip-missing does not pass).
 class MissingFields {
  public:
   explicit MissingFields(const TRecordCatalog& catalog) : catalog_(catalog) {}
 
   // Appends the missing fields of the block, whose lines are `lines`, in
-  // line order.
+  // line order; keeps the first unknown one.
   void Find(const StateBlock& block, const std::vector<RequestLine>& lines,
             std::vector<SkippedField>& missing) {
     // The layout depends on the block's file name alone; blocks mostly name
@@ -131,19 +133,35 @@ class MissingFields {
       }
       const bool named = in_fields && line.kind == RequestLine::Kind::kEntry && !line.name.empty();
       if (named && known.Find(line.name) == type->Leaves.size()) {
-        missing.push_back(
-            {block.line + 1 + k, file, std::string(line.name), std::string(line.value)});
+        SkippedField field{block.line + 1 + k, file, std::string(line.name),
+                           std::string(line.value)};
+        if (AnyReleaseHoldsField(RequireDataFile(file), line.name)) {
+          missing.push_back(std::move(field));
+        } else if (!unknown_) {
+          unknown_ = std::move(field);
+        }
       }
     }
   }
 
+  // The first field no reference release holds.
+  const std::optional<SkippedField>& Unknown() const { return unknown_; }
+
  private:
   const TRecordCatalog& catalog_;
+  std::optional<SkippedField> unknown_;
   std::map<const TRecordType*, LeafPaths> paths_;  // of each layout met
   std::optional<std::string> last_name_;           // of the last set-record block
   const TRecordType* last_type_ = nullptr;         // its layout
   std::string last_file_;                          // its catalog name
 };
+
+// A field no release holds refuses the document ahead of every other
+// refusal, with or without --skip-missing.
+std::string UnknownMessage(const std::string& document_name, const SkippedField& field) {
+  return document_name + " line " + std::to_string(field.line) + ": " + DisplayText(field.field) +
+         ": Unknown field; no known release's layout of " + field.file + " holds it.";
+}
 
 std::string MissingMessage(const std::string& document_name,
                            const std::vector<SkippedField>& missing) {
@@ -391,6 +409,9 @@ StatePlan PlanDocument(const std::string& root_argument, const std::string& docu
     if (block.command == "set-record") {
       SplitBlockLines(block, lines);
       missing_fields.Find(block, lines, plan.skipped);
+      if (missing_fields.Unknown()) {
+        throw ToolError(UnknownMessage(document_name, *missing_fields.Unknown()));
+      }
     }
     runs.Offer(block, lines, std::span(plan.skipped).subspan(missing_before));
   }

@@ -26,7 +26,8 @@ using testing::StateRoot;
 struct Case {
   const char* name;
   // One block each: the request's lines. A line starting with "?" names a
-  // field the layout lacks: only the document holds it (without the "?").
+  // field no release's layout holds: only the document holds it (without
+  // the "?"), and the plan refuses it with or without --skip-missing.
   std::vector<std::vector<std::string>> blocks;
   // The line ends, taken in turn, line after line.
   std::vector<std::string> ends = {"\r\n"};
@@ -107,7 +108,7 @@ struct Texts {
   std::string document;
   std::vector<std::string> requests;  // set-record's, one for each block
   std::vector<std::size_t> headers;   // each block's header line
-  std::vector<std::string> missing;   // "FIELD (line N)" of each missing field
+  std::string unknown;                // "line N: FIELD" of the first unknown field, or empty
   // Of each block, the document line of the case's entry key (0: none).
   std::vector<std::size_t> entry_lines;
 };
@@ -133,7 +134,7 @@ Texts TextsOf(const Case& test) {
       }
       if (line.starts_with('?')) {
         const std::string field(text.substr(0, text.find('=')));
-        texts.missing.push_back("mbases.dat " + field + " (line " + std::to_string(number) + ")");
+        if (texts.unknown.empty()) texts.unknown = " line " + std::to_string(number) + ": " + field;
       } else {
         request += line + test.ends[(turn - 1) % test.ends.size()];
       }
@@ -168,14 +169,20 @@ TEST(StatePlanAgreement, SetRecordBlocksApplyAndRefuseAsTheSetRecordCommandsDo) 
       }
     }
 
-    if (!texts.missing.empty()) {
-      std::string listed;
-      for (const std::string& field : texts.missing) {
-        listed += (listed.empty() ? "" : ", ") + field;
+    if (!texts.unknown.empty()) {
+      for (const bool skip : {false, true}) {
+        Arguments args{by_document.Root(), document, "--apply"};
+        if (skip) args.push_back("--skip-missing");
+        const CommandResult refused = RunState(args);
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err, testing::StateErrorLine(
+                                   document + texts.unknown +
+                                   ": Unknown field; no known release's layout of mbases.dat "
+                                   "holds it."));
       }
-      EXPECT_EQ(RunState({by_document.Root(), document, "--apply"}).err,
-                testing::StateErrorLine(document + ": the layout of this installation lacks " +
-                                        listed + "; --skip-missing plans without them."));
+      EXPECT_EQ(by_document.Install().ReadFile("data/mbases.dat"), before);
+      continue;
     }
     const CommandResult applied =
         RunState({by_document.Root(), document, "--apply", "--skip-missing"});

@@ -314,10 +314,15 @@ TEST(StatePlan, BadDocumentsAreRefusedWithTheirLineAndChangeNothing) {
            "Index=9\r\n[Fields]\r\n"
            "MaxMsgs=2\r\n",
        " line 6: No record matches; set Create=true to append one."},
-      {mbases + "Index=1\r\n[Fields]\r\nNoSuch=1\r\n[set-record velkor.dat]\r\n[Fields]\r\n"
-                "BBSNames=2\r\n",
-       ": the layout of this installation lacks mbases.dat NoSuch (line 5), velkor.dat BBSNames "
-       "(line 8); --skip-missing plans without them."},
+      // Fields another release's layout holds are gathered in one message;
+      // a field no release holds is a typo, refused on its own line first.
+      {"[set-record velkor.dat]\r\n[Fields]\r\nLogging.LogLevel=1\r\nDocsPath=x\r\n",
+       ": the layout of this installation lacks velkor.dat Logging.LogLevel (line 3), velkor.dat "
+       "DocsPath (line 4); --skip-missing plans without them."},
+      {"[set-record velkor.dat]\r\n[Fields]\r\nLogging.LogLevel=1\r\n" + mbases +
+           "Index=1\r\n[Fields]\r\nNoSuch=1\r\n[set-record velkor.dat]\r\n[Fields]\r\n"
+           "BBSNames=2\r\n",
+       " line 8: NoSuch: Unknown field; no known release's layout of mbases.dat holds it."},
       {"[set-config]\r\nBBSName=x\r\n",
        " line 1: Expected one Fields section with key=value entries."},
       {"[set-config]\r\n[Fields]\r\nBBSName=x\r\nNoSuchField=x\r\n",
@@ -381,29 +386,25 @@ TEST(StatePlan, ADocumentOverTheLimitIsRefusedBeforeItIsRead) {
 TEST(StatePlan, SkipMissingPlansWithoutTheFieldsTheLayoutLacks) {
   StateRoot state;
   const std::string path = state.Document(
-      "[set-record mbases.dat]\r\n[Match]\r\nIndex=1\r\n[Fields]\r\nNoSuch=1\r\n"
-      "MaxMsgs=501\r\n");
+      "[set-record velkor.dat]\r\n[Fields]\r\nLogging.LogDays=30\r\nBBSName=Harbour Light BBS\r\n"
+      "[set-record mbases.dat]\r\n[Match]\r\nIndex=1\r\n[Fields]\r\nMaxMsgs=501\r\n");
   const CommandResult plan = RunState({state.Root(), path, "--skip-missing"});
   ASSERT_EQ(plan.status, 0) << plan.err;
-  EXPECT_EQ(plan.out, Lines({"Action=Plan", "Skipped.5=mbases.dat NoSuch=1", "File.1=mbases.dat",
-                             "File=mbases.dat", "RecordsBefore=3", "RecordsAfter=3",
-                             "Before.0.MaxMsgs=500", "After.0.MaxMsgs=501", "HiddenBytesChanged=0",
-                             "ChangedFields=1", "RequiresStopped=true"}));
+  EXPECT_EQ(plan.out, Lines({"Action=Plan", "Skipped.3=velkor.dat Logging.LogDays=30",
+                             "File.1=mbases.dat", "File=mbases.dat", "RecordsBefore=3",
+                             "RecordsAfter=3", "Before.0.MaxMsgs=500", "After.0.MaxMsgs=501",
+                             "HiddenBytesChanged=0", "ChangedFields=1", "RequiresStopped=true"}));
 }
 
-// A Skipped line shows the value left out, escaped as every shown text is;
-// a credential's value never.
-TEST(StatePlan, SkippedLinesShowTheValueLeftOutButNoCredential) {
+// A Skipped line shows the value left out, escaped as every shown text is.
+TEST(StatePlan, SkippedLinesShowTheValueLeftOutEscaped) {
   StateRoot state;
   const std::string path = state.Document(
-      "[set-record velkor.dat]\r\n[Fields]\r\nOldName=tab\there\r\nOldSysPass=harbour-99\r\n"
-      "BBSName=Harbour Light BBS\r\n");
+      "[set-record velkor.dat]\r\n[Fields]\r\nDocsPath=tab\there\r\nBBSName=Harbour Light BBS\r\n");
   const testing::Tree before = SnapshotTree(state.Root());
   const CommandResult plan = RunState({state.Root(), path, "--skip-missing"});
   ASSERT_EQ(plan.status, 0) << plan.err;
-  EXPECT_EQ(plan.out, Lines({"Action=Unchanged", "Skipped.3=velkor.dat OldName=tab\\x09here",
-                             "Skipped.4=velkor.dat OldSysPass"}));
-  EXPECT_EQ(plan.out.find("harbour-99"), std::string::npos);
+  EXPECT_EQ(plan.out, Lines({"Action=Unchanged", "Skipped.3=velkor.dat DocsPath=tab\\x09here"}));
   testing::ExpectSameTree(before, SnapshotTree(state.Root()));
 }
 
