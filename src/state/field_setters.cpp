@@ -1,5 +1,7 @@
 #include "state/field_setters.h"
 
+#include <algorithm>
+
 #include "layout/leaf_fields.h"
 #include "layout/leaf_value.h"
 #include "platform/ascii.h"
@@ -56,7 +58,9 @@ void FieldSetters::CheckRecord(const StateBlock& block, const std::string& targe
   }
   FileSetters& file = *last_file_;
   const auto slot = static_cast<std::size_t>(record);
-  if (file.first.size() <= slot) file.first.resize(slot + 1, nullptr);
+  // Room for every record at once, not one record at a time.
+  const std::size_t records = image.size() / static_cast<std::size_t>(type.Size);
+  if (file.first.size() <= slot) file.first.resize(std::max(slot + 1, records), nullptr);
   if (file.first[slot] == nullptr) {
     file.first[slot] = &block;
     return;

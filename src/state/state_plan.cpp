@@ -214,6 +214,7 @@ struct SetRecordRun {
   DatWrite write;
   const TRecordType* type = nullptr;
   std::int64_t record = 0;
+  const Bytes* image = nullptr;  // the image it left, which the plan keeps
 };
 
 // The set-record blocks of a plan, run on the images the plan keeps: the
@@ -249,7 +250,7 @@ class SetRecordBlocks {
     if (index == indexes_.end()) index = indexes_.emplace(dat.Path, *dat.Type).first;
     const RecordEdit edit =
         EditByRequestInPlace(dat, image->second, request, index->second, sections_);
-    return {std::move(write), dat.Type, edit.index};
+    return {std::move(write), dat.Type, edit.index, &image->second};
   }
 
   // The file was changed by a block of another command.
@@ -289,8 +290,7 @@ class PlanBlocks {
       } catch (const ToolError& error) {
         throw BlockRefusal(document_name_, block, error);
       }
-      setters_.CheckRecord(block, run.write.target, *run.type, run.record,
-                           view_.files[run.write.target]);
+      setters_.CheckRecord(block, run.write.target, *run.type, run.record, *run.image);
       write = std::move(run.write);
     } else {
       write = RunCommandBlock(block);
