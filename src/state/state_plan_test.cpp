@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/output.h"
+#include "state/state_plan.h"
 #include "support/state_root.h"
 
 namespace corvane {
@@ -196,6 +198,20 @@ TEST(StatePlanAgreement, SetRecordBlocksApplyAndRefuseAsTheSetRecordCommandsDo) 
                 by_commands.Install().ReadFile("data/mbases.dat"));
     }
   }
+}
+
+// A Skipped line carries the value left out, escaped; a credential's line
+// names the field alone, as no output ever carries a credential's value.
+TEST(StatePlanSkipped, AValueIsShownEscapedAndACredentialsNever) {
+  StatePlan plan;
+  plan.skipped = {{7, "velkor.dat", "Logging.LogDays", "3\t0"},
+                  {9, "velkor.dat", "Old\x01SysPass", "harbour-99"},
+                  {11, "velkor.dat", "CryptKey", "k"}};
+  StringOutput out;
+  PrintSkipped(out, plan);
+  EXPECT_EQ(out.Text(), testing::Lines({"Skipped.7=velkor.dat Logging.LogDays=3\\x090",
+                                        "Skipped.9=velkor.dat Old\\x01SysPass",
+                                        "Skipped.11=velkor.dat CryptKey"}));
 }
 
 }  // namespace
