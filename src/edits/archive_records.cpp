@@ -125,16 +125,18 @@ void ApplyArchiveRequest(Bytes& bytes, std::string_view ext, std::uint8_t os_typ
   }
   const auto at = static_cast<std::int32_t>(*found);
   for (const EntryList::Entry entry : request) {
-    if (EqualsIgnoreAsciiCase(entry.key, "Active")) {
-      WriteNativeNumber(bytes, at + kActiveOffset, 1, 1, entry.value, true);
-      continue;
-    }
-    const ArchiveText* text = nullptr;
-    for (const ArchiveText& field : kArchiveTexts) {
-      if (EqualsIgnoreAsciiCase(entry.key, field.key)) text = &field;
-    }
-    if (text == nullptr) throw ToolError("Unqualified native archive field.");
-    WriteNativeString(bytes, at + text->offset, text->capacity, entry.value);
+    OnEntry("fields", entry, [&] {
+      if (EqualsIgnoreAsciiCase(entry.key, "Active")) {
+        WriteNativeNumber(bytes, at + kActiveOffset, 1, 1, entry.value, true);
+        return;
+      }
+      const ArchiveText* text = nullptr;
+      for (const ArchiveText& field : kArchiveTexts) {
+        if (EqualsIgnoreAsciiCase(entry.key, field.key)) text = &field;
+      }
+      if (text == nullptr) throw ToolError("Unqualified native archive field.");
+      WriteNativeString(bytes, at + text->offset, text->capacity, entry.value);
+    });
   }
 }
 

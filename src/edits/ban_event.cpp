@@ -91,8 +91,19 @@ Bytes EditBanEvent(const Bytes& old, const EntryList& request) {
   bytes[start + kKindOffset] = kIPBlockedKind;
 
   RequireActiveAndShell(request);
-  WriteNativeNumber(bytes, at + kActiveOffset, 1, 1, *request.Find("Active"), true);
-  WriteNativeString(bytes, at + kShellOffset, kShellCapacity, *request.Find("Shell"));
+  // Active first, then Shell, in whatever order the request gives them.
+  for (const bool active : {true, false}) {
+    for (const EntryList::Entry entry : request) {
+      if (EqualsIgnoreAsciiCase(entry.key, "Active") != active) continue;
+      OnEntry("fields", entry, [&] {
+        if (active) {
+          WriteNativeNumber(bytes, at + kActiveOffset, 1, 1, entry.value, true);
+        } else {
+          WriteNativeString(bytes, at + kShellOffset, kShellCapacity, entry.value);
+        }
+      });
+    }
+  }
 
   const std::uint32_t options = ReadNativeLongWord(bytes, at + kOptionsOffset) & ~std::uint32_t{1};
   WriteNativeNumber(bytes, at + kOptionsOffset, 4, 4294967295u, std::to_string(options), false);

@@ -86,11 +86,13 @@ Bytes EditPublicConfig(const Bytes& old, ProfileIndex index, const EntryList& re
   const bool a49 = std::string(profile.Name) == kWritableProfileName;
   Bytes bytes = old;
   for (const EntryList::Entry entry : request) {
-    const std::string key = CanonicalKey(entry.key);
-    const std::string value(entry.value);
-    if (WriteProfileFields(bytes, profile, key, value)) continue;
-    if (a49 && WriteA49Field(bytes, index, key, value)) continue;
-    throw ToolError("Unqualified public configuration field.");
+    OnEntry("fields", entry, [&] {
+      const std::string key = CanonicalKey(entry.key);
+      const std::string value(entry.value);
+      if (WriteProfileFields(bytes, profile, key, value)) return;
+      if (a49 && WriteA49Field(bytes, index, key, value)) return;
+      throw ToolError("Unqualified public configuration field.");
+    });
   }
   return bytes;
 }

@@ -136,9 +136,11 @@ Bytes EditServerRecord(const Bytes& old, std::string_view protocol, const EntryL
   const auto record = static_cast<std::int32_t>(SelectServerRecord(old, protocol));
   Bytes bytes = old;
   for (const EntryList::Entry entry : request) {
-    const ServerField* field = FindServerField(entry.key);
-    if (field == nullptr) throw ToolError("Unqualified native server field.");
-    WriteServerField(bytes, record, *field, entry.value);
+    OnEntry("fields", entry, [&] {
+      const ServerField* field = FindServerField(entry.key);
+      if (field == nullptr) throw ToolError("Unqualified native server field.");
+      WriteServerField(bytes, record, *field, entry.value);
+    });
   }
   return bytes;
 }

@@ -23,10 +23,12 @@ struct RecordOptions {
 
 RecordOptions ReadOptions(const EntryList& options) {
   for (const EntryList::Entry entry : options) {
-    if (!EqualsIgnoreAsciiCase(entry.key, "Create") &&
-        !EqualsIgnoreAsciiCase(entry.key, "UniqueField")) {
-      throw ToolError("Options are Create and UniqueField.");
-    }
+    OnEntry("options", entry, [&] {
+      if (!EqualsIgnoreAsciiCase(entry.key, "Create") &&
+          !EqualsIgnoreAsciiCase(entry.key, "UniqueField")) {
+        throw ToolError("Options are Create and UniqueField.");
+      }
+    });
   }
   RecordOptions result;
   const std::string create = options.Find("Create").value_or("");
@@ -136,18 +138,22 @@ void WriteRequest(const TRecordType& type, Bytes& updated, const RecordEdit& edi
   if (edit.appended) {
     // The new record satisfies the Match section.
     for (const EntryList::Entry entry : match) {
-      ParseLeafValue(updated, RecordBase(type, edit.index), leaf_of(entry.key), entry.value);
+      OnEntry("match", entry, [&] {
+        ParseLeafValue(updated, RecordBase(type, edit.index), leaf_of(entry.key), entry.value);
+      });
     }
     if (!chosen.unique_field.empty()) {
       AssignUniqueValue(type, updated, edit.index, chosen.unique_field);
     }
   }
   for (const EntryList::Entry entry : fields) {
-    const TLeaf& leaf = leaf_of(entry.key);
-    if (!chosen.unique_field.empty() && EqualsIgnoreAsciiCase(leaf.Path, chosen.unique_field)) {
-      throw ToolError("UniqueField is assigned by corvane.");
-    }
-    ParseLeafValue(updated, RecordBase(type, edit.index), leaf, entry.value);
+    OnEntry("fields", entry, [&] {
+      const TLeaf& leaf = leaf_of(entry.key);
+      if (!chosen.unique_field.empty() && EqualsIgnoreAsciiCase(leaf.Path, chosen.unique_field)) {
+        throw ToolError("UniqueField is assigned by corvane.");
+      }
+      ParseLeafValue(updated, RecordBase(type, edit.index), leaf, entry.value);
+    });
   }
 }
 

@@ -83,10 +83,14 @@ RecordIndex::Selection RecordIndex::Select(const Bytes& image, const EntryList& 
   const std::vector<std::int64_t>* candidates = nullptr;  // none yet: every record
   std::vector<std::int64_t> holding;                      // when entries narrowed them
   for (const EntryList::Entry entry : match) {
-    const TLeaf& leaf = Leaf(entry.key);
-    // The value as LeafValueMatches reads it, into a scratch record.
-    scratch_.assign(static_cast<std::size_t>(leaf.Offset + leaf.Size), 0);
-    ParseLeafValue(scratch_, 0, leaf, entry.value);
+    const TLeaf* found = nullptr;
+    OnEntry("match", entry, [&] {
+      found = &Leaf(entry.key);
+      // The value as LeafValueMatches reads it, into a scratch record.
+      scratch_.assign(static_cast<std::size_t>(found->Offset + found->Size), 0);
+      ParseLeafValue(scratch_, 0, *found, entry.value);
+    });
+    const TLeaf& leaf = *found;
     const LeafIndex& indexed = Indexed(image, leaf);
     const Group* group = indexed.Find(MatchedBytes(scratch_, 0, leaf));
     const std::vector<std::int64_t>& records = group == nullptr ? kNone : group->records;

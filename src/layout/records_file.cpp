@@ -22,6 +22,12 @@ std::unique_ptr<TRecordCatalog> LoadRecordsFile(const std::string& path) {
   return catalog;
 }
 
+std::unique_ptr<TRecordCatalog> LoadRecordsText(std::string text) {
+  auto catalog = std::make_unique<TRecordCatalog>(kPointerSize);
+  ReadRecordsText(std::move(text), {"WINDOWS"}, *catalog);
+  return catalog;
+}
+
 void ReadRecordsText(std::string text, const std::vector<std::string>& symbols,
                      TRecordCatalog& catalog, std::uint64_t leaf_memory_limit) {
   std::string preprocessed;

@@ -48,6 +48,10 @@ inline constexpr std::uint64_t kRecordsTextLimit = 1048576;
 // The catalog of the records file at `path`.
 std::unique_ptr<TRecordCatalog> LoadRecordsFile(const std::string& path);
 
+// Records text already in memory, read into a catalog as LoadRecordsFile
+// reads a file's (WINDOWS defined, pointers of 8 bytes).
+std::unique_ptr<TRecordCatalog> LoadRecordsText(std::string text);
+
 // Preprocesses `text` with `symbols` defined, tokenizes and parses it into
 // `catalog`, whose made leaves may take `leaf_memory_limit` bytes.
 void ReadRecordsText(std::string text, const std::vector<std::string>& symbols,

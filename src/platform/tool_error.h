@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace corvane {
 
@@ -20,8 +21,21 @@ class ToolError : public std::runtime_error {
   // quoted in the message may hold.
   const std::string& Message() const { return message_; }
 
+  // The request entry the failure concerns, when it concerns one: its
+  // section in lower case ("match", "fields" or "options") and its key as
+  // given; both empty otherwise. The message itself stays as it is;
+  // corvane-state names the entry's document line by them.
+  const std::string& EntrySection() const { return entry_section_; }
+  const std::string& EntryKey() const { return entry_key_; }
+  void SetEntry(std::string section, std::string key) {
+    entry_section_ = std::move(section);
+    entry_key_ = std::move(key);
+  }
+
  private:
   std::string message_;
+  std::string entry_section_;
+  std::string entry_key_;
 };
 
 }  // namespace corvane

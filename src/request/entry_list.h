@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/tool_error.h"
+
 namespace corvane {
 
 // An ordered list of key/value entries, each stored as key "=" value. The key
@@ -111,5 +113,18 @@ class EntryList {
   // empty; a power of two in size, never more than half full.
   std::vector<std::uint32_t> slots_;
 };
+
+// Runs `step`, the use of one entry of the request section `section` (lower
+// case); a refusal it raises is marked as concerning that entry
+// (ToolError::SetEntry), unless a step within marked it already.
+template <typename Step>
+void OnEntry(std::string_view section, const EntryList::Entry& entry, Step step) {
+  try {
+    step();
+  } catch (ToolError& error) {
+    if (error.EntryKey().empty()) error.SetEntry(std::string(section), std::string(entry.key));
+    throw;
+  }
+}
 
 }  // namespace corvane

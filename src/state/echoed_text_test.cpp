@@ -43,21 +43,20 @@ class EchoedTextTest : public ::testing::TestWithParam<EchoedByte> {
 
 const std::string kMbasesBlock = "[set-record mbases.dat]\r\n[Match]\r\nIndex=1\r\n[Fields]\r\n";
 
-TEST_P(EchoedTextTest, ASkippedFieldIsShownEscapedOnItsLineAndInTheRefusal) {
+// A field no release holds is refused, with --skip-missing too, its name
+// shown escaped.
+TEST_P(EchoedTextTest, AnUnknownFieldIsShownEscapedInItsRefusal) {
   const std::string document = state_.Document(kMbasesBlock + "MaxMsgs=7\r\n" + Name() + "=1\r\n");
-
-  const CommandResult skipped = RunState({root_, document, "--skip-missing"});
-  EXPECT_EQ(skipped.status, 0) << skipped.err;
-  EXPECT_TRUE(skipped.out.starts_with(
-      Lines({"Action=Plan", "Skipped.6=mbases.dat " + Shown(), "File.1=mbases.dat"})))
-      << skipped.out;
-
-  const CommandResult refused = RunState({root_, document});
-  EXPECT_EQ(refused.status, 2);
-  EXPECT_EQ(refused.out, "");
-  EXPECT_EQ(refused.err,
-            StateErrorLine(document + ": the layout of this installation lacks " + "mbases.dat " +
-                           Shown() + " (line 6); --skip-missing plans without them."));
+  for (const bool skip : {false, true}) {
+    Arguments args{root_, document};
+    if (skip) args.push_back("--skip-missing");
+    const CommandResult refused = RunState(args);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err,
+              StateErrorLine(document + " line 6: " + Shown() +
+                             ": Unknown field; no known release's layout of mbases.dat holds it."));
+  }
 }
 
 TEST_P(EchoedTextTest, AnUnknownBlockIsShownEscaped) {

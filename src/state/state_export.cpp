@@ -304,6 +304,32 @@ void RefusePersonalDataFiles(const std::string& root, const std::vector<std::str
   }
 }
 
+// The files named on the command line, each resolved and read before a line
+// of the export is printed: a name that is repeated, unknown, or whose file
+// cannot be read refuses the whole export with nothing on standard output.
+std::vector<ExportedFile> ReadNamedFiles(const std::string& root,
+                                         const std::vector<std::string>& names,
+                                         const TRecordCatalog& catalog, const Bytes& config) {
+  std::set<std::string> seen;
+  for (const std::string& name : names) {
+    const std::string file_name = RequireDataFile(name).FileName;
+    if (!seen.insert(file_name).second) throw ToolError(file_name + " is named more than once.");
+  }
+  RefusePersonalDataFiles(root, names, catalog, config);
+  std::vector<ExportedFile> files(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    files[i].dat = ResolveDat(root, names[i], catalog, config);
+    files[i].image = ReadDataImage(files[i].dat, config);
+  }
+  return files;
+}
+
+void PrintHeader(Output& out, const OpenedInstallation& installation) {
+  out.Line(CommentLine("corvane-state document of " + installation.root + " (" +
+                       installation.profile->Name + ")"));
+  out.Line(CommentLine("plan it with: corvane-state ROOT THIS-FILE; apply with --apply"));
+}
+
 }  // namespace
 
 void ExportState(Output& out, const std::string& root_argument,
@@ -313,29 +339,33 @@ void ExportState(Output& out, const std::string& root_argument,
   const std::string& root = installation.root;
   const Bytes& config = installation.config;
   const std::unique_ptr<TRecordCatalog> catalog = LoadRecordCatalog(root);
-  const bool named = !file_names.empty();
-  const std::vector<std::string> names =
-      named ? std::vector<std::string>(file_names.begin(), file_names.end()) : DefaultFiles();
-  for (const std::string& name : names) RequireDataFile(name);
+  if (!file_names.empty()) {
+    std::vector<ExportedFile> files = ReadNamedFiles(
+        root, std::vector<std::string>(file_names.begin(), file_names.end()), *catalog, config);
+    PrintHeader(out, installation);
+    for (ExportedFile& file : files) {
+      file.profile = installation.profile;
+      file.without_paths = without_paths;
+      PrintFile(out, file);
+    }
+    return;
+  }
+  const std::vector<std::string> names = DefaultFiles();
   RefusePersonalDataFiles(root, names, *catalog, config);
-
-  out.Line(
-      CommentLine("corvane-state document of " + root + " (" + installation.profile->Name + ")"));
-  out.Line(CommentLine("plan it with: corvane-state ROOT THIS-FILE; apply with --apply"));
+  PrintHeader(out, installation);
   for (const std::string& name : names) {
     ExportedFile file;
     file.profile = installation.profile;
     file.without_paths = without_paths;
     try {
       file.dat = ResolveDat(root, name, *catalog, config);
-      if (!named && !file.dat.Row.MainConfig && !platform::IsExistingFile(file.dat.Path)) {
+      if (!file.dat.Row.MainConfig && !platform::IsExistingFile(file.dat.Path)) {
         out.Line("");
         out.Line(CommentLine(std::string(file.dat.Row.FileName) + ": no such file"));
         continue;
       }
       file.image = ReadDataImage(file.dat, config);
     } catch (const ToolError& error) {
-      if (named) throw;
       out.Line("");
       out.Line(CommentLine(std::string(RequireDataFile(name).FileName) + ": " + error.what()));
       continue;

@@ -75,7 +75,7 @@ TEST(StateMigration, AnOlderReleaseDocumentAppliesOnA49AsItsSetRecordCommandsWou
 
     const CommandResult plan = RunState({target->Root(), document, "--skip-missing"});
     ASSERT_EQ(plan.status, 0) << plan.err;
-    EXPECT_NE(plan.out.find("=velkor.dat Logging.LogLevel\r\n"), std::string::npos);
+    EXPECT_NE(plan.out.find("=velkor.dat Logging.LogLevel="), std::string::npos);
     const std::vector<std::size_t> skipped = SkippedLines(plan.out);
     EXPECT_EQ(skipped.size(), 2u);
     const CommandResult applied = RunState({target->Root(), document, "--skip-missing", "--apply"});

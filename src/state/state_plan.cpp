@@ -12,6 +12,7 @@
 #include "layout/leaf_fields.h"
 #include "layout/load_catalog.h"
 #include "layout/record_edit.h"
+#include "layout/reference_layouts.h"
 #include "layout/request_edit.h"
 #include "platform/ascii.h"
 #include "platform/disk.h"
@@ -19,6 +20,7 @@
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
 #include "request/request_file.h"
+#include "state/field_setters.h"
 #include "write/writer_lock.h"
 
 namespace corvane {
@@ -43,6 +45,36 @@ class NoOutput : public Output {
 
 std::string BlockPlace(const std::string& document_name, std::size_t line) {
   return document_name + " line " + std::to_string(line);
+}
+
+// The document line of the entry a refusal concerns (ToolError::SetEntry),
+// and its key as written; none when it concerns no one entry of the block.
+std::optional<std::pair<std::size_t, std::string_view>> EntryOf(const StateBlock& block,
+                                                                const ToolError& error) {
+  if (error.EntryKey().empty()) return std::nullopt;
+  const std::vector<std::string_view> lines = block.Lines();
+  bool in_section = false;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const RequestLine line = ReadRequestLine(lines[k]);
+    if (line.kind == RequestLine::Kind::kSection) in_section = line.IsSection(error.EntrySection());
+    if (in_section && line.kind == RequestLine::Kind::kEntry &&
+        EqualsIgnoreAsciiCase(line.name, error.EntryKey())) {
+      return std::pair{block.line + 1 + k, line.name};
+    }
+  }
+  return std::nullopt;
+}
+
+// A block's refusal: "DOCUMENT line N: FIELD: MESSAGE" when the command's
+// message concerns one entry, N that entry's line; else "DOCUMENT line N:
+// MESSAGE", N the block's header line.
+ToolError BlockRefusal(const std::string& document_name, const StateBlock& block,
+                       const ToolError& error) {
+  if (const auto entry = EntryOf(block, error)) {
+    return ToolError(BlockPlace(document_name, entry->first) + ": " + DisplayText(entry->second) +
+                     ": " + error.what());
+  }
+  return ToolError(BlockPlace(document_name, block.line) + ": " + error.what());
 }
 
 // The catalog row and layout a set-record block names; null when the name
@@ -73,13 +105,14 @@ void SplitBlockLines(const StateBlock& block, std::vector<RequestLine>& lines) {
 }
 
 // The Match and Fields entries of set-record blocks that name a field the
-// layout lacks.
+// layout lacks: missing when another reference release's layout of the file
+// holds it, else unknown (a typo, which --skip-missing does not pass).
 class MissingFields {
  public:
   explicit MissingFields(const TRecordCatalog& catalog) : catalog_(catalog) {}
 
   // Appends the missing fields of the block, whose lines are `lines`, in
-  // line order.
+  // line order; keeps the first unknown one.
   void Find(const StateBlock& block, const std::vector<RequestLine>& lines,
             std::vector<SkippedField>& missing) {
     // The layout depends on the block's file name alone; blocks mostly name
@@ -100,18 +133,35 @@ class MissingFields {
       }
       const bool named = in_fields && line.kind == RequestLine::Kind::kEntry && !line.name.empty();
       if (named && known.Find(line.name) == type->Leaves.size()) {
-        missing.push_back({block.line + 1 + k, file, std::string(line.name)});
+        SkippedField field{block.line + 1 + k, file, std::string(line.name),
+                           std::string(line.value)};
+        if (AnyReleaseHoldsField(RequireDataFile(file), line.name)) {
+          missing.push_back(std::move(field));
+        } else if (!unknown_) {
+          unknown_ = std::move(field);
+        }
       }
     }
   }
 
+  // The first field no reference release holds.
+  const std::optional<SkippedField>& Unknown() const { return unknown_; }
+
  private:
   const TRecordCatalog& catalog_;
+  std::optional<SkippedField> unknown_;
   std::map<const TRecordType*, LeafPaths> paths_;  // of each layout met
   std::optional<std::string> last_name_;           // of the last set-record block
   const TRecordType* last_type_ = nullptr;         // its layout
   std::string last_file_;                          // its catalog name
 };
+
+// A field no release holds refuses the document ahead of every other
+// refusal, with or without --skip-missing.
+std::string UnknownMessage(const std::string& document_name, const SkippedField& field) {
+  return document_name + " line " + std::to_string(field.line) + ": " + DisplayText(field.field) +
+         ": Unknown field; no known release's layout of " + field.file + " holds it.";
+}
 
 std::string MissingMessage(const std::string& document_name,
                            const std::vector<SkippedField>& missing) {
@@ -159,6 +209,14 @@ std::optional<std::string> DataDirectoryBefore(const Bytes& config) {
   }
 }
 
+// What a set-record block changed: its write, and the record of its layout.
+struct SetRecordRun {
+  DatWrite write;
+  const TRecordType* type = nullptr;
+  std::int64_t record = 0;
+  const Bytes* image = nullptr;  // the image it left, which the plan keeps
+};
+
 // The set-record blocks of a plan, run on the images the plan keeps: the
 // installation loaded once (the steps every set-record run takes before it
 // reads its file), then each block's request applied in place by
@@ -175,9 +233,10 @@ class SetRecordBlocks {
 
   // Runs the block, its request given as its lines; `images` holds the
   // images earlier blocks changed and receives this one's. Returns the
-  // write, `current` left empty when the file had been changed before.
-  DatWrite Run(const StateBlock& block, const std::vector<RequestLine>& request,
-               std::map<std::string, Bytes>& images) {
+  // write, `current` left empty when the file had been changed before, and
+  // the record changed.
+  SetRecordRun Run(const StateBlock& block, const std::vector<RequestLine>& request,
+                   std::map<std::string, Bytes>& images) {
     const auto config = images.find(velkor_);
     const TResolvedDat dat = ResolveDat(root_, block.arguments[0], catalog_,
                                         config == images.end() ? config_ : config->second);
@@ -189,8 +248,9 @@ class SetRecordBlocks {
     }
     auto index = indexes_.find(dat.Path);
     if (index == indexes_.end()) index = indexes_.emplace(dat.Path, *dat.Type).first;
-    EditByRequestInPlace(dat, image->second, request, index->second, sections_);
-    return write;
+    const RecordEdit edit =
+        EditByRequestInPlace(dat, image->second, request, index->second, sections_);
+    return {std::move(write), dat.Type, edit.index, &image->second};
   }
 
   // The file was changed by a block of another command.
@@ -211,7 +271,10 @@ class PlanBlocks {
  public:
   PlanBlocks(StatePlan& plan, const std::string& document_name, const Bytes& config,
              const TRecordCatalog& catalog)
-      : plan_(plan), document_name_(document_name), set_records_(plan.root, config, catalog) {
+      : plan_(plan),
+        document_name_(document_name),
+        set_records_(plan.root, config, catalog),
+        setters_(document_name) {
     view_.data_directory = DataDirectoryBefore(config);
   }
 
@@ -220,14 +283,18 @@ class PlanBlocks {
   void Run(const StateBlock& block, const std::vector<RequestLine>& lines) {
     DatWrite write;
     if (block.command == "set-record") {
+      SetRecordRun run;
       try {
         const platform::ScopedFileView served(view_);
-        write = set_records_.Run(block, lines, view_.files);
+        run = set_records_.Run(block, lines, view_.files);
       } catch (const ToolError& error) {
-        throw ToolError(BlockPlace(document_name_, block.line) + ": " + error.what());
+        throw BlockRefusal(document_name_, block, error);
       }
+      setters_.CheckRecord(block, run.write.target, *run.type, run.record, *run.image);
+      write = std::move(run.write);
     } else {
       write = RunCommandBlock(block);
+      setters_.CheckCommand(block);
       set_records_.Forget(write.target);
     }
     auto [at, first] = file_of_target_.try_emplace(write.target, plan_.files.size());
@@ -256,7 +323,7 @@ class PlanBlocks {
       NoOutput discarded;
       RunCommand(BlockArguments(block, plan_.root, place), discarded, &kept);
     } catch (const ToolError& error) {
-      throw ToolError(place + ": " + error.what());
+      throw BlockRefusal(document_name_, block, error);
     }
     view_.files.erase(place);
     return std::move(kept.Write());
@@ -266,6 +333,7 @@ class PlanBlocks {
   const std::string& document_name_;
   platform::FileView view_;
   SetRecordBlocks set_records_;
+  FieldSetters setters_;
   std::map<std::string, std::size_t> file_of_target_;
 };
 
@@ -341,6 +409,9 @@ StatePlan PlanDocument(const std::string& root_argument, const std::string& docu
     if (block.command == "set-record") {
       SplitBlockLines(block, lines);
       missing_fields.Find(block, lines, plan.skipped);
+      if (missing_fields.Unknown()) {
+        throw ToolError(UnknownMessage(document_name, *missing_fields.Unknown()));
+      }
     }
     runs.Offer(block, lines, std::span(plan.skipped).subspan(missing_before));
   }
@@ -368,8 +439,10 @@ void PrintFileChanges(Output& out, const StatePlan& plan) {
 
 void PrintSkipped(Output& out, const StatePlan& plan) {
   for (const SkippedField& field : plan.skipped) {
-    out.Line("Skipped." + std::to_string(field.line) + "=" + field.file + " " +
-             DisplayText(field.field));
+    std::string text =
+        "Skipped." + std::to_string(field.line) + "=" + field.file + " " + DisplayText(field.field);
+    if (!IsCredentialField(field.field)) text += "=" + DisplayText(field.value);
+    out.Line(text);
   }
 }
 

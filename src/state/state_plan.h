@@ -71,6 +71,7 @@ struct SkippedField {
   std::size_t line = 0;  // the entry's document line
   std::string file;      // the DAT catalog's file name
   std::string field;     // the key as written
+  std::string value;     // the value as written
 };
 
 struct StatePlan {
@@ -94,8 +95,9 @@ StatePlan PlanDocument(const std::string& root_argument, const std::string& docu
 // the Skipped lines follow the Action line either way.
 void PrintPlan(Output& out, const StatePlan& plan);
 
-// One "Skipped.LINE=FILE FIELD" line for each field --skip-missing left
-// out, in document order: in the plan and in the applied report.
+// One "Skipped.LINE=FILE FIELD=VALUE" line for each field --skip-missing
+// left out, in document order: in the plan and in the applied report. A
+// credential's value is never shown: its line is "Skipped.LINE=FILE FIELD".
 void PrintSkipped(Output& out, const StatePlan& plan);
 
 }  // namespace corvane

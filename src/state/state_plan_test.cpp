@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/output.h"
+#include "state/state_plan.h"
 #include "support/state_root.h"
 
 namespace corvane {
@@ -26,11 +28,15 @@ using testing::StateRoot;
 struct Case {
   const char* name;
   // One block each: the request's lines. A line starting with "?" names a
-  // field the layout lacks: only the document holds it (without the "?").
+  // field no release's layout holds: only the document holds it (without
+  // the "?"), and the plan refuses it with or without --skip-missing.
   std::vector<std::vector<std::string>> blocks;
   // The line ends, taken in turn, line after line.
   std::vector<std::string> ends = {"\r\n"};
   std::string mark;  // before the document and each request file
+  // The key of the entry a refusal concerns, whose line the plan names;
+  // empty when the refusal concerns the block (its header line).
+  std::string entry;
 };
 
 const std::vector<Case>& Cases() {
@@ -44,21 +50,40 @@ const std::vector<Case>& Cases() {
        {{"[Match]", "Index=1", "[Fields]", "Name=\\x20padded\\x20", "Sponsor=  trimmed  ",
          "EchoGroup=\\x41", "QwkName=a\\x5Cb", "Origin=\\X41\\x4a\\x4", "Header==a=b="}}},
       {"an escape that makes a string too long",
-       {{"[Match]", "Index=1", "[Fields]", "QwkName=ABCDEFGHIJKL\\x4D\\x4E"}}},
-      {"a control character in a value", {{"[Match]", "Index=1", "[Fields]", "Name=a\x01z"}}},
+       {{"[Match]", "Index=1", "[Fields]", "QwkName=ABCDEFGHIJKL\\x4D\\x4E"}},
+       {"\r\n"},
+       "",
+       "QwkName"},
+      {"a control character in a value",
+       {{"[Match]", "Index=1", "[Fields]", "Name=a\x01z"}},
+       {"\r\n"},
+       "",
+       "Name"},
       {"numbers in their forms and out of range",
        {{"[Match]", "Index=$2", "[Fields]", "MaxMsgs=%101", "Created=-5", "MaxAge=&17"},
-        {"[Match]", "Index=2", "[Fields]", "MaxMsgs=70000"}}},
+        {"[Match]", "Index=2", "[Fields]", "maxMSGS=70000"}},
+       {"\r\n"},
+       "",
+       "maxMSGS"},
+      {"a Match value out of range",
+       {{"[Match]", "Index=1", "[Fields]", "MaxMsgs=1"},
+        {"[Match]", "Index=99999999999", "[Fields]", "MaxMsgs=2"}},
+       {"\r\n"},
+       "",
+       "Index"},
       {"missing fields, skipped",
        {{"[Match]", "?Bogus=1", "Index=1", "[Fields]", "?Res=2", "Name=Kept", "?bogus=3"},
         {"[Match]", "Index=2", "[Fields]", "MaxMsgs=7", "?Other=1"}}},
       {"a missing field ahead of a refusal",
        {{"[Match]", "Index=1", "[Fields]", "MaxMsgs=99999"},
-        {"[Match]", "Index=2", "[Fields]", "?Other=1", "Name=x"}}},
-      {"a block that creates a record, then one that sets it",
+        {"[Match]", "Index=2", "[Fields]", "?Other=1", "Name=x"}},
+       {"\r\n"},
+       "",
+       "MaxMsgs"},
+      {"a block that creates a record, then one that sets it (one field again, equal)",
        {{"[Match]", "Name=New base", "[Fields]", "MaxMsgs=5", "[Options]", "Create=true",
          "UniqueField=Index"},
-        {"[Match]", "Name=New base", "[Fields]", "MaxMsgs=6", "QwkName=NEW"}}},
+        {"[Match]", "Name=New base", "[Fields]", "MaxMsgs=05", "QwkName=NEW"}}},
       {"a record that no longer matches",
        {{"[Match]", "Index=1", "[Fields]", "Index=9"},
         {"[Match]", "Index=1", "[Fields]", "Name=gone"}}},
@@ -85,7 +110,9 @@ struct Texts {
   std::string document;
   std::vector<std::string> requests;  // set-record's, one for each block
   std::vector<std::size_t> headers;   // each block's header line
-  std::vector<std::string> missing;   // "FIELD (line N)" of each missing field
+  std::string unknown;                // "line N: FIELD" of the first unknown field, or empty
+  // Of each block, the document line of the case's entry key (0: none).
+  std::vector<std::size_t> entry_lines;
 };
 
 Texts TextsOf(const Case& test) {
@@ -96,6 +123,7 @@ Texts TextsOf(const Case& test) {
   const auto end = [&] { return test.ends[turn++ % test.ends.size()]; };
   for (const std::vector<std::string>& lines : test.blocks) {
     texts.headers.push_back(++number);
+    texts.entry_lines.push_back(0);
     texts.document += "[set-record mbases.dat]" + end();
     std::string request = test.mark;
     for (const std::string& line : lines) {
@@ -103,9 +131,12 @@ Texts TextsOf(const Case& test) {
           line.starts_with('?') ? std::string_view(line).substr(1) : std::string_view(line);
       texts.document += std::string(text) + end();
       ++number;
+      if (!test.entry.empty() && text.starts_with(test.entry + "=")) {
+        texts.entry_lines.back() = number;
+      }
       if (line.starts_with('?')) {
         const std::string field(text.substr(0, text.find('=')));
-        texts.missing.push_back("mbases.dat " + field + " (line " + std::to_string(number) + ")");
+        if (texts.unknown.empty()) texts.unknown = " line " + std::to_string(number) + ": " + field;
       } else {
         request += line + test.ends[(turn - 1) % test.ends.size()];
       }
@@ -133,19 +164,27 @@ TEST(StatePlanAgreement, SetRecordBlocksApplyAndRefuseAsTheSetRecordCommandsDo) 
           {"set-record", by_commands.Root(), "mbases.dat", request, "--apply"});
       if (result.status != 0) {
         ASSERT_TRUE(result.err.starts_with("corvane: ")) << result.err;
-        refusal =
-            document + " line " + std::to_string(texts.headers[i]) + ": " + result.err.substr(9);
+        const std::size_t line = texts.entry_lines[i];
+        refusal = line == 0 ? document + " line " + std::to_string(texts.headers[i]) + ": "
+                            : document + " line " + std::to_string(line) + ": " + test.entry + ": ";
+        refusal += result.err.substr(9);
       }
     }
 
-    if (!texts.missing.empty()) {
-      std::string listed;
-      for (const std::string& field : texts.missing) {
-        listed += (listed.empty() ? "" : ", ") + field;
+    if (!texts.unknown.empty()) {
+      for (const bool skip : {false, true}) {
+        Arguments args{by_document.Root(), document, "--apply"};
+        if (skip) args.push_back("--skip-missing");
+        const CommandResult refused = RunState(args);
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err, testing::StateErrorLine(
+                                   document + texts.unknown +
+                                   ": Unknown field; no known release's layout of mbases.dat "
+                                   "holds it."));
       }
-      EXPECT_EQ(RunState({by_document.Root(), document, "--apply"}).err,
-                testing::StateErrorLine(document + ": the layout of this installation lacks " +
-                                        listed + "; --skip-missing plans without them."));
+      EXPECT_EQ(by_document.Install().ReadFile("data/mbases.dat"), before);
+      continue;
     }
     const CommandResult applied =
         RunState({by_document.Root(), document, "--apply", "--skip-missing"});
@@ -159,6 +198,20 @@ TEST(StatePlanAgreement, SetRecordBlocksApplyAndRefuseAsTheSetRecordCommandsDo) 
                 by_commands.Install().ReadFile("data/mbases.dat"));
     }
   }
+}
+
+// A Skipped line carries the value left out, escaped; a credential's line
+// names the field alone, as no output ever carries a credential's value.
+TEST(StatePlanSkipped, AValueIsShownEscapedAndACredentialsNever) {
+  StatePlan plan;
+  plan.skipped = {{7, "velkor.dat", "Logging.LogDays", "3\t0"},
+                  {9, "velkor.dat", "Old\x01SysPass", "harbour-99"},
+                  {11, "velkor.dat", "CryptKey", "k"}};
+  StringOutput out;
+  PrintSkipped(out, plan);
+  EXPECT_EQ(out.Text(), testing::Lines({"Skipped.7=velkor.dat Logging.LogDays=3\\x090",
+                                        "Skipped.9=velkor.dat Old\\x01SysPass",
+                                        "Skipped.11=velkor.dat CryptKey"}));
 }
 
 }  // namespace

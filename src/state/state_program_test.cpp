@@ -13,6 +13,7 @@
 
 #include "state/state_document.h"
 #include "support/build_facts.h"
+#include "support/record_bytes.h"
 #include "support/state_root.h"
 
 namespace corvane {
@@ -277,6 +278,9 @@ TEST(StatePlan, ACredentialShowsOnlyThatItChanged) {
 // not a byte of the installation changed.
 TEST(StatePlan, BadDocumentsAreRefusedWithTheirLineAndChangeNothing) {
   StateRoot state;
+  state.Install().WriteFile(
+      "data/servers.dat",
+      testing::Concatenate({testing::ServerRecord({.protocol = "TELNET", .port = 23})}));
   struct Case {
     std::string text;
     std::string message;  // after "DOC"
@@ -293,22 +297,49 @@ TEST(StatePlan, BadDocumentsAreRefusedWithTheirLineAndChangeNothing) {
        " line 2: users.dat holds personal data and is not accessible."},
       {mbases + "QwkName=\r\n[Fields]\r\nMaxMsgs=1\r\n",
        " line 1: Match selects 2 records; add fields to select one."},
+      // A refusal that concerns one entry names its line and its key as
+      // written; one that concerns the block names the header's line.
       {mbases + "Index=1\r\n[Fields]\r\nMaxMsgs=-1\r\n",
-       " line 1: MaxMsgs needs an unsigned number."},
+       " line 5: MaxMsgs: MaxMsgs needs an unsigned number."},
+      {mbases + "Index=1\r\n[Fields]\r\nQwkName=x\r\n" + mbases +
+           "Index=x\r\n[Fields]\r\nQwkName=y\r\n",
+       " line 8: Index: Index needs an unsigned number."},
+      {"# servers\r\n[set-server TELNET]\r\n[Fields]\r\nActive=true\r\nport=70000\r\n",
+       " line 5: port: Numeric field is outside its native storage range."},
+      {"[set-server TELNET]\r\n[Fields]\r\nNoSuch=1\r\n",
+       " line 3: NoSuch: Unqualified native server field."},
+      {"[set-server GOPHER]\r\n[Fields]\r\nPort=70\r\n",
+       " line 1: Native server protocol not found."},
       {mbases + "Index=1\r\n[Fields]\r\nMaxMsgs=1\r\n" + mbases +
            "Index=9\r\n[Fields]\r\n"
            "MaxMsgs=2\r\n",
        " line 6: No record matches; set Create=true to append one."},
-      {mbases + "Index=1\r\n[Fields]\r\nNoSuch=1\r\n[set-record velkor.dat]\r\n[Fields]\r\n"
-                "BBSNames=2\r\n",
-       ": the layout of this installation lacks mbases.dat NoSuch (line 5), velkor.dat BBSNames "
-       "(line 8); --skip-missing plans without them."},
+      // Fields another release's layout holds are gathered in one message;
+      // a field no release holds is a typo, refused on its own line first.
+      {"[set-record velkor.dat]\r\n[Fields]\r\nLogging.LogLevel=1\r\nDocsPath=x\r\n",
+       ": the layout of this installation lacks velkor.dat Logging.LogLevel (line 3), velkor.dat "
+       "DocsPath (line 4); --skip-missing plans without them."},
+      {"[set-record velkor.dat]\r\n[Fields]\r\nLogging.LogLevel=1\r\n" + mbases +
+           "Index=1\r\n[Fields]\r\nNoSuch=1\r\n[set-record velkor.dat]\r\n[Fields]\r\n"
+           "BBSNames=2\r\n",
+       " line 8: NoSuch: Unknown field; no known release's layout of mbases.dat holds it."},
       {"[set-config]\r\nBBSName=x\r\n",
        " line 1: Expected one Fields section with key=value entries."},
-      {"[set-config]\r\n[Fields]\r\nNoSuchField=x\r\n",
-       " line 1: Unqualified public configuration field."},
+      {"[set-config]\r\n[Fields]\r\nBBSName=x\r\nNoSuchField=x\r\n",
+       " line 4: NoSuchField: Unqualified public configuration field."},
       {"[set-record velkor.dat]\r\n[Fields]\r\nDataVersion=1.12 A48\r\n",
        " line 1: The data-version header of velkor.dat cannot be changed."},
+      // One field of one record set to two values, however the record is
+      // selected and whatever the key's case.
+      {mbases + "Index=1\r\n[Fields]\r\nMaxMsgs=1\r\n" + mbases +
+           "Name=General\r\n[Fields]\r\nQwkName=G\r\nmaxmsgs=2\r\n",
+       " line 11: maxmsgs: line 5 sets this field of this record to another value."},
+      {"[set-record velkor.dat]\r\n[Fields]\r\nBBSName=One\r\n[set-record velkor.dat]\r\n"
+       "[Fields]\r\nBBSName=Two\r\n",
+       " line 6: BBSName: line 3 sets this field of this record to another value."},
+      {"[set-config]\r\n[Fields]\r\nBBSName=One\r\n\r\n[SET-CONFIG]\r\n[Fields]\r\n"
+       "BBSName=Two\r\n",
+       " line 7: BBSName: line 3 sets this field of this record to another value."},
   };
   for (const Case& c : cases) {
     const std::string path = state.Document(c.text);
@@ -325,6 +356,23 @@ TEST(StatePlan, BadDocumentsAreRefusedWithTheirLineAndChangeNothing) {
   }
 }
 
+// Blocks that set one field of one record to the same value, or one field
+// of different records, plan as the last block leaves them.
+TEST(StatePlan, EqualValuesOfOneFieldAndFieldsOfOtherRecordsAreAllowed) {
+  StateRoot state;
+  const std::string mbases = "[set-record mbases.dat]\r\n[Match]\r\n";
+  const std::string document = state.Document(
+      mbases + "Index=1\r\n[Fields]\r\nMaxMsgs=7\r\n" + mbases +
+      "Name=General\r\n[Fields]\r\nMaxMsgs=007\r\n" + mbases +
+      "Index=3\r\n[Fields]\r\nMaxMsgs=8\r\n[set-config]\r\n[Fields]\r\nBBSName=One\r\n"
+      "[set-config]\r\n[Fields]\r\nBBSName=One\r\n");
+  const CommandResult plan = RunState({state.Root(), document});
+  ASSERT_EQ(plan.status, 0) << plan.err;
+  EXPECT_NE(plan.out.find("\r\nAfter.0.MaxMsgs=7\r\n"), std::string::npos) << plan.out;
+  EXPECT_NE(plan.out.find("\r\nAfter.2.MaxMsgs=8\r\n"), std::string::npos);
+  EXPECT_NE(plan.out.find("\r\nAfter.0.BBSName=One\r\n"), std::string::npos);
+}
+
 TEST(StatePlan, ADocumentOverTheLimitIsRefusedBeforeItIsRead) {
   StateRoot state;
   const std::string path = state.Document("");
@@ -338,14 +386,26 @@ TEST(StatePlan, ADocumentOverTheLimitIsRefusedBeforeItIsRead) {
 TEST(StatePlan, SkipMissingPlansWithoutTheFieldsTheLayoutLacks) {
   StateRoot state;
   const std::string path = state.Document(
-      "[set-record mbases.dat]\r\n[Match]\r\nIndex=1\r\n[Fields]\r\nNoSuch=1\r\n"
-      "MaxMsgs=501\r\n");
+      "[set-record velkor.dat]\r\n[Fields]\r\nLogging.LogDays=30\r\nBBSName=Harbour Light BBS\r\n"
+      "[set-record mbases.dat]\r\n[Match]\r\nIndex=1\r\n[Fields]\r\nMaxMsgs=501\r\n");
   const CommandResult plan = RunState({state.Root(), path, "--skip-missing"});
   ASSERT_EQ(plan.status, 0) << plan.err;
-  EXPECT_EQ(plan.out, Lines({"Action=Plan", "Skipped.5=mbases.dat NoSuch", "File.1=mbases.dat",
-                             "File=mbases.dat", "RecordsBefore=3", "RecordsAfter=3",
-                             "Before.0.MaxMsgs=500", "After.0.MaxMsgs=501", "HiddenBytesChanged=0",
-                             "ChangedFields=1", "RequiresStopped=true"}));
+  EXPECT_EQ(plan.out, Lines({"Action=Plan", "Skipped.3=velkor.dat Logging.LogDays=30",
+                             "File.1=mbases.dat", "File=mbases.dat", "RecordsBefore=3",
+                             "RecordsAfter=3", "Before.0.MaxMsgs=500", "After.0.MaxMsgs=501",
+                             "HiddenBytesChanged=0", "ChangedFields=1", "RequiresStopped=true"}));
+}
+
+// A Skipped line shows the value left out, escaped as every shown text is.
+TEST(StatePlan, SkippedLinesShowTheValueLeftOutEscaped) {
+  StateRoot state;
+  const std::string path = state.Document(
+      "[set-record velkor.dat]\r\n[Fields]\r\nDocsPath=tab\there\r\nBBSName=Harbour Light BBS\r\n");
+  const testing::Tree before = SnapshotTree(state.Root());
+  const CommandResult plan = RunState({state.Root(), path, "--skip-missing"});
+  ASSERT_EQ(plan.status, 0) << plan.err;
+  EXPECT_EQ(plan.out, Lines({"Action=Unchanged", "Skipped.3=velkor.dat DocsPath=tab\\x09here"}));
+  testing::ExpectSameTree(before, SnapshotTree(state.Root()));
 }
 
 TEST(StateProgram, ArgumentsAndUsage) {
@@ -385,6 +445,36 @@ TEST(StateExport, NamedFilesOnlyInTheirOrder) {
   EXPECT_LT(protocol, mbases);
   EXPECT_EQ(result.out.find("velkor.dat"), std::string::npos);
   EXPECT_EQ(RunState({"export", state.Root(), "fbases.dat"}).status, 2);  // no such file
+}
+
+// Every named file is checked before a line is printed: a file that cannot
+// be read, or a name given twice (in any case), refuses with one line and
+// nothing on standard output.
+TEST(StateExport, NamedFilesAreAllCheckedBeforeALineIsPrinted) {
+  StateRoot state;
+  const testing::Tree before = SnapshotTree(state.Root());
+  // A file that cannot be read refuses as the export of that file alone.
+  const std::string unreadable = RunState({"export", state.Root(), "fbases.dat"}).err;
+  ASSERT_NE(unreadable, "");
+  struct Case {
+    Arguments names;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"mbases.dat", "mbases.dat"}, StateErrorLine("mbases.dat is named more than once.")},
+      {{"mbases.dat", "protocol.dat", "MBASES.DAT"},
+       StateErrorLine("mbases.dat is named more than once.")},
+      {{"mbases.dat", "fbases.dat"}, unreadable},
+  };
+  for (const Case& c : cases) {
+    Arguments args{"export", state.Root()};
+    args.insert(args.end(), c.names.begin(), c.names.end());
+    const CommandResult result = RunState(args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+  }
+  testing::ExpectSameTree(before, SnapshotTree(state.Root()));
 }
 
 }  // namespace
