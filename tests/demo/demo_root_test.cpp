@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "hash/sha256.h"
 #include "layout/dat_catalog.h"
@@ -115,11 +114,32 @@ TEST(MakeDemo, TheBuiltProgramRefusesAndBuildsAsItsEntry) {
   ExpectDemoAt(fresh, RunChild("corvane-make-demo", {fresh}));
 }
 
-// The data-version tag that a reference records.112 declares.
+// The data-version tag that a reference records.112 declares:
+// DataVersionTag = 'TEXT' (blanks around the "=" allowed). Found by hand, as
+// std::regex draws a false warning from the sanitizer build's compiler.
 std::string DeclaredDataVersion(const std::string& records) {
-  std::smatch match;
-  EXPECT_TRUE(std::regex_search(records, match, std::regex("DataVersionTag *= *'([^']*)'")));
-  return match[1].str();
+  const std::string key = "DataVersionTag";
+  std::size_t at = records.find(key);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no " << key;
+    return "";
+  }
+  at = records.find_first_not_of(' ', at + key.size());
+  if (at == std::string::npos || records[at] != '=') {
+    ADD_FAILURE() << key << " without =";
+    return "";
+  }
+  at = records.find_first_not_of(' ', at + 1);
+  if (at == std::string::npos || records[at] != '\'') {
+    ADD_FAILURE() << key << " without a quoted text";
+    return "";
+  }
+  const std::size_t end = records.find('\'', at + 1);
+  if (end == std::string::npos) {
+    ADD_FAILURE() << key << " text not closed";
+    return "";
+  }
+  return records.substr(at + 1, end - at - 1);
 }
 
 // A demo of each release holds that release's facts, as its reference
