@@ -67,8 +67,8 @@ std::vector<Companion> Companions() {
          return RunStateProgram(args, out, err);
        },
        0,
-       {"export ROOT [FILE.dat ...] [--without-paths]", "ROOT STATE [--skip-missing] [--apply]",
-        "recover ROOT [--apply]"},
+       {"export ROOT [FILE.dat ...] [--without-paths]",
+        "ROOT STATE [--skip-missing] [--exact] [--apply]", "recover ROOT [--apply]"},
        "corvane-state"},
       {"corvane-make-demo",
        [](const Arguments& args, Output& out, Output& err) {

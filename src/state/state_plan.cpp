@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 
 #include "change/record_change.h"
@@ -291,6 +292,7 @@ class PlanBlocks {
         throw BlockRefusal(document_name_, block, error);
       }
       setters_.CheckRecord(block, run.write.target, *run.type, run.record, *run.image);
+      selected_[run.write.target].insert(run.record);
       write = std::move(run.write);
     } else {
       write = RunCommandBlock(block);
@@ -310,6 +312,18 @@ class PlanBlocks {
   // Each file's bytes after the last block.
   void Finish() {
     for (PlannedFile& file : plan_.files) file.after = std::move(view_.files[file.target]);
+  }
+
+  // The records of each file set-record blocks name that none selects.
+  void FindUnmanaged() {
+    for (const PlannedFile& file : plan_.files) {
+      const auto selected = selected_.find(file.target);
+      if (selected == selected_.end() || file.record_size == 0) continue;
+      const auto records = static_cast<std::int64_t>(file.after.size()) / file.record_size;
+      for (std::int64_t r = 0; r < records; ++r) {
+        if (!selected->second.contains(r)) plan_.unmanaged.push_back({file.name, r});
+      }
+    }
   }
 
  private:
@@ -335,6 +349,7 @@ class PlanBlocks {
   SetRecordBlocks set_records_;
   FieldSetters setters_;
   std::map<std::string, std::size_t> file_of_target_;
+  std::map<std::string, std::set<std::int64_t>> selected_;  // by set-record blocks, per target
 };
 
 }  // namespace
@@ -376,6 +391,7 @@ class PlanRuns {
     if (MissingRefuses()) throw ToolError(MissingMessage(document_name_, plan_.skipped));
     if (refused_) throw *refused_;
     blocks_.Finish();
+    if (options_.exact) blocks_.FindUnmanaged();
   }
 
  private:
@@ -446,9 +462,17 @@ void PrintSkipped(Output& out, const StatePlan& plan) {
   }
 }
 
+void PrintUnmanaged(Output& out, const StatePlan& plan) {
+  for (std::size_t i = 0; i < plan.unmanaged.size(); ++i) {
+    out.Line("Unmanaged." + std::to_string(i + 1) + "=" + plan.unmanaged[i].file + " " +
+             std::to_string(plan.unmanaged[i].record));
+  }
+}
+
 void PrintPlan(Output& out, const StatePlan& plan) {
   out.Line(plan.Changed() ? "Action=Plan" : "Action=Unchanged");
   PrintSkipped(out, plan);
+  PrintUnmanaged(out, plan);
   if (!plan.Changed()) return;
   PrintFileChanges(out, plan);
   // The apply would be refused: a plan looks only whether the record exists.

@@ -74,17 +74,28 @@ struct SkippedField {
   std::string value;     // the value as written
 };
 
+// A record of a file that set-record blocks name which no block selects
+// (with PlanOptions::exact).
+struct UnmanagedRecord {
+  std::string file;         // the DAT catalog's file name
+  std::int64_t record = 0;  // its index, from 0, as Before.R and After.R count
+};
+
 struct StatePlan {
   std::string root;  // resolved
   // records.112 of the root as the plan read it; the printer's layouts.
   std::shared_ptr<const TRecordCatalog> catalog;
   std::vector<PlannedFile> files;  // in the order of the first block on each
   std::vector<SkippedField> skipped;
+  std::vector<UnmanagedRecord> unmanaged;  // in file order, then record order
   bool Changed() const;
 };
 
 struct PlanOptions {
   bool skip_missing = false;
+  // Gather the records of each file that set-record blocks name which no
+  // set-record block selects: what the document leaves as it is.
+  bool exact = false;
 };
 
 StatePlan PlanDocument(const std::string& root_argument, const std::string& document_name,
@@ -92,12 +103,17 @@ StatePlan PlanDocument(const std::string& root_argument, const std::string& docu
 
 // Action=Unchanged, or Action=Plan with the File.N lines, each changed
 // file's field-level change after its File= line, and RequiresStopped=true;
-// the Skipped lines follow the Action line either way.
+// the Skipped lines, then the Unmanaged lines, follow the Action line
+// either way.
 void PrintPlan(Output& out, const StatePlan& plan);
 
 // One "Skipped.LINE=FILE FIELD=VALUE" line for each field --skip-missing
 // left out, in document order: in the plan and in the applied report. A
 // credential's value is never shown: its line is "Skipped.LINE=FILE FIELD".
 void PrintSkipped(Output& out, const StatePlan& plan);
+
+// One "Unmanaged.N=FILE RECORD" line for each record no block selects, N
+// counting from 1, RECORD the record's index from 0.
+void PrintUnmanaged(Output& out, const StatePlan& plan);
 
 }  // namespace corvane

@@ -19,7 +19,7 @@ namespace corvane {
 namespace {
 
 constexpr const char kUsage[] =
-    "Use corvane-state ROOT STATE [--skip-missing] [--apply], export ROOT [FILE.dat ...] "
+    "Use corvane-state ROOT STATE [--skip-missing] [--exact] [--apply], export ROOT [FILE.dat ...] "
     "[--without-paths] or recover ROOT [--apply].";
 
 struct PlanArguments {
@@ -27,17 +27,33 @@ struct PlanArguments {
   std::string document;
   bool apply = false;
   bool skip_missing = false;
+  bool exact = false;
 };
 
+// The flag an argument names; null when it names none.
+bool* PlanFlag(PlanArguments& accepted, const std::string& argument) {
+  if (argument == "--apply") return &accepted.apply;
+  if (argument == "--skip-missing") return &accepted.skip_missing;
+  if (argument == "--exact") return &accepted.exact;
+  return nullptr;
+}
+
 PlanArguments AcceptPlanArguments(const Arguments& args) {
-  if (args.size() < 2 || args.size() > 4) throw ToolError(kUsage);
+  if (args.size() < 2 || args.size() > 5) throw ToolError(kUsage);
   PlanArguments accepted{args[0], args[1]};
   for (std::size_t i = 2; i < args.size(); ++i) {
-    bool& flag = args[i] == "--apply" ? accepted.apply : accepted.skip_missing;
-    if ((args[i] != "--apply" && args[i] != "--skip-missing") || flag) throw ToolError(kUsage);
-    flag = true;
+    bool* flag = PlanFlag(accepted, args[i]);
+    if (flag == nullptr || *flag) throw ToolError(kUsage);
+    *flag = true;
   }
   return accepted;
+}
+
+// An apply with --exact while the document leaves records as they are.
+std::string UnmanagedRefusal(const std::string& document_name, std::size_t count) {
+  return document_name + ": no block selects a record of a file the document names (" +
+         std::to_string(count) +
+         " in all); --exact applies only a document that selects every one.";
 }
 
 std::vector<TransactionFileChange> ChangedFiles(StatePlan& plan) {
@@ -57,7 +73,11 @@ void RunPlan(const Arguments& args, Output& out, const CommitEnvironment& enviro
   ResolveRoot(accepted.root);
   const StateDocument document = LoadStateDocument(accepted.document);
   StatePlan plan =
-      PlanDocument(accepted.root, accepted.document, document, PlanOptions{accepted.skip_missing});
+      PlanDocument(accepted.root, accepted.document, document,
+                   PlanOptions{.skip_missing = accepted.skip_missing, .exact = accepted.exact});
+  if (accepted.apply && !plan.unmanaged.empty()) {
+    throw ToolError(UnmanagedRefusal(accepted.document, plan.unmanaged.size()));
+  }
   if (!accepted.apply || !plan.Changed()) {
     // Held until the whole change is printed: a value that cannot be
     // formatted still refuses with nothing on standard output.
@@ -146,11 +166,12 @@ ProgramFrontEnd StateFrontEnd() {
   program.name = "corvane-state";
   program.summary = "an installation's configuration as a document, one transaction";
   program.forms = {"export ROOT [FILE.dat ...] [--without-paths]",
-                   "ROOT STATE [--skip-missing] [--apply]", "recover ROOT [--apply]"};
+                   "ROOT STATE [--skip-missing] [--exact] [--apply]", "recover ROOT [--apply]"};
   program.notes = {
       "A document is blocks such as [set-record mbases.dat], [set-config], [set-server PROTOCOL],",
       "[set-archive EXT OSTYPE] and [ban-event], each followed by that command's request.",
       "The plan shows every field that changes; --apply commits every file or none.",
+      "--exact also lists each record of a named file that no block selects (Unmanaged.N=).",
   };
   return program;
 }

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "demo/demo_root.h"
 #include "state/state_document.h"
 #include "support/build_facts.h"
 #include "support/record_bytes.h"
 #include "support/state_root.h"
+#include "support/temp_dir.h"
 
 namespace corvane {
 namespace {
@@ -408,16 +410,89 @@ TEST(StatePlan, SkippedLinesShowTheValueLeftOutEscaped) {
   testing::ExpectSameTree(before, SnapshotTree(state.Root()));
 }
 
+// --exact: a record appended since the export is named by an Unmanaged line
+// (its file and index) in the plan, and an apply with --exact is refused with
+// every file as it was; without --exact the plan leaves it unmentioned.
+TEST(StatePlan, ExactNamesTheRecordsNoBlockSelects) {
+  const testing::TempDir dir;
+  const std::string root = dir.File("demo");
+  const CommandResult made = testing::RunEntry(
+      [&](Output& out, Output& err) { return testing::RunMakeDemo({root}, out, err); });
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string document = Exported(root);
+  const std::string kept = dir.File("kept.state");
+  testing::WriteFileText(kept, document);
+  std::size_t archivers = 0;
+  for (std::size_t at = 0;
+       (at = document.find("[set-record archive.dat]", at)) != std::string::npos; ++at) {
+    ++archivers;
+  }
+  ASSERT_GT(archivers, 0u);
+  const std::string request = dir.File("lha.ini");
+  testing::WriteFileText(request, "[Fields]\r\nActive=true\r\nDescription=LHA\r\n");
+  const CommandResult added =
+      testing::RunInProcess({"set-archive", root, "lha", "Linux", request, "--apply"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  const testing::Tree before = SnapshotTree(root);
+  EXPECT_EQ(RunState({root, kept}).out, Lines({"Action=Unchanged"}));
+  const std::string unmanaged = "Unmanaged.1=archive.dat " + std::to_string(archivers);
+  for (const char* flags : {"--exact", "--skip-missing --exact", "--exact --skip-missing"}) {
+    Arguments args{root, kept};
+    for (std::string rest = flags; !rest.empty();) {
+      const std::size_t space = rest.find(' ');
+      args.push_back(rest.substr(0, space));
+      rest = space == std::string::npos ? "" : rest.substr(space + 1);
+    }
+    const CommandResult plan = RunState(args);
+    EXPECT_EQ(plan.status, 0) << plan.err;
+    EXPECT_EQ(plan.out, Lines({"Action=Unchanged", unmanaged})) << flags;
+  }
+  for (const Arguments& args : std::vector<Arguments>{{root, kept, "--apply", "--exact"},
+                                                      {root, kept, "--exact", "--apply"}}) {
+    const CommandResult apply = RunState(args);
+    EXPECT_EQ(apply.status, 2);
+    EXPECT_EQ(apply.out, "");
+    EXPECT_EQ(apply.err,
+              StateErrorLine(kept + ": no block selects a record of a file the document names "
+                                    "(1 in all); --exact applies only a document that selects "
+                                    "every one."));
+  }
+  testing::ExpectSameTree(before, SnapshotTree(root));
+}
+
+// A document that selects every record of the files it names: --exact adds
+// no line, in the plan of a change and in its apply.
+TEST(StatePlan, ExactAddsNothingWhenEveryRecordIsSelected) {
+  StateRoot state;
+  const std::string path =
+      state.Document(Edited(Exported(state.Root()), "MaxMsgs=500\r\n", "MaxMsgs=501\r\n"));
+  const CommandResult plain = RunState({state.Root(), path});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(plain.out.find("After.0.MaxMsgs=501"), std::string::npos);
+  const CommandResult exact = RunState({state.Root(), path, "--exact"});
+  EXPECT_EQ(exact.status, 0) << exact.err;
+  EXPECT_EQ(exact.out, plain.out);
+  const CommandResult applied = RunState({state.Root(), path, "--exact", "--apply"});
+  EXPECT_EQ(applied.status, 0) << applied.err;
+  EXPECT_TRUE(applied.out.starts_with("Action=Applied\r\n")) << applied.out;
+  EXPECT_EQ(applied.out.find("Unmanaged"), std::string::npos);
+  EXPECT_EQ(RunState({state.Root(), path, "--exact"}).out, Lines({"Action=Unchanged"}));
+}
+
 TEST(StateProgram, ArgumentsAndUsage) {
   StateRoot state;
   const std::string path = state.Document("");
   const std::string usage =
-      "Use corvane-state ROOT STATE [--skip-missing] [--apply], export ROOT [FILE.dat ...] "
+      "Use corvane-state ROOT STATE [--skip-missing] [--exact] [--apply], export ROOT [FILE.dat "
+      "...] "
       "[--without-paths] or recover ROOT [--apply].";
-  for (const Arguments& args : std::vector<Arguments>{{state.Root()},
-                                                      {state.Root(), path, "--Apply"},
-                                                      {state.Root(), path, "--apply", "--apply"},
-                                                      {state.Root(), path, "-x", "--apply"}}) {
+  for (const Arguments& args :
+       std::vector<Arguments>{{state.Root()},
+                              {state.Root(), path, "--Apply"},
+                              {state.Root(), path, "--apply", "--apply"},
+                              {state.Root(), path, "--exact", "--exact"},
+                              {state.Root(), path, "--exact", "--apply", "--skip-missing", "-x"},
+                              {state.Root(), path, "-x", "--apply"}}) {
     const CommandResult result = RunState(args);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, StateErrorLine(usage));
