@@ -215,6 +215,16 @@ TEST(Documents, ARequestValueKeepsItsQuotesAsTheDocumentsSay) {
                        "(`" + entry + "` sets the name to `" + value + "` with its quotes)"));
 }
 
+testing::CommandResult MakeDemo(const Arguments& args) {
+  return testing::RunEntry(
+      [&](Output& out, Output& err) { return testing::RunMakeDemo(args, out, err); });
+}
+
+testing::CommandResult StateInProcess(const Arguments& args) {
+  return testing::RunEntry(
+      [&](Output& out, Output& err) { return RunStateProgram(args, out, err); });
+}
+
 // README's migration example, run: an A48 demo's configuration exported,
 // then planned and applied on the A49 demo, printed as README prints it (the
 // demos at /tmp/a48 and /tmp/bbs, the document a48.state beside the shell).
@@ -233,22 +243,14 @@ TEST(Documents, TheReadmeMovesAnA48DemosConfigurationToTheA49Demo) {
     std::erase(text, '\r');
     return text;
   };
-  const auto demo = [](const Arguments& args) {
-    return testing::RunEntry(
-        [&](Output& out, Output& err) { return testing::RunMakeDemo(args, out, err); });
-  };
-  const auto corvane_state = [](const Arguments& args) {
-    return testing::RunEntry(
-        [&](Output& out, Output& err) { return RunStateProgram(args, out, err); });
-  };
-  ASSERT_EQ(demo({bbs}).status, 0);
+  ASSERT_EQ(MakeDemo({bbs}).status, 0);
 
-  const testing::CommandResult made = demo({"--release", "A48", a48});
+  const testing::CommandResult made = MakeDemo({"--release", "A48", a48});
   ASSERT_EQ(made.status, 0) << made.err;
   std::string transcript =
       "$ build/native/corvane-make-demo --release A48 /tmp/a48\n" + shown(made.out);
   const testing::CommandResult exported =
-      corvane_state({"export", a48, "velkor.dat", "--without-paths"});
+      StateInProcess({"export", a48, "velkor.dat", "--without-paths"});
   ASSERT_EQ(exported.status, 0) << exported.err;
   testing::WriteFileText(state, exported.out);
   transcript +=
@@ -260,7 +262,7 @@ TEST(Documents, TheReadmeMovesAnA48DemosConfigurationToTheA49Demo) {
                {{bbs, state, "--skip-missing"}, 0},
                {{bbs, state, "--skip-missing", "--apply"}, 0}};
   for (const auto& step : steps) {
-    const testing::CommandResult result = corvane_state(step.args);
+    const testing::CommandResult result = StateInProcess(step.args);
     EXPECT_EQ(result.status, step.status) << result.err;
     std::string command = "$ build/native/corvane-state";
     for (const std::string& arg : step.args) command += " " + arg;
@@ -268,6 +270,45 @@ TEST(Documents, TheReadmeMovesAnA48DemosConfigurationToTheA49Demo) {
   }
   const std::string readme = Document("README.md");
   EXPECT_TRUE(Contains(readme, "```\n" + transcript + "```\n")) << transcript;
+}
+
+// README's drift check, run: a record appended after the export was kept is
+// named by --exact, and the apply with --exact refused (the demo at /tmp/bbs,
+// kept.state and lha.ini beside the shell).
+TEST(Documents, TheReadmesDriftCheckNamesARecordAddedSinceTheExport) {
+  const testing::TempDir dir;
+  const std::string bbs = dir.File("bbs");
+  const std::string kept = dir.File("kept.state");
+  const std::string lha = dir.File("lha.ini");
+  ASSERT_EQ(MakeDemo({bbs}).status, 0);
+  const testing::CommandResult exported = StateInProcess({"export", bbs});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  testing::WriteFileText(kept, exported.out);
+  testing::WriteFileText(lha, "[Fields]\r\nActive=true\r\nDescription=LHA\r\n");
+  const testing::CommandResult added =
+      testing::RunInProcess({"set-archive", bbs, "lha", "Linux", lha, "--apply"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  std::string transcript =
+      "$ build/native/corvane set-archive /tmp/bbs lha Linux lha.ini --apply > /dev/null\n";
+  const struct {
+    Arguments args;
+    int status;
+  } steps[] = {{{bbs, kept, "--exact"}, 0}, {{bbs, kept, "--exact", "--apply"}, 2}};
+  for (const auto& step : steps) {
+    const testing::CommandResult result = StateInProcess(step.args);
+    EXPECT_EQ(result.status, step.status) << result.err;
+    std::string text = "$ build/native/corvane-state";
+    for (const std::string& arg : step.args) text += " " + arg;
+    text += "\n" + result.out + result.err;
+    for (const auto& [path, as_shown] : {std::pair{kept, "kept.state"}, {bbs, "/tmp/bbs"}}) {
+      for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path, at)) {
+        text.replace(at, path.size(), as_shown);
+      }
+    }
+    std::erase(text, '\r');
+    transcript += text;
+  }
+  EXPECT_TRUE(Contains(Document("README.md"), "```\n" + transcript + "```\n")) << transcript;
 }
 
 }  // namespace
