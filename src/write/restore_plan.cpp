@@ -80,11 +80,7 @@ bool IsLink(platform::Disk& disk, const std::string& path) {
 // the four by their exact names only: as an "other" catalogued file it would
 // escape its own rule, and an empty copy could replace velkor.dat.
 void RefuseFixedFileInOtherCase(const std::string& name) {
-  for (const FixedDatFile& fixed : kFixedDatFiles) {
-    if (name != fixed.name && EqualsIgnoreAsciiCase(name, fixed.name)) {
-      throw ToolError("Unsupported DAT target.");
-    }
-  }
+  if (IsFixedDatFileInOtherCase(name)) throw ToolError("Unsupported DAT target.");
 }
 
 void CheckConfigLayout(const DataProfile& profile, const Bytes& copy) {
