@@ -23,7 +23,18 @@ foreach(program IN LISTS corvane_programs)
   configure_file(${CMAKE_BINARY_DIR}/man/${program}.1.new ${CMAKE_BINARY_DIR}/man/${program}.1 COPYONLY)
   install(FILES ${CMAKE_BINARY_DIR}/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+# The installed LICENSE carries the notice of the library built into the
+# programs after the project's own.
+set(license_parts ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/third_party/nlohmann-json.notice)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${license_parts})
+set(license_text "")
+foreach(part IN LISTS license_parts)
+  file(READ ${part} part_text)
+  string(APPEND license_text "${part_text}")
+endforeach()
+file(WRITE ${CMAKE_BINARY_DIR}/LICENSE.new "${license_text}")
+configure_file(${CMAKE_BINARY_DIR}/LICENSE.new ${CMAKE_BINARY_DIR}/LICENSE COPYONLY)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # scripts/package builds only this target, and its checks read the list to

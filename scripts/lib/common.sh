@@ -2,9 +2,9 @@
 
 # What the native build (programs, tests, the demo builder) needs, and what
 # the Windows build, its tests under wine and the packages add.
-native_packages=(cmake ninja-build g++ googletest)
+native_packages=(cmake ninja-build g++ googletest nlohmann-json3-dev)
 packages=("${native_packages[@]}" g++-mingw-w64-x86-64-posix wine64 strace
-  mandoc man-db lintian zip unzip dpkg-dev file)
+  mandoc man-db lintian zip unzip dpkg-dev file python3-jsonschema ansible-core)
 
 jobs() { nproc 2>/dev/null || echo 2; }
 

@@ -6,6 +6,7 @@
 
 #include "platform/buffered_output.h"
 #include "platform/console.h"
+#include "platform/tool_error.h"
 
 namespace corvane::platform {
 namespace {
@@ -59,6 +60,20 @@ std::unique_ptr<Output> OpenStandardOutput() {
 }
 std::unique_ptr<Output> OpenStandardError() {
   return std::make_unique<DescriptorOutput>(2, DeliveryFailure::kDiscard);
+}
+
+std::string ReadStandardInput() {
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got == 0) return text;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw ToolError("Cannot read standard input.");
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
 }
 
 }  // namespace corvane::platform

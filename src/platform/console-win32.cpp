@@ -6,6 +6,7 @@
 
 #include "platform/buffered_output.h"
 #include "platform/console.h"
+#include "platform/tool_error.h"
 
 namespace corvane::platform {
 namespace {
@@ -56,6 +57,25 @@ std::unique_ptr<Output> OpenStandardOutput() {
 }
 std::unique_ptr<Output> OpenStandardError() {
   return std::make_unique<HandleOutput>(STD_ERROR_HANDLE, DeliveryFailure::kDiscard);
+}
+
+std::string ReadStandardInput() {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (input == INVALID_HANDLE_VALUE) throw ToolError("Cannot read standard input.");
+  std::string text;
+  // No standard input at all (a detached process) reads as empty.
+  if (input == nullptr) return text;
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(input, buffer, sizeof buffer, &got, nullptr)) {
+      // The writer end of a pipe closed: the end of the input.
+      if (GetLastError() == ERROR_BROKEN_PIPE) return text;
+      throw ToolError("Cannot read standard input.");
+    }
+    if (got == 0) return text;
+    text.append(buffer, got);
+  }
 }
 
 }  // namespace corvane::platform

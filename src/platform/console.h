@@ -37,4 +37,9 @@ std::vector<std::string> ArgumentList(int argc, char** argv);
 std::unique_ptr<Output> OpenStandardOutput();
 std::unique_ptr<Output> OpenStandardError();
 
+// Everything on standard input, read to its end, as bytes (no text-mode
+// translation on either platform). A read the system refuses raises
+// ToolError "Cannot read standard input."
+std::string ReadStandardInput();
+
 }  // namespace corvane::platform

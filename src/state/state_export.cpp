@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
+#include "state/path_fields.h"
 #include "state/state_document.h"
 
 namespace corvane {
@@ -49,15 +50,6 @@ bool TextHoldsAllBytes(const Bytes& image, std::int64_t base, const TLeaf& leaf)
   }
 }
 
-// A directory field of the configuration record, by the profile's names.
-bool IsDirectoryField(const DataProfile& profile, const std::string& path) {
-  for (std::int32_t i = 0; i < profile.FieldCount; ++i) {
-    const std::string name = profile.Fields[i].Name;
-    if ((name.ends_with("Path") || name.ends_with("Lib")) && name == path) return true;
-  }
-  return false;
-}
-
 bool IsSelecting(const TLeaf& leaf) {
   return leaf.Kind == lkUnsigned || leaf.Kind == lkSigned || leaf.Kind == lkChar ||
          leaf.Kind == lkString;
@@ -66,15 +58,14 @@ bool IsSelecting(const TLeaf& leaf) {
 struct ExportedFile {
   TResolvedDat dat;
   Bytes image;
-  const DataProfile* profile = nullptr;  // its directory fields are the path fields
-  bool without_paths = false;            // the path fields of velkor.dat are left out
+  std::string root;            // resolved: paths inside it are written ROOT-relative
+  bool without_paths = false;  // the path fields are left out
 };
 
 // Whether the export writes the leaf at all (before looking at its bytes).
 bool IsWritten(const ExportedFile& file, const TLeaf& leaf) {
-  if (!file.dat.Row.MainConfig) return true;
-  if (leaf.Offset < kConfigHeaderBytes) return false;
-  return !file.without_paths || !IsDirectoryField(*file.profile, leaf.Path);
+  if (file.dat.Row.MainConfig && leaf.Offset < kConfigHeaderBytes) return false;
+  return !file.without_paths || !IsPathField(file.dat.Row.FileName, leaf.Path);
 }
 
 std::size_t RecordCount(const ExportedFile& file) {
@@ -161,12 +152,12 @@ void PrintFileComments(Output& out, const ExportedFile& file, const std::vector<
   if (row.MainConfig) {
     out.Line(CommentLine("the data-version header is the release's own and is left out"));
   }
-  if (row.MainConfig && file.without_paths) {
+  if (file.without_paths) {
     std::vector<TLeaf> paths;
     for (const TLeaf& leaf : file.dat.Type->Leaves) {
-      if (IsDirectoryField(*file.profile, leaf.Path)) paths.push_back(leaf);
+      if (IsPathField(row.FileName, leaf.Path)) paths.push_back(leaf);
     }
-    out.Line(CommentLine("path fields left out: " + JoinPaths(paths)));
+    if (!paths.empty()) out.Line(CommentLine("path fields left out: " + JoinPaths(paths)));
   }
   if (row.SingleRecord) return;
   if (!unique) {
@@ -180,14 +171,17 @@ void PrintFileComments(Output& out, const ExportedFile& file, const std::vector<
 // The leaves a file's blocks may write, each with its "PATH=" made once.
 struct WrittenLeaf {
   TLeaf leaf;
-  std::string key;  // PATH=
+  std::string key;    // PATH=
+  bool path = false;  // a path field, written ROOT-relative
 };
 
 std::vector<WrittenLeaf> WrittenLeaves(const ExportedFile& file, const std::vector<TLeaf>& leaves,
                                        bool all) {
   std::vector<WrittenLeaf> written;
   for (const TLeaf& leaf : leaves) {
-    if (all || IsWritten(file, leaf)) written.push_back({leaf, leaf.Path + "="});
+    if (all || IsWritten(file, leaf)) {
+      written.push_back({leaf, leaf.Path + "=", IsPathField(file.dat.Row.FileName, leaf.Path)});
+    }
   }
   return written;
 }
@@ -203,6 +197,12 @@ std::vector<TLeaf> HiddenFields(const ExportedFile& file, std::int64_t base,
   return hidden;
 }
 
+// The value text of a written leaf: a path field's ROOT-relative form.
+std::string WrittenValue(const ExportedFile& file, std::int64_t base, const WrittenLeaf& field) {
+  std::string value = FormatLeafValue(file.image, base, field.leaf);
+  return field.path ? RootRelativeText(file.root, value) : value;
+}
+
 // Appends a record's block to `text`: its header, the Match section of a file
 // of several records, and the Fields section without the `hidden` fields.
 void AppendRecordBlock(std::string& text, const ExportedFile& file, std::int64_t base,
@@ -215,7 +215,7 @@ void AppendRecordBlock(std::string& text, const ExportedFile& file, std::int64_t
     text += SectionLine("Match");
     text += "\r\n";
     for (const WrittenLeaf& field : selecting) {
-      AppendEntryLine(text, field.key, FormatLeafValue(file.image, base, field.leaf));
+      AppendEntryLine(text, field.key, WrittenValue(file, base, field));
     }
   }
   text += SectionLine("Fields");
@@ -226,7 +226,7 @@ void AppendRecordBlock(std::string& text, const ExportedFile& file, std::int64_t
       ++next_hidden;
       continue;
     }
-    AppendEntryLine(text, field.key, FormatLeafValue(file.image, base, field.leaf));
+    AppendEntryLine(text, field.key, WrittenValue(file, base, field));
   }
 }
 
@@ -325,8 +325,9 @@ std::vector<ExportedFile> ReadNamedFiles(const std::string& root,
 }
 
 void PrintHeader(Output& out, const OpenedInstallation& installation) {
-  out.Line(CommentLine("corvane-state document of " + installation.root + " (" +
-                       installation.profile->Name + ")"));
+  out.Line(CommentLine("corvane-state document of a " + std::string(installation.profile->Name) +
+                       " installation; paths inside it are written from " +
+                       std::string(kRootMarker)));
   out.Line(CommentLine("plan it with: corvane-state ROOT THIS-FILE; apply with --apply"));
 }
 
@@ -344,7 +345,7 @@ void ExportState(Output& out, const std::string& root_argument,
         root, std::vector<std::string>(file_names.begin(), file_names.end()), *catalog, config);
     PrintHeader(out, installation);
     for (ExportedFile& file : files) {
-      file.profile = installation.profile;
+      file.root = root;
       file.without_paths = without_paths;
       PrintFile(out, file);
     }
@@ -355,7 +356,7 @@ void ExportState(Output& out, const std::string& root_argument,
   PrintHeader(out, installation);
   for (const std::string& name : names) {
     ExportedFile file;
-    file.profile = installation.profile;
+    file.root = root;
     file.without_paths = without_paths;
     try {
       file.dat = ResolveDat(root, name, *catalog, config);

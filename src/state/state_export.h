@@ -42,10 +42,13 @@ namespace corvane {
 // records.112, is named in a comment when the file list is the default, and
 // refused when it was named.
 //
-// Path fields: velkor.dat's directory fields (the profile's fields whose
-// names end in "Path" or "Lib": SystemPath, DataPath, ..., Python3Lib) name
-// this installation's directories. With `without_paths` they are left out
-// (a comment names them), for a document meant for another installation.
+// Path fields (path_fields.h, the one list of them): a path inside the root
+// is written in its ROOT-relative form, so that the document names no
+// directory of this installation and means the same on every one it is
+// planned on; a path outside the root is written as it is. With
+// `without_paths` every path field of every file is left out (a comment
+// before the file's blocks names them). The first comment names the
+// release, not the root.
 void ExportState(Output& out, const std::string& root_argument,
                  std::span<const std::string> file_names, bool without_paths);
 

@@ -1,6 +1,7 @@
 #include "state/state_plan.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "platform/tool_error.h"
 #include "request/request_file.h"
 #include "state/field_setters.h"
+#include "state/path_fields.h"
 #include "write/writer_lock.h"
 
 namespace corvane {
@@ -104,6 +106,30 @@ void SplitBlockLines(const StateBlock& block, std::vector<RequestLine>& lines) {
     start = end + 2;
   }
 }
+
+// The ROOT-relative values of set-record blocks' path fields
+// (path_fields.h), resolved against the root the plan plans: each entry is
+// pointed at its resolved text, which lives as long as the plan.
+class RootRelativeValues {
+ public:
+  explicit RootRelativeValues(const std::string& root) : root_(root) {}
+
+  void Resolve(const StateBlock& block, std::vector<RequestLine>& lines) {
+    for (RequestLine& line : lines) {
+      if (line.kind != RequestLine::Kind::kEntry || !line.value.starts_with(kRootMarker) ||
+          !IsPathField(block.arguments[0], line.name)) {
+        continue;
+      }
+      if (std::optional<std::string> path = ResolveRootRelative(root_, line.value)) {
+        line.value = texts_.emplace_back(std::move(*path));
+      }
+    }
+  }
+
+ private:
+  const std::string& root_;
+  std::deque<std::string> texts_;
+};
 
 // The Match and Fields entries of set-record blocks that name a field the
 // layout lacks: missing when another reference release's layout of the file
@@ -283,6 +309,7 @@ class PlanBlocks {
   // line. `lines` are the request's lines of a set-record block.
   void Run(const StateBlock& block, const std::vector<RequestLine>& lines) {
     DatWrite write;
+    std::int64_t record = -1;
     if (block.command == "set-record") {
       SetRecordRun run;
       try {
@@ -293,6 +320,7 @@ class PlanBlocks {
       }
       setters_.CheckRecord(block, run.write.target, *run.type, run.record, *run.image);
       selected_[run.write.target].insert(run.record);
+      record = run.record;
       write = std::move(run.write);
     } else {
       write = RunCommandBlock(block);
@@ -304,6 +332,7 @@ class PlanBlocks {
       plan_.files.push_back(
           {write.target, platform::FileNameOf(write.target), std::move(write.current), {}, 0});
     }
+    plan_.block_records.push_back({block.line, at->second, record});
     PlannedFile& file = plan_.files[at->second];
     if (write.record_size != 0) file.record_size = write.record_size;
     if (block.command != "set-record") view_.files[write.target] = std::move(write.updated);
@@ -418,12 +447,14 @@ StatePlan PlanDocument(const std::string& root_argument, const std::string& docu
   // fields and for its run.
   MissingFields missing_fields(*plan.catalog);
   PlanRuns runs(plan, document_name, installation.config, options);
+  RootRelativeValues root_relative(plan.root);
   std::vector<RequestLine> lines;
   for (const StateBlock& block : document.blocks) {
     const std::size_t missing_before = plan.skipped.size();
     lines.clear();
     if (block.command == "set-record") {
       SplitBlockLines(block, lines);
+      root_relative.Resolve(block, lines);
       missing_fields.Find(block, lines, plan.skipped);
       if (missing_fields.Unknown()) {
         throw ToolError(UnknownMessage(document_name, *missing_fields.Unknown()));
@@ -433,53 +464,6 @@ StatePlan PlanDocument(const std::string& root_argument, const std::string& docu
   }
   runs.Finish();
   return plan;
-}
-
-namespace {
-
-// The lines naming the changed files, then each one's change.
-void PrintFileChanges(Output& out, const StatePlan& plan) {
-  std::size_t number = 0;
-  for (const PlannedFile& file : plan.files) {
-    if (file.Changed()) out.Line("File." + std::to_string(++number) + "=" + file.name);
-  }
-  for (const PlannedFile& file : plan.files) {
-    if (!file.Changed()) continue;
-    out.Line("File=" + file.name);
-    PrintRecordChange(out, RecordTypeOf(*plan.catalog, RequireDataFile(file.name)), file.before,
-                      file.after);
-  }
-}
-
-}  // namespace
-
-void PrintSkipped(Output& out, const StatePlan& plan) {
-  for (const SkippedField& field : plan.skipped) {
-    std::string text =
-        "Skipped." + std::to_string(field.line) + "=" + field.file + " " + DisplayText(field.field);
-    if (!IsCredentialField(field.field)) text += "=" + DisplayText(field.value);
-    out.Line(text);
-  }
-}
-
-void PrintUnmanaged(Output& out, const StatePlan& plan) {
-  for (std::size_t i = 0; i < plan.unmanaged.size(); ++i) {
-    out.Line("Unmanaged." + std::to_string(i + 1) + "=" + plan.unmanaged[i].file + " " +
-             std::to_string(plan.unmanaged[i].record));
-  }
-}
-
-void PrintPlan(Output& out, const StatePlan& plan) {
-  out.Line(plan.Changed() ? "Action=Plan" : "Action=Unchanged");
-  PrintSkipped(out, plan);
-  PrintUnmanaged(out, plan);
-  if (!plan.Changed()) return;
-  PrintFileChanges(out, plan);
-  // The apply would be refused: a plan looks only whether the record exists.
-  if (TransactionIsOpen(platform::SystemDisk(), platform::JoinPath(plan.root, ""))) {
-    out.Line(std::string("Warning=") + kOpenTransactionRefusal);
-  }
-  out.Line("RequiresStopped=true");
 }
 
 }  // namespace corvane

@@ -7,7 +7,6 @@
 
 #include "layout/record_catalog.h"
 #include "platform/bytes.h"
-#include "platform/output.h"
 #include "state/state_document.h"
 
 namespace corvane {
@@ -81,6 +80,15 @@ struct UnmanagedRecord {
   std::int64_t record = 0;  // its index, from 0, as Before.R and After.R count
 };
 
+// The file and record a block changed, for telling which block set what:
+// `record` is the record a set-record block selected, -1 for a block of a
+// command that writes the file as a whole.
+struct BlockRecord {
+  std::size_t line = 0;  // the block's header line
+  std::size_t file = 0;  // its index in StatePlan::files
+  std::int64_t record = -1;
+};
+
 struct StatePlan {
   std::string root;  // resolved
   // records.112 of the root as the plan read it; the printer's layouts.
@@ -88,6 +96,7 @@ struct StatePlan {
   std::vector<PlannedFile> files;  // in the order of the first block on each
   std::vector<SkippedField> skipped;
   std::vector<UnmanagedRecord> unmanaged;  // in file order, then record order
+  std::vector<BlockRecord> block_records;  // one per block, in document order
   bool Changed() const;
 };
 
@@ -100,20 +109,5 @@ struct PlanOptions {
 
 StatePlan PlanDocument(const std::string& root_argument, const std::string& document_name,
                        const StateDocument& document, const PlanOptions& options);
-
-// Action=Unchanged, or Action=Plan with the File.N lines, each changed
-// file's field-level change after its File= line, and RequiresStopped=true;
-// the Skipped lines, then the Unmanaged lines, follow the Action line
-// either way.
-void PrintPlan(Output& out, const StatePlan& plan);
-
-// One "Skipped.LINE=FILE FIELD=VALUE" line for each field --skip-missing
-// left out, in document order: in the plan and in the applied report. A
-// credential's value is never shown: its line is "Skipped.LINE=FILE FIELD".
-void PrintSkipped(Output& out, const StatePlan& plan);
-
-// One "Unmanaged.N=FILE RECORD" line for each record no block selects, N
-// counting from 1, RECORD the record's index from 0.
-void PrintUnmanaged(Output& out, const StatePlan& plan);
 
 }  // namespace corvane

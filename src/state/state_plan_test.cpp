@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/output.h"
+#include "state/plan_report.h"
 #include "state/state_plan.h"
 #include "support/state_root.h"
 

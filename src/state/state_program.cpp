@@ -8,6 +8,7 @@
 #include "layout/record_size.h"
 #include "platform/ascii.h"
 #include "platform/tool_error.h"
+#include "state/plan_report.h"
 #include "state/state_document.h"
 #include "state/state_export.h"
 #include "state/state_plan.h"
