@@ -45,14 +45,17 @@ namespace corvane {
 // one of them. A comment before the file's blocks names the selecting
 // fields ("records are selected by ...").
 //
-// Such a block ends with Options holding Create=true, so that an
-// installation without the record appends it (set-record writes the Match
-// values, then the Fields, into a zero record) and plans the block as
-// unchanged from then on. The export writes no UniqueField: set-record
-// refuses a Fields entry naming it, and a block writes every field of its
-// record. A single-record file (velkor.dat) has no Match and no Options. A file missing from the
-// data directory, or without a layout in records.112, is named in a comment when the file list is
-// the default, and refused when it was named.
+// A block of a file of several records ends with Options holding
+// Create=true, so that an installation without the record appends it
+// (set-record writes the Match values, then the Fields, into a zero record)
+// and plans the block as unchanged from then on. The export writes no
+// UniqueField: set-record refuses a Fields entry naming it, and a block
+// writes every field of its record. A single-record file (velkor.dat) has no
+// Match and no Options.
+//
+// A file missing from the data directory, or without a layout in
+// records.112, is named in a comment when the file list is the default, and
+// refused when it was named.
 //
 // Path fields (path_fields.h, the one list of them): a path inside the root
 // is written in its ROOT-relative form, so that the document names no
