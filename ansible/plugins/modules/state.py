@@ -60,7 +60,7 @@ options:
   exact:
     description:
       - Names the records of the files the document names which no block selects
-        (C(--exact)); the apply is refused while there are any.
+        (C(--exact)), returned in I(unmanaged); the apply is refused while there are any.
     type: bool
     default: false
   executable:
@@ -70,7 +70,8 @@ options:
     type: path
 notes:
   - The program refuses a document with one message, returned as I(msg); a refusal writes
-    nothing.
+    nothing. An apply whose plan is no longer the one the module made is refused with
+    C(The plan is not the one expected; plan again and review it.)
 seealso:
   - module: velkor.corvane.export
 '''
@@ -127,6 +128,7 @@ plan:
     transaction: null
     warnings: []
     skipped: []
+    unmanaged: []
     files:
       - file: mbases.dat
         target: /srv/bbs/data/mbases.dat
@@ -138,8 +140,6 @@ plan:
         sha256: null
         changes:
           - record: 2
-            key:
-              Index: "2"
             line: 6
             field: MaxMsgs
             before: "1000"
@@ -166,11 +166,17 @@ skipped:
   returned: always
   type: list
   elements: dict
+unmanaged:
+  description: With I(exact), each record (C(file), C(record) counted from 0) of a file the
+    document names which no block selects.
+  returned: always
+  type: list
+  elements: dict
 msg:
   description: The program's message when it refuses the document.
   returned: failure
   type: str
-  sample: "- line 6: MaxMsgs: Numeric field is outside its native storage range."
+  sample: "standard input line 6: MaxMsgs: Numeric field is outside its native storage range."
 line:
   description: The document line that the refusal names, if any.
   returned: failure
@@ -216,20 +222,19 @@ def plan_args(module, program, state):
 
 
 def change_lines(change):
-    """A change's lines for the before and the after side of the diff."""
+    """A change's lines for the before and the after side of the diff: a
+    created record has no before, a removed one no after, a credential no
+    value on either."""
     label = 'record %s' % change.get('record')
-    key = change.get('key') or {}
-    if key:
-        label += ' (%s)' % ', '.join('%s=%s' % item for item in key.items())
     if change.get('created'):
         label += ' (new)'
-    field = change.get('field')
+    if change.get('removed'):
+        label += ' (removed)'
+    prefix = '%s: %s=' % (label, change.get('field'))
     if change.get('secret'):
-        before, after = '(secret)', '(secret, changed)'
-    else:
-        before, after = change.get('before'), change.get('after')
-    prefix = '%s: %s=' % (label, field)
-    return (None if before is None or change.get('created') else prefix + before,
+        return prefix + '(secret)', prefix + '(secret, changed)'
+    before, after = change.get('before'), change.get('after')
+    return (None if before is None else prefix + before,
             None if after is None else prefix + after)
 
 
@@ -270,7 +275,7 @@ def main():
     for warning in plan.get('warnings', []):
         module.warn(warning)
     result = dict(changed=bool(plan.get('changed')), plan=plan, transaction=None, backups=[],
-                  skipped=plan.get('skipped', []))
+                  skipped=plan.get('skipped', []), unmanaged=plan.get('unmanaged', []))
     if module._diff:
         result['diff'] = plan_diff(plan)
 

@@ -34,6 +34,29 @@ from ansible.module_utils.common import warnings  # noqa: E402
 from ansible.module_utils.common.text.converters import to_bytes  # noqa: E402
 
 
+def _format_validator():
+    """The validator of corvane-state's JSON Schema that CORVANE_STATE_SCHEMA
+    names (scripts/test-ansible names the tree's), or None."""
+    path = os.environ.get('CORVANE_STATE_SCHEMA')
+    if not path:
+        return None
+    import jsonschema
+    with open(path) as f:
+        schema = json.load(f)
+    return jsonschema.validators.validator_for(schema)(schema)
+
+
+_FORMAT = _format_validator()
+
+
+def check_format(answer):
+    """Holds a scripted answer in the program's format (JSON of format
+    version 1) to the program's schema, so that the fake answers as the
+    program does."""
+    if _FORMAT is not None and answer.get('json', {}).get('formatVersion') == 1:
+        _FORMAT.validate(answer['json'])
+
+
 class ModuleExit(Exception):
     def __init__(self, result):
         super().__init__(result)
@@ -63,8 +86,12 @@ class ModuleCase(unittest.TestCase):
         self.addCleanup(patcher.stop)
         del warnings._global_warnings[:]
 
-    def answer(self, *answers):
-        """The fake's answers for the calls to come; the calls so far are forgotten."""
+    def answer(self, *answers, in_format=True):
+        """The fake's answers for the calls to come; the calls so far are
+        forgotten. in_format=False: answers the program never gives."""
+        for answer in answers:
+            if in_format:
+                check_format(answer)
         calls = os.path.join(self.scratch, 'calls.json')
         if os.path.exists(calls):
             os.remove(calls)

@@ -12,21 +12,21 @@ SHA = 'a' * 64
 OMIT = object()  # an option left out of the task
 DOCUMENT = b'[set-record mbases.dat]\r\n[Match]\r\nIndex=2\r\n[Fields]\r\nMaxMsgs=1500'
 CHANGES = [
-    {'record': 2, 'key': {'Index': '2'}, 'line': 5, 'field': 'MaxMsgs',
-     'before': '1000', 'after': '1500'},
+    {'record': 2, 'line': 5, 'field': 'MaxMsgs', 'before': '1000', 'after': '1500'},
     {'record': 3, 'created': True, 'line': 9, 'field': 'Name', 'after': 'Harbour notices'},
     {'record': 0, 'line': 12, 'field': 'SysPass', 'secret': True},
+    {'record': 4, 'removed': True, 'line': 14, 'field': 'Name', 'before': 'Old notices'},
 ]
 
 
-def plan_answer(changed=True, changes=CHANGES, warnings=(), skipped=()):
+def plan_answer(changed=True, changes=CHANGES, warnings=(), skipped=(), unmanaged=()):
     files = [{'file': 'mbases.dat', 'target': ROOT + '/data/mbases.dat', 'recordsBefore': 3,
               'recordsAfter': 4, 'changedFields': len(changes), 'hiddenBytesChanged': 0,
               'backup': None, 'sha256': None, 'changes': list(changes)}] if changed else []
     return {'json': {'formatVersion': 1, 'action': 'plan' if changed else 'unchanged',
                      'changed': changed, 'requiresStopped': True, 'planSha256': SHA,
                      'transaction': None, 'warnings': list(warnings), 'skipped': list(skipped),
-                     'files': files}}
+                     'unmanaged': list(unmanaged), 'files': files}}
 
 
 def applied_answer():
@@ -37,8 +37,10 @@ def applied_answer():
 
 
 def refused_answer(message, line):
-    return {'rc': 2, 'stderr': 'corvane-state: %s\n' % message,
-            'json': {'formatVersion': 1, 'action': 'refused', 'message': message, 'line': line}}
+    refusal = {'formatVersion': 1, 'action': 'refused', 'message': message}
+    if line is not None:
+        refusal['line'] = line
+    return {'rc': 2, 'stderr': 'corvane-state: %s\n' % message, 'json': refusal}
 
 
 class StateCase(ModuleCase):
@@ -114,11 +116,13 @@ class PlanAndApplyTest(StateCase):
         self.run_state(check_mode=True)
         self.assertEqual(warnings.get_warning_messages(), (warning,))
 
-    def test_skipped_fields_are_returned(self):
-        skipped = [{'line': 7, 'file': 'mbases.dat', 'field': 'QwkArea', 'value': '3'}]
-        self.answer(plan_answer(changed=False, skipped=skipped))
-        result, _ = self.run_state(skip_missing=True)
-        self.assertEqual(result['skipped'], skipped)
+    def test_skipped_and_unmanaged_are_returned(self):
+        skipped = [{'line': 7, 'file': 'mbases.dat', 'field': 'QwkArea', 'value': '3'},
+                   {'line': 9, 'file': 'velkor.dat', 'field': 'SysPass', 'secret': True}]
+        unmanaged = [{'file': 'archive.dat', 'record': 4}]
+        self.answer(plan_answer(changed=False, skipped=skipped, unmanaged=unmanaged))
+        result, _ = self.run_state(skip_missing=True, exact=True)
+        self.assertEqual((result['skipped'], result['unmanaged']), (skipped, unmanaged))
 
 
 class DocumentTest(StateCase):
@@ -163,7 +167,7 @@ class DocumentTest(StateCase):
 
 class RefusalTest(StateCase):
     def test_plan_refusal_fails_with_the_program_message(self):
-        message = '- line 5: MaxMsgs: Numeric field is outside its native storage range.'
+        message = 'standard input line 5: MaxMsgs: Numeric field is outside its native storage range.'
         self.answer(refused_answer(message, 5))
         result, failed = self.run_state()
         self.assertTrue(failed)
@@ -171,7 +175,7 @@ class RefusalTest(StateCase):
         self.assertEqual(len(self.calls()), 1)
 
     def test_apply_refused_when_the_plan_changed(self):
-        message = 'The installation no longer plans as the expected plan.'
+        message = 'The plan is not the one expected; plan again and review it.'
         self.answer(plan_answer(), refused_answer(message, None))
         result, failed = self.run_state()
         self.assertTrue(failed)
@@ -213,17 +217,19 @@ class DiffTest(StateCase):
         result, _ = self.run_state(check_mode=True, diff=True)
         self.assertEqual(result['diff'], [{
             'before_header': 'mbases.dat', 'after_header': 'mbases.dat',
-            'before': 'record 2 (Index=2): MaxMsgs=1000\n'
-                      'record 0: SysPass=(secret)\n',
-            'after': 'record 2 (Index=2): MaxMsgs=1500\n'
+            'before': 'record 2: MaxMsgs=1000\n'
+                      'record 0: SysPass=(secret)\n'
+                      'record 4 (removed): Name=Old notices\n',
+            'after': 'record 2: MaxMsgs=1500\n'
                      'record 3 (new): Name=Harbour notices\n'
                      'record 0: SysPass=(secret, changed)\n',
         }])
 
     def test_a_secret_change_never_shows_a_value(self):
-        leaked = {'record': 0, 'field': 'SysPass', 'secret': True,
+        # Even from a program that wrongly sends the values along.
+        leaked = {'record': 0, 'line': 3, 'field': 'SysPass', 'secret': True,
                   'before': 'old-password', 'after': 'new-password'}
-        self.answer(plan_answer(changes=[leaked]))
+        self.answer(plan_answer(changes=[leaked]), in_format=False)
         result, _ = self.run_state(check_mode=True, diff=True)
         text = result['diff'][0]['before'] + result['diff'][0]['after']
         self.assertNotIn('password', text)
