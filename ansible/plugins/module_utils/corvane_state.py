@@ -23,6 +23,13 @@ NO_JSON = (PROGRAM + ' answered without JSON; velkor.corvane needs a ' + PROGRAM
            ' that takes --json.')
 
 
+# The options of every module that runs the program (doc_fragments/program.py).
+PROGRAM_ARGUMENTS = dict(
+    root=dict(type='path', required=True),
+    executable=dict(type='path'),
+)
+
+
 def find_program(module):
     """The executable option, or corvane-state found on PATH."""
     return module.params['executable'] or module.get_bin_path(PROGRAM, required=True)

@@ -17,6 +17,8 @@ description:
     (in version control, say) or to compare with another node's.
   - Reads only; never reports a change. Credentials are never in the document.
   - Planned on the installation it came from, the document is unchanged (see velkor.corvane.state).
+extends_documentation_fragment:
+  - velkor.corvane.program
 author:
   - The corvane developers
 requirements:
@@ -27,14 +29,7 @@ attributes:
     description: The export reads only, so it runs in check mode as well.
   diff_mode:
     support: none
-  platform:
-    platforms: posix
 options:
-  root:
-    description:
-      - The root directory of the Velkor installation.
-    type: path
-    required: true
   files:
     description:
       - The DAT files to export, in this order, such as C(mbases.dat).
@@ -48,11 +43,6 @@ options:
         can be applied to another installation that keeps its own directories.
     type: bool
     default: false
-  executable:
-    description:
-      - The corvane-state program to run.
-      - By default C(corvane-state) found on C(PATH).
-    type: path
 seealso:
   - module: velkor.corvane.state
 '''
@@ -99,7 +89,7 @@ import re
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.velkor.corvane.plugins.module_utils.corvane_state import (
-    find_program, root_operand, run_program)
+    PROGRAM_ARGUMENTS, find_program, root_operand, run_program)
 
 # The export's first line: "# corvane-state document of a 1.12 A49 installation; ...".
 RELEASE_LINE = re.compile(r'^# corvane-state document of an? (.+?) installation[;\r\n]')
@@ -113,10 +103,9 @@ def document_release(document):
 def main():
     module = AnsibleModule(
         argument_spec=dict(
-            root=dict(type='path', required=True),
+            PROGRAM_ARGUMENTS,
             files=dict(type='list', elements='str', default=[]),
             without_paths=dict(type='bool', default=False),
-            executable=dict(type='path'),
         ),
         supports_check_mode=True,
     )

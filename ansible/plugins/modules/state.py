@@ -20,6 +20,8 @@ description:
   - The apply changes every file the document touches or none of them, with a backup set of each,
     in one transaction. The Velkor system must be stopped for it.
   - Records and fields that the document does not name are left as they are.
+extends_documentation_fragment:
+  - velkor.corvane.program
 author:
   - The corvane developers
 requirements:
@@ -32,14 +34,7 @@ attributes:
     support: full
     description: Shows, for each file that changes, each field's value before and after.
       A credential shows that it changes, never its value.
-  platform:
-    platforms: posix
 options:
-  root:
-    description:
-      - The root directory of the Velkor installation.
-    type: path
-    required: true
   src:
     description:
       - A document file on the managed host.
@@ -63,11 +58,6 @@ options:
         (C(--exact)), returned in I(unmanaged); the apply is refused while there are any.
     type: bool
     default: false
-  executable:
-    description:
-      - The corvane-state program to run.
-      - By default C(corvane-state) found on C(PATH).
-    type: path
 notes:
   - The program refuses a document with one message, returned as I(msg); a refusal writes
     nothing. An apply whose plan is no longer the one the module made is refused with
@@ -188,7 +178,7 @@ import os
 from ansible.module_utils.basic import AnsibleModule
 from ansible.module_utils.common.text.converters import to_bytes, to_native
 from ansible_collections.velkor.corvane.plugins.module_utils.corvane_state import (
-    find_program, root_operand, run_json)
+    PROGRAM_ARGUMENTS, find_program, root_operand, run_json)
 
 
 def read_document(module):
@@ -256,12 +246,11 @@ def plan_diff(plan):
 def main():
     module = AnsibleModule(
         argument_spec=dict(
-            root=dict(type='path', required=True),
+            PROGRAM_ARGUMENTS,
             src=dict(type='path'),
             content=dict(type='str', no_log=True),
             skip_missing=dict(type='bool', default=False),
             exact=dict(type='bool', default=False),
-            executable=dict(type='path'),
         ),
         mutually_exclusive=[('src', 'content')],
         required_one_of=[('src', 'content')],
