@@ -1,5 +1,8 @@
 #include "state/path_fields.h"
 
+#include <algorithm>
+#include <span>
+
 #include "platform/ascii.h"
 #include "platform/disk.h"
 #include "platform/path_text.h"
@@ -8,23 +11,45 @@ namespace corvane {
 
 namespace {
 
-struct PathField {
-  const char* file;
-  const char* field;
-};
-
 // Every release's path fields, by file; TestCmd, Pack, Unpack, View and
 // Shell are command lines and stay out.
+constexpr PathKind kDir = PathKind::kDirectory;
 constexpr PathField kPathFields[] = {
-    {"velkor.dat", "SystemPath"}, {"velkor.dat", "DataPath"},     {"velkor.dat", "LogsPath"},
-    {"velkor.dat", "MsgsPath"},   {"velkor.dat", "ThemePath"},    {"velkor.dat", "ScriptPath"},
-    {"velkor.dat", "DocsPath"},   {"velkor.dat", "Python2Lib"},   {"velkor.dat", "Python3Lib"},
-    {"velkor.dat", "SemaPath"},   {"velkor.dat", "InboundPath"},  {"velkor.dat", "TempPath"},
-    {"velkor.dat", "WebPath"},    {"velkor.dat", "UnsecurePath"}, {"velkor.dat", "OutboundPath"},
-    {"velkor.dat", "AttachPath"}, {"mbases.dat", "Path"},         {"fbases.dat", "Path"},
-    {"servers.dat", "WebRoot"},   {"servers.dat", "CertFile"},    {"servers.dat", "KeyFile"},
-    {"event.dat", "SemaFile"},
+    {"velkor.dat", "SystemPath", kDir},
+    {"velkor.dat", "DataPath", kDir},
+    {"velkor.dat", "LogsPath", kDir},
+    {"velkor.dat", "MsgsPath", kDir},
+    {"velkor.dat", "ThemePath", kDir},
+    {"velkor.dat", "ScriptPath", kDir},
+    {"velkor.dat", "DocsPath", kDir},
+    {"velkor.dat", "Python2Lib", kDir},
+    {"velkor.dat", "Python3Lib", kDir},
+    {"velkor.dat", "SemaPath", kDir},
+    {"velkor.dat", "InboundPath", kDir},
+    {"velkor.dat", "TempPath", kDir},
+    {"velkor.dat", "WebPath", kDir},
+    {"velkor.dat", "UnsecurePath", kDir},
+    {"velkor.dat", "OutboundPath", kDir},
+    {"velkor.dat", "AttachPath", kDir},
+    {"mbases.dat", "Path", kDir},
+    {"fbases.dat", "Path", kDir},
+    {"servers.dat", "WebRoot", kDir},
+    {"servers.dat", "CertFile", PathKind::kFile},
+    {"servers.dat", "KeyFile", PathKind::kFile},
+    {"event.dat", "SemaFile", PathKind::kFile},
 };
+
+// set-config's other names of velkor.dat's path fields.
+constexpr PathField kRequestNames[] = {
+    {"velkor.dat", "Python2Library", kDir},
+    {"velkor.dat", "Python3Library", kDir},
+};
+
+bool InTable(std::span<const PathField> table, std::string_view file_name, std::string_view field) {
+  return std::any_of(table.begin(), table.end(), [&](const PathField& row) {
+    return EqualsIgnoreAsciiCase(row.file, file_name) && EqualsIgnoreAsciiCase(row.field, field);
+  });
+}
 
 // The platform's own delimiter, the one JoinPath writes.
 char PlatformDelimiter() { return platform::JoinPath("x", "").back(); }
@@ -32,18 +57,24 @@ char PlatformDelimiter() { return platform::JoinPath("x", "").back(); }
 }  // namespace
 
 bool IsPathField(std::string_view file_name, std::string_view field) {
+  return InTable(kPathFields, file_name, field);
+}
+
+std::vector<PathField> PathFieldsOf(std::string_view file_name) {
+  std::vector<PathField> fields;
   for (const PathField& row : kPathFields) {
-    if (EqualsIgnoreAsciiCase(row.file, file_name) && EqualsIgnoreAsciiCase(row.field, field)) {
-      return true;
-    }
+    if (EqualsIgnoreAsciiCase(row.file, file_name)) fields.push_back(row);
   }
-  return false;
+  return fields;
+}
+
+bool IsPathKey(std::string_view file_name, std::string_view key) {
+  return IsPathField(file_name, key) || InTable(kRequestNames, file_name, key);
 }
 
 std::string PathFieldNames(std::string_view file_name) {
   std::string names;
-  for (const PathField& row : kPathFields) {
-    if (!EqualsIgnoreAsciiCase(row.file, file_name)) continue;
+  for (const PathField& row : PathFieldsOf(file_name)) {
     if (!names.empty()) names += ", ";
     names += row.field;
   }
@@ -79,6 +110,22 @@ std::optional<std::string> ResolveRootRelative(const std::string& root, std::str
   // A drive root or "/" ends with its delimiter already.
   const std::string prefix = platform::JoinPath(root, "");
   return prefix + rest.substr(1);
+}
+
+std::vector<std::string> PathValueWarnings(const std::string& root, PathKind kind,
+                                           const std::string& value, platform::Disk& disk) {
+  const std::string shown = DisplayText(value);
+  if (!platform::IsAbsoluteDirectoryText(value)) return {shown + " is not an absolute path."};
+  std::vector<std::string> warnings;
+  if (!RootRelativeText(root, value).starts_with(kRootMarker)) {
+    warnings.push_back(shown + " lies outside the root.");
+  }
+  if (kind == PathKind::kDirectory && !disk.IsExistingDirectory(value)) {
+    warnings.push_back(shown + " is not an existing directory.");
+  } else if (kind == PathKind::kFile && !disk.IsExistingDirectory(platform::DirectoryOf(value))) {
+    warnings.push_back(shown + " is not in an existing directory.");
+  }
+  return warnings;
 }
 
 }  // namespace corvane
