@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 namespace corvane {
 namespace {
 
+namespace fs = std::filesystem;
+
 using testing::CommandResult;
 using testing::Lines;
 using testing::RunState;
@@ -26,6 +29,10 @@ std::string MakeDemo(const std::string& path, const std::string& release) {
   });
   EXPECT_EQ(made.status, 0) << made.err;
   return ResolveRoot(path);
+}
+
+std::string Below(const std::string& root, const std::string& directory, const std::string& name) {
+  return platform::JoinPath(platform::JoinPath(root, directory), name);
 }
 
 std::string WriteDocument(const testing::TempDir& dir, const std::string& name,
@@ -40,7 +47,7 @@ constexpr char kChangesOfA[] =
     "[set-config]\r\n[Fields]\r\nBBSName=Harbour Light North\r\nLogsPath=%ROOT%/logs/north\r\n"
     "[set-server HTTP]\r\n[Fields]\r\nWebRoot=%ROOT%/www\r\nPort=8080\r\n"
     "[set-record mbases.dat]\r\n[Match]\r\nName=Private email\r\n[Fields]\r\n"
-    "Path=%ROOT%/msgs/email\r\n";
+    "Path=%ROOT%/xfer\r\n";
 
 struct Move {
   const char* release;  // of A; B is A49
@@ -56,7 +63,11 @@ TEST(StateBetweenInstallations, ADocumentOfOneInstallationMakesAnotherItsOwn) {
   for (const Move& move : moves) {
     SCOPED_TRACE(move.release);
     const testing::TempDir dir;
-    const std::string a = MakeDemo(dir.File("site-a"), move.release);
+    // A delimiter before an "x" in the root and below it: on Windows
+    // C:\...\site\xab\xfer, where "\xab" and "\xfe" read as escapes in a
+    // set-record value; on POSIX a backslash in the root's name.
+    fs::create_directory(dir.File("site"));
+    const std::string a = MakeDemo(dir.File("site\\xab"), move.release);
     const std::string b = MakeDemo(dir.File("node-b"), "A49");
     if (move.changes != nullptr) {
       const CommandResult changed =
@@ -78,6 +89,9 @@ TEST(StateBetweenInstallations, ADocumentOfOneInstallationMakesAnotherItsOwn) {
       EXPECT_NE(testing::ReadFileTextForTest(platform::JoinPath(b, "velkor.dat"))
                     .find(platform::JoinPath(platform::JoinPath(b, "logs"), "north")),
                 std::string::npos);
+      EXPECT_NE(testing::ReadFileTextForTest(Below(b, "data", "mbases.dat"))
+                    .find(platform::JoinPath(b, "xfer")),
+                std::string::npos);
     }
     for (const auto& [path, bytes] : testing::SnapshotTree(b)) {
       EXPECT_EQ(std::search(bytes.begin(), bytes.end(), a.begin(), a.end()), bytes.end())
@@ -89,11 +103,10 @@ TEST(StateBetweenInstallations, ADocumentOfOneInstallationMakesAnotherItsOwn) {
         WriteDocument(dir, "telnet.state", "[set-server TELNET]\r\n[Fields]\r\nPort=2525\r\n");
     const CommandResult plan = RunState({b, telnet});
     EXPECT_EQ(plan.status, 0) << plan.err;
-    EXPECT_EQ(plan.out,
-              Lines({"Action=Plan", "File.1=servers.dat", "File=servers.dat",
-                     "Target=" + platform::JoinPath(platform::JoinPath(b, "data"), "servers.dat"),
-                     "RecordsBefore=5", "RecordsAfter=5", "Before.0.Port=23", "After.0.Port=2525",
-                     "HiddenBytesChanged=0", "ChangedFields=1", "RequiresStopped=true"}));
+    EXPECT_EQ(plan.out, Lines({"Action=Plan", "File.1=servers.dat", "File=servers.dat",
+                               "Target=" + Below(b, "data", "servers.dat"), "RecordsBefore=5",
+                               "RecordsAfter=5", "Before.0.Port=23", "After.0.Port=2525",
+                               "HiddenBytesChanged=0", "ChangedFields=1", "RequiresStopped=true"}));
     const CommandResult applied_on_b = RunState({b, telnet, "--apply"});
     EXPECT_EQ(applied_on_b.status, 0) << applied_on_b.err;
   }

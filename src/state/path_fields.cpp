@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <span>
 
+#include "layout/leaf_value.h"
 #include "platform/ascii.h"
 #include "platform/disk.h"
 #include "platform/path_text.h"
+#include "platform/tool_error.h"
 
 namespace corvane {
 
@@ -81,22 +83,68 @@ std::string PathFieldNames(std::string_view file_name) {
   return names;
 }
 
-std::string RootRelativeText(const std::string& root, std::string_view value) {
-  const std::string text(value);
+namespace {
+
+// The ROOT-relative form of the stored path `path`, or none for a path
+// outside the root.
+std::optional<std::string> RootRelativePath(const std::string& root, const std::string& path) {
   const std::string prefix = platform::JoinPath(root, "");
   std::string rest;
-  if (platform::PathHasDirectoryPrefix(text, prefix)) {
-    rest = "/" + text.substr(prefix.size());
-  } else if (platform::PathHasDirectoryPrefix(platform::JoinPath(text, ""), prefix) &&
-             text.size() < prefix.size()) {
+  if (platform::PathHasDirectoryPrefix(path, prefix)) {
+    rest = "/" + path.substr(prefix.size());
+  } else if (platform::PathHasDirectoryPrefix(platform::JoinPath(path, ""), prefix) &&
+             path.size() < prefix.size()) {
     return std::string(kRootMarker);  // the root itself, without its delimiter
   } else {
-    return text;
+    return std::nullopt;
   }
   for (char& c : rest) {
     if (platform::IsPathDelimiter(c)) c = '/';
   }
   return std::string(kRootMarker) + rest;
+}
+
+// The bytes a value text stands for; none for a text that is no value text.
+std::optional<std::string> StoredText(std::string_view text) {
+  try {
+    const Bytes bytes = UnescapeValue(text);
+    return std::string(bytes.begin(), bytes.end());
+  } catch (const ToolError&) {
+    return std::nullopt;
+  }
+}
+
+// The value text of stored bytes, as FormatLeafValue writes a string
+// (layout/leaf_value.cpp): a byte outside printable ASCII, and a backslash
+// before an "x", as \xHH; every other byte as itself.
+std::string ValueTextOf(std::string_view stored) {
+  std::string text;
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const auto c = static_cast<unsigned char>(stored[i]);
+    if (c < 32 || c > 126 || (c == '\\' && i + 1 < stored.size() && stored[i + 1] == 'x')) {
+      AppendHexEscape(text, c);
+    } else {
+      text += static_cast<char>(c);
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string RootRelativeText(const std::string& root, std::string_view value) {
+  const std::optional<std::string> stored = StoredText(value);
+  const std::optional<std::string> relative =
+      stored ? RootRelativePath(root, *stored) : std::nullopt;
+  return relative ? ValueTextOf(*relative) : std::string(value);
+}
+
+std::optional<std::string> ResolveRootRelativeValue(const std::string& root,
+                                                    std::string_view text) {
+  const std::optional<std::string> stored = StoredText(text);
+  if (!stored) return std::nullopt;
+  const std::optional<std::string> path = ResolveRootRelative(root, *stored);
+  return path ? std::optional(ValueTextOf(*path)) : std::nullopt;
 }
 
 std::optional<std::string> ResolveRootRelative(const std::string& root, std::string_view text) {

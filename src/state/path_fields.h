@@ -27,6 +27,8 @@ namespace corvane {
 //
 // The rest after the marker always uses "/"; the plan turns it into the
 // target platform's delimiter. A path outside the root is written as it is.
+// In a set-record block the form is a value text like every value there:
+// the rest may hold \xHH escapes, and the resolved path is one again.
 
 constexpr std::string_view kRootMarker = "%ROOT%";
 
@@ -56,16 +58,24 @@ bool IsPathKey(std::string_view file_name, std::string_view key);
 // when the file has none.
 std::string PathFieldNames(std::string_view file_name);
 
-// The text a document holds for the stored path `value` of an installation
-// whose resolved root is `root`: the ROOT-relative form for a path inside
-// the root (the platform's comparison of file names), else `value`.
+// The text a document holds for a path field whose value text (as `list`
+// prints it: layout/leaf_value.h) is `value`, on an installation whose
+// resolved root is `root`: for a stored path inside the root (the platform's
+// comparison of file names) the ROOT-relative form, as a value text; else
+// `value`.
 std::string RootRelativeText(const std::string& root, std::string_view value);
 
-// The path a document's `text` stands for on the installation whose resolved
-// root is `root`: the root and the rest, with the platform's delimiter, when
-// the text begins with the marker (followed by nothing or "/"); none for any
-// other text, which stands for itself.
+// The stored path a request's `text` stands for on the installation whose
+// resolved root is `root`: the root and the rest, with the platform's
+// delimiter, when the text begins with the marker (followed by nothing or
+// "/"); none for any other text, which stands for itself. For the requests
+// that take a value as it is stored (set-config, set-server).
 std::optional<std::string> ResolveRootRelative(const std::string& root, std::string_view text);
+
+// The same for a request whose values are value texts (set-record): the
+// text's bytes resolved, and the path given back as a value text, so that a
+// delimiter before an "x" (C:\bbs\xfer on Windows) is not read as an escape.
+std::optional<std::string> ResolveRootRelativeValue(const std::string& root, std::string_view text);
 
 // What is odd about the non-empty stored path `value` of a field of kind
 // `kind` on the installation whose resolved root is `root`, as the plan's

@@ -125,25 +125,29 @@ class RootRelativeValues {
  public:
   explicit RootRelativeValues(const std::string& root) : root_(root) {}
 
-  // A set-record block's lines: each such entry is pointed at its resolved
-  // text, which lives as long as the plan.
+  // A set-record block's lines, whose values are value texts: each such
+  // entry is pointed at its resolved text, which lives as long as the plan.
   void Resolve(const StateBlock& block, std::vector<RequestLine>& lines) {
     const std::string file = PathFileOf(block);
     for (RequestLine& line : lines) {
-      if (std::optional<std::string> path = Resolved(file, line)) {
+      if (!IsRootRelativePath(file, line)) continue;
+      if (std::optional<std::string> path = ResolveRootRelativeValue(root_, line.value)) {
         line.value = texts_.emplace_back(std::move(*path));
       }
     }
   }
 
-  // The request text of a block its command reads as a file: its lines,
-  // each followed by CR LF, with each such value replaced in its line.
+  // The request text of a block its command reads as a file, whose values
+  // are stored as written: its lines, each followed by CR LF, with each such
+  // value replaced in its line.
   std::string Request(const StateBlock& block) const {
     const std::string file = PathFileOf(block);
     std::string text;
     for (const std::string_view line : block.Lines()) {
       const RequestLine read = ReadRequestLine(line);
-      if (std::optional<std::string> path = Resolved(file, read)) {
+      std::optional<std::string> path;
+      if (IsRootRelativePath(file, read)) path = ResolveRootRelative(root_, read.value);
+      if (path) {
         const std::size_t at = static_cast<std::size_t>(read.value.data() - line.data());
         text.append(line.substr(0, at)).append(*path).append(line.substr(at + read.value.size()));
       } else {
@@ -155,14 +159,11 @@ class RootRelativeValues {
   }
 
  private:
-  // The path a line's value stands for, when it is an entry of a path field
-  // of `file` whose value has the ROOT-relative form.
-  std::optional<std::string> Resolved(const std::string& file, const RequestLine& line) const {
-    if (file.empty() || line.kind != RequestLine::Kind::kEntry ||
-        !line.value.starts_with(kRootMarker) || !IsPathKey(file, line.name)) {
-      return std::nullopt;
-    }
-    return ResolveRootRelative(root_, line.value);
+  // Whether a line is an entry of a path field of `file` whose value may
+  // have the ROOT-relative form.
+  static bool IsRootRelativePath(const std::string& file, const RequestLine& line) {
+    return !file.empty() && line.kind == RequestLine::Kind::kEntry &&
+           line.value.starts_with(kRootMarker) && IsPathKey(file, line.name);
   }
 
   const std::string& root_;
