@@ -14,6 +14,7 @@
 #include "demo/demo_root.h"
 #include "install/root.h"
 #include "platform/path_text.h"
+#include "support/record_bytes.h"
 #include "support/state_root.h"
 #include "write/transaction_record.h"
 #include "write/writer_lock.h"
@@ -221,9 +222,17 @@ struct RefusalCase {
   // Makes the installation the plan runs on; returns its root and the
   // directories the apply must leave as they were.
   std::function<std::string(const testing::TempDir&, std::vector<std::string>&)> make;
-  std::function<std::string(const std::string&)> target;  // of servers.dat, from the root
+  std::string document;
+  const char* file;                                       // the one file it changes
+  std::function<std::string(const std::string&)> target;  // that file's, from the root
   std::string refusal;
+  std::vector<std::string> change;  // the lines after Refusal=; empty: not compared
 };
+
+const std::string kTelnet = "[set-server TELNET]\r\n[Fields]\r\nPort=2525\r\n";
+const std::vector<std::string> kTelnetChange = {"RecordsBefore=5",      "RecordsAfter=5",
+                                                "Before.0.Port=23",     "After.0.Port=2525",
+                                                "HiddenBytesChanged=0", "ChangedFields=1"};
 
 // Whatever the commit's own checks would refuse, the plan shows on the file's
 // Refusal= line (naming the file on its Target= line), and the apply refuses
@@ -237,10 +246,11 @@ TEST(StatePlanRefusal, TheApplyRefusesWhatThePlanShowsWritingNothing) {
          kept = {original, dir.File("copy")};
          return ResolveRoot(dir.File("copy"));
        },
+       kTelnet, "servers.dat",
        [](const std::string& root) {
          return Below(platform::DirectoryOf(root), "original/data/servers.dat");
        },
-       "DAT target must remain inside the root."},
+       "DAT target must remain inside the root.", kTelnetChange},
       {"an open transaction",
        [](const testing::TempDir& dir, std::vector<std::string>& kept) {
          const std::string root = MakeDemo(dir.File("bbs"));
@@ -252,32 +262,50 @@ TEST(StatePlanRefusal, TheApplyRefusesWhatThePlanShowsWritingNothing) {
          kept = {root};
          return root;
        },
+       kTelnet, "servers.dat",
        [](const std::string& root) { return Below(root, "data/servers.dat"); },
-       kOpenTransactionRefusal},
+       kOpenTransactionRefusal, kTelnetChange},
+      {"a file beyond its size rule",
+       [](const testing::TempDir& dir, std::vector<std::string>& kept) {
+         const std::string root = MakeDemo(dir.File("bbs"));
+         Bytes events;
+         for (std::uint32_t uid = 1; uid <= 1048576 / 640; ++uid) {  // the most that fit
+           const Bytes record = testing::EventRecord({.uid = uid, .name = "Event"});
+           events.insert(events.end(), record.begin(), record.end());
+         }
+         testing::WriteFileBytes(Below(root, "data/event.dat"), events);
+         kept = {root};
+         return root;
+       },
+       "[ban-event]\r\n[Fields]\r\nActive=true\r\nShell=ban.cmd %1\r\n",
+       "event.dat",
+       [](const std::string& root) { return Below(root, "data/event.dat"); },
+       "Event data must contain complete bounded records.",
+       {}},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
     const testing::TempDir dir;
     std::vector<std::string> kept;
     const std::string root = c.make(dir, kept);
-    const std::string document = dir.File("telnet.state");
-    testing::WriteFileText(document, "[set-server TELNET]\r\n[Fields]\r\nPort=2525\r\n");
+    const std::string document = dir.File("refused.state");
+    testing::WriteFileText(document, c.document);
     std::vector<testing::Tree> trees;
     for (const std::string& directory : kept) trees.push_back(testing::SnapshotTree(directory));
 
     const CommandResult plan = RunState({root, document});
     ASSERT_EQ(plan.status, 0) << plan.err;
-    std::vector<std::string> lines = {"Action=Plan",          "File.1=servers.dat",
-                                      "File=servers.dat",     "Target=" + c.target(root),
-                                      "Refusal=" + c.refusal, "RecordsBefore=5",
-                                      "RecordsAfter=5",       "Before.0.Port=23",
-                                      "After.0.Port=2525",    "HiddenBytesChanged=0",
-                                      "ChangedFields=1"};
-    if (c.refusal == kOpenTransactionRefusal) {
-      lines.push_back(std::string("Warning=") + kOpenTransactionRefusal);
+    EXPECT_EQ(ApplyLines(plan.out, c.file),
+              (std::vector<std::string>{"Target=" + c.target(root), "Refusal=" + c.refusal}));
+    if (!c.change.empty()) {
+      std::vector<std::string> lines = {"Action=Plan", "File.1=" + std::string(c.file),
+                                        "File=" + std::string(c.file), "Target=" + c.target(root),
+                                        "Refusal=" + c.refusal};
+      lines.insert(lines.end(), c.change.begin(), c.change.end());
+      if (c.refusal == kOpenTransactionRefusal) lines.push_back("Warning=" + c.refusal);
+      lines.push_back("RequiresStopped=true");
+      EXPECT_EQ(plan.out, Lines(lines));
     }
-    lines.push_back("RequiresStopped=true");
-    EXPECT_EQ(plan.out, Lines(lines));
 
     const CommandResult apply = RunState({root, document, "--apply"});
     EXPECT_EQ(apply.status, 2);

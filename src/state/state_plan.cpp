@@ -494,21 +494,26 @@ std::vector<std::string> PathWarnings(const StatePlan& plan, const PlannedFile& 
   const std::vector<PathField> fields = PathFieldsOf(file.name);
   if (fields.empty()) return warnings;
   const TRecordType& type = RecordTypeOf(*plan.catalog, RequireDataFile(file.name));
+  // The path fields the layout has (a release may lack one), with their leaves.
+  std::vector<std::pair<PathKind, TLeaf>> leaves;
+  for (const PathField& field : fields) {
+    if (const std::optional<TLeaf> leaf = FindLeaf(type, field.field)) {
+      leaves.emplace_back(field.kind, *leaf);
+    }
+  }
   const auto size = static_cast<std::size_t>(type.Size);
   for (std::size_t r = 0; r < file.after.size() / size; ++r) {
     const auto base = static_cast<std::int64_t>(r * size);
     const bool old_record = r < file.before.size() / size;
-    for (const PathField& field : fields) {
-      const std::optional<TLeaf> leaf = FindLeaf(type, field.field);
-      if (!leaf) continue;  // a release whose layout lacks it
-      const std::optional<std::string> value = LeafText(file.after, base, *leaf);
-      if (!value || value->empty() || (old_record && LeafText(file.before, base, *leaf) == value)) {
+    for (const auto& [kind, leaf] : leaves) {
+      const std::optional<std::string> value = LeafText(file.after, base, leaf);
+      if (!value || value->empty() || (old_record && LeafText(file.before, base, leaf) == value)) {
         continue;
       }
       const Bytes stored = UnescapeValue(*value);
-      for (const std::string& text : PathValueWarnings(
-               plan.root, field.kind, std::string(stored.begin(), stored.end()), disk)) {
-        warnings.push_back(file.name + " " + std::to_string(r) + "." + leaf->Path + ": " + text);
+      for (const std::string& text :
+           PathValueWarnings(plan.root, kind, std::string(stored.begin(), stored.end()), disk)) {
+        warnings.push_back(file.name + " " + std::to_string(r) + "." + leaf.Path + ": " + text);
       }
     }
   }
