@@ -11,6 +11,12 @@
 
 namespace corvane {
 
+void PrintApplyLines(Output& out, const PlannedFile& file) {
+  out.Line("Target=" + DisplayText(file.apply_target));
+  if (file.refusal) out.Line("Refusal=" + *file.refusal);
+  for (const std::string& warning : file.warnings) out.Line("Warning=" + warning);
+}
+
 void PrintFileChanges(Output& out, const StatePlan& plan) {
   std::size_t number = 0;
   for (const PlannedFile& file : plan.files) {
@@ -19,6 +25,7 @@ void PrintFileChanges(Output& out, const StatePlan& plan) {
   for (const PlannedFile& file : plan.files) {
     if (!file.Changed()) continue;
     out.Line("File=" + file.name);
+    PrintApplyLines(out, file);
     PrintRecordChange(out, RecordTypeOf(*plan.catalog, RequireDataFile(file.name)), file.before,
                       file.after);
   }

@@ -17,9 +17,19 @@ namespace corvane {
 // either way.
 void PrintPlan(Output& out, const StatePlan& plan);
 
-// One File.N=NAME line per changed file, then for each one File=NAME and
-// its field-level change (corvane-preview's lines).
+// One File.N=NAME line per changed file, then for each one File=NAME,
+// what its apply would meet (PrintApplyLines) and its field-level change
+// (corvane-preview's lines, in the preview's order).
 void PrintFileChanges(Output& out, const StatePlan& plan);
+
+// What the apply of a changed file would meet (state_plan.h), one line each:
+//
+//   Target=PATH       the file the apply would replace, as DisplayText
+//   Refusal=MESSAGE   only when the commit would refuse it: its message
+//   Warning=TEXT      one per odd path the plan sets in it, such as
+//                     "Warning=velkor.dat 0.DataPath: /x/data lies outside
+//                     the root."
+void PrintApplyLines(Output& out, const PlannedFile& file);
 
 // One "Skipped.LINE=FILE FIELD=VALUE" line for each field --skip-missing
 // left out, in document order: in the plan and in the applied report. A
