@@ -128,8 +128,12 @@ plan:
         hiddenBytesChanged: 0
         backup: null
         sha256: null
+        refusal: null
+        warnings: []
         changes:
           - record: 2
+            key:
+              FileName: boats
             line: 6
             field: MaxMsgs
             before: "1000"
@@ -212,14 +216,14 @@ def plan_args(module, program, state):
 
 
 def change_lines(change):
-    """A change's lines for the before and the after side of the diff: a
-    created record has no before, a removed one no after, a credential no
-    value on either."""
+    """A change's lines for the before and the after side of the diff, the
+    record named by its index and its key: a created record has no before,
+    a removed one no after, a credential no value on either."""
+    notes = ['%s=%s' % field for field in sorted((change.get('key') or {}).items())]
+    notes += [word for word, note in (('new', 'created'), ('removed', 'removed')) if change.get(note)]
     label = 'record %s' % change.get('record')
-    if change.get('created'):
-        label += ' (new)'
-    if change.get('removed'):
-        label += ' (removed)'
+    if notes:
+        label += ' (%s)' % ', '.join(notes)
     prefix = '%s: %s=' % (label, change.get('field'))
     if change.get('secret'):
         return prefix + '(secret)', prefix + '(secret, changed)'
@@ -243,6 +247,17 @@ def plan_diff(plan):
     return diff
 
 
+def plan_warnings(plan):
+    """The plan's warnings, then each file's warnings and the refusal its
+    apply would meet, after the file's name."""
+    warnings = list(plan.get('warnings', []))
+    for changed in plan.get('files', []):
+        for text in changed.get('warnings', []) + [changed.get('refusal')]:
+            if text:
+                warnings.append('%s: %s' % (changed['file'], text))
+    return warnings
+
+
 def main():
     module = AnsibleModule(
         argument_spec=dict(
@@ -261,7 +276,7 @@ def main():
     args = plan_args(module, program, state)
 
     plan = run_json(module, args, data)
-    for warning in plan.get('warnings', []):
+    for warning in plan_warnings(plan):
         module.warn(warning)
     result = dict(changed=bool(plan.get('changed')), plan=plan, transaction=None, backups=[],
                   skipped=plan.get('skipped', []), unmanaged=plan.get('unmanaged', []))

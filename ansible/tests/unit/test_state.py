@@ -11,16 +11,21 @@ ROOT = '/srv/bbs'
 SHA = 'a' * 64
 OMIT = object()  # an option left out of the task
 DOCUMENT = b'[set-record mbases.dat]\r\n[Match]\r\nIndex=2\r\n[Fields]\r\nMaxMsgs=1500'
+BOATS = {'FileName': 'boats'}
 CHANGES = [
-    {'record': 2, 'line': 5, 'field': 'MaxMsgs', 'before': '1000', 'after': '1500'},
-    {'record': 3, 'created': True, 'line': 9, 'field': 'Name', 'after': 'Harbour notices'},
-    {'record': 0, 'line': 12, 'field': 'SysPass', 'secret': True},
-    {'record': 4, 'removed': True, 'line': 14, 'field': 'Name', 'before': 'Old notices'},
+    {'record': 2, 'key': BOATS, 'line': 5, 'field': 'MaxMsgs', 'before': '1000', 'after': '1500'},
+    {'record': 3, 'key': {'FileName': 'notices', 'Index': '5'}, 'created': True, 'line': 9,
+     'field': 'Name', 'after': 'Harbour notices'},
+    {'record': 0, 'key': None, 'line': 12, 'field': 'SysPass', 'secret': True},
+    {'record': 4, 'key': {'FileName': 'old'}, 'removed': True, 'line': 14, 'field': 'Name',
+     'before': 'Old notices'},
 ]
 
 
-def plan_answer(changed=True, changes=CHANGES, warnings=(), skipped=(), unmanaged=()):
-    files = [{'file': 'mbases.dat', 'target': ROOT + '/data/mbases.dat', 'recordsBefore': 3,
+def plan_answer(changed=True, changes=CHANGES, warnings=(), skipped=(), unmanaged=(),
+                file_warnings=(), refusal=None):
+    files = [{'file': 'mbases.dat', 'target': ROOT + '/data/mbases.dat', 'refusal': refusal,
+              'warnings': list(file_warnings), 'recordsBefore': 3,
               'recordsAfter': 4, 'changedFields': len(changes), 'hiddenBytesChanged': 0,
               'backup': None, 'sha256': None, 'changes': list(changes)}] if changed else []
     return {'json': {'formatVersion': 1, 'action': 'plan' if changed else 'unchanged',
@@ -112,9 +117,12 @@ class PlanAndApplyTest(StateCase):
     def test_program_warnings_become_module_warnings(self):
         warning = ('A corvane-state transaction is open; finish it with corvane-state recover ROOT'
                    ' --apply.')
-        self.answer(plan_answer(warnings=[warning]))
+        self.answer(plan_answer(warnings=[warning], file_warnings=['DataPath names no directory.'],
+                                refusal='DAT target must remain inside the root.'))
         self.run_state(check_mode=True)
-        self.assertEqual(warnings.get_warning_messages(), (warning,))
+        self.assertEqual(warnings.get_warning_messages(), (
+            warning, 'mbases.dat: DataPath names no directory.',
+            'mbases.dat: DAT target must remain inside the root.'))
 
     def test_skipped_and_unmanaged_are_returned(self):
         skipped = [{'line': 7, 'file': 'mbases.dat', 'field': 'QwkArea', 'value': '3'},
@@ -217,17 +225,17 @@ class DiffTest(StateCase):
         result, _ = self.run_state(check_mode=True, diff=True)
         self.assertEqual(result['diff'], [{
             'before_header': 'mbases.dat', 'after_header': 'mbases.dat',
-            'before': 'record 2: MaxMsgs=1000\n'
+            'before': 'record 2 (FileName=boats): MaxMsgs=1000\n'
                       'record 0: SysPass=(secret)\n'
-                      'record 4 (removed): Name=Old notices\n',
-            'after': 'record 2: MaxMsgs=1500\n'
-                     'record 3 (new): Name=Harbour notices\n'
+                      'record 4 (FileName=old, removed): Name=Old notices\n',
+            'after': 'record 2 (FileName=boats): MaxMsgs=1500\n'
+                     'record 3 (FileName=notices, Index=5, new): Name=Harbour notices\n'
                      'record 0: SysPass=(secret, changed)\n',
         }])
 
     def test_a_secret_change_never_shows_a_value(self):
         # Even from a program that wrongly sends the values along.
-        leaked = {'record': 0, 'line': 3, 'field': 'SysPass', 'secret': True,
+        leaked = {'record': 0, 'key': None, 'line': 3, 'field': 'SysPass', 'secret': True,
                   'before': 'old-password', 'after': 'new-password'}
         self.answer(plan_answer(changes=[leaked]), in_format=False)
         result, _ = self.run_state(check_mode=True, diff=True)
