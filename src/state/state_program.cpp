@@ -123,8 +123,11 @@ std::string PlanReport(const PlanArguments& accepted, const StatePlan& plan,
     return held.Text();
   }
   PrintPlan(held, plan);
-  if (plan.Changed()) held.Line("PlanSHA256=" + digest);
-  return held.Text();
+  std::string text = held.Text();
+  // Second, after the Action line: every plan of the programs ends as it
+  // does (Warning=, RequiresStopped=true).
+  if (plan.Changed()) text.insert(text.find("\r\n") + 2, "PlanSHA256=" + digest + "\r\n");
+  return text;
 }
 
 // The apply's report: the plan's change first (made before the commit, from
