@@ -17,6 +17,7 @@
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
 #include "state/path_fields.h"
+#include "state/record_keys.h"
 #include "state/state_document.h"
 
 namespace corvane {
@@ -99,24 +100,33 @@ std::unordered_set<std::string> RepeatedKeys(const std::vector<std::string>& key
   return repeated;
 }
 
-// The fields that select each record, by the rule above, with every
-// record's key under them and the keys that select no single record.
+// The fields that select each record (the file's record key, else the rule
+// above), with every record's key under them, the keys that select no
+// single record, and whether the fields are the file's record key.
 struct RecordSelection {
   std::vector<TLeaf> fields;
   std::vector<std::string> keys;
   std::unordered_set<std::string> repeated;
+  bool keyed = false;
 };
 
 RecordSelection SelectingFields(const ExportedFile& file, const std::vector<TLeaf>& listed) {
-  std::vector<TLeaf> candidates;
-  for (const TLeaf& leaf : listed) {
-    if (IsSelecting(leaf)) candidates.push_back(leaf);
-  }
   const auto unique = [&](std::vector<TLeaf> fields) -> std::optional<RecordSelection> {
     std::vector<std::string> keys = Keys(file, fields);
     if (!RepeatedKeys(keys).empty()) return std::nullopt;
     return RecordSelection{std::move(fields), std::move(keys), {}};
   };
+  std::vector<TLeaf> key = RecordKeyFields(file.dat.Row, *file.dat.Type);
+  if (!key.empty()) {
+    if (auto selection = unique(std::move(key))) {
+      selection->keyed = true;
+      return std::move(*selection);
+    }
+  }
+  std::vector<TLeaf> candidates;
+  for (const TLeaf& leaf : listed) {
+    if (IsSelecting(leaf)) candidates.push_back(leaf);
+  }
   for (const TLeaf& leaf : candidates) {
     if (auto selection = unique({leaf})) return std::move(*selection);
   }
@@ -204,7 +214,9 @@ std::string WrittenValue(const ExportedFile& file, std::int64_t base, const Writ
 }
 
 // Appends a record's block to `text`: its header, the Match section of a file
-// of several records, and the Fields section without the `hidden` fields.
+// of several records, the Fields section without the `hidden` fields, and for
+// a file of several records the Options that append the record where no
+// record matches (Match values, then Fields, into a zero record).
 void AppendRecordBlock(std::string& text, const ExportedFile& file, std::int64_t base,
                        const std::vector<WrittenLeaf>& fields,
                        const std::vector<WrittenLeaf>& selecting,
@@ -227,6 +239,11 @@ void AppendRecordBlock(std::string& text, const ExportedFile& file, std::int64_t
       continue;
     }
     AppendEntryLine(text, field.key, WrittenValue(file, base, field));
+  }
+  if (!file.dat.Row.SingleRecord) {
+    text += SectionLine("Options");
+    text += "\r\n";
+    AppendEntryLine(text, "Create=", "true");
   }
 }
 
@@ -259,7 +276,8 @@ void PrintFile(Output& out, const ExportedFile& file) {
   const std::vector<TLeaf>& selecting = selection.fields;
   const std::vector<std::string>& keys = selection.keys;
   const std::unordered_set<std::string>& repeated = selection.repeated;
-  PrintFileComments(out, file, selecting, selecting.size() == 1 && repeated.empty());
+  PrintFileComments(out, file, selecting,
+                    selection.keyed || (selecting.size() == 1 && repeated.empty()));
   const std::vector<WrittenLeaf> fields = WrittenLeaves(file, listed, false);
   const std::vector<WrittenLeaf> selected = WrittenLeaves(file, selecting, true);
   std::string text;
