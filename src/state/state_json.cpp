@@ -1,6 +1,7 @@
 #include "state/state_json.h"
 
 #include <charconv>
+#include <map>
 
 #include "layout/dat_catalog.h"
 #include "layout/leaf_fields.h"
@@ -9,6 +10,7 @@
 #include "platform/disk.h"
 #include "platform/path_text.h"
 #include "state/field_changes.h"
+#include "state/record_keys.h"
 #include "write/transaction_record.h"
 #include "write/writer_lock.h"
 
@@ -41,8 +43,22 @@ JsonObject Unmanaged(const StatePlan& plan) {
   return unmanaged;
 }
 
-JsonObject ChangeJson(const FieldChange& change, const FileChange& file, std::size_t line) {
-  JsonObject entry = {{"record", change.record}};
+// The record's key (record_keys.h) as the plan leaves it, or as it was for a
+// record the plan removes; null for a file without a key.
+JsonObject KeyJson(const TDataFile& row, const TRecordType& type, const PlannedFile& file,
+                   std::int64_t record) {
+  const Bytes& image =
+      record < static_cast<std::int64_t>(file.after.size()) / type.Size ? file.after : file.before;
+  const std::vector<KeyValue> key = RecordKey(row, type, image, record);
+  if (key.empty()) return nullptr;
+  JsonObject object = JsonObject::object();
+  for (const KeyValue& field : key) object[field.field] = field.value;
+  return object;
+}
+
+JsonObject ChangeJson(const FieldChange& change, const FileChange& file, JsonObject key,
+                      std::size_t line) {
+  JsonObject entry = {{"record", change.record}, {"key", std::move(key)}};
   if (change.record >= file.records_before) entry["created"] = true;
   if (change.record >= file.records_after) entry["removed"] = true;
   entry["line"] = line;
@@ -58,11 +74,18 @@ JsonObject ChangeJson(const FieldChange& change, const FileChange& file, std::si
 
 JsonObject FileJson(const StatePlan& plan, std::size_t index, FieldLines& lines) {
   const PlannedFile& planned = plan.files[index];
-  const FileChange change = CollectFileChange(
-      RecordTypeOf(*plan.catalog, RequireDataFile(planned.name)), planned.before, planned.after);
+  const TDataFile row = RequireDataFile(planned.name);
+  const TRecordType& type = RecordTypeOf(*plan.catalog, row);
+  const FileChange change = CollectFileChange(type, planned.before, planned.after);
   JsonObject changes = JsonObject::array();
+  std::map<std::int64_t, JsonObject> keys;  // each record's key, made once
   for (const FieldChange& field : change.changes) {
-    changes.push_back(ChangeJson(field, change, lines.LineOf(index, field.record, field.field)));
+    auto key = keys.find(field.record);
+    if (key == keys.end()) {
+      key = keys.emplace(field.record, KeyJson(row, type, planned, field.record)).first;
+    }
+    changes.push_back(
+        ChangeJson(field, change, key->second, lines.LineOf(index, field.record, field.field)));
   }
   return {{"file", planned.name},
           {"target", planned.target},

@@ -62,6 +62,9 @@ Build WindowsBuild() {
 // to a file of `directory`; returns the files.
 std::vector<std::string> WriteEveryKind(const Build& build, const testing::TempDir& directory) {
   testing::StateRoot state;
+  // DataPath as the build's program names the data directory.
+  state.Install().SetConfigField("DataPath", build.path(state.Install().DataDir()));
+  state.Install().SaveConfig();
   const std::string root = build.path(state.Root());
   const std::string changes = build.path(state.Document(
       "[set-record mbases.dat]\r\n[Match]\r\nName=General\r\n[Fields]\r\nMaxMsgs=1500\r\n"
@@ -141,18 +144,26 @@ TEST(StateJsonSchema, TheCheckerRejectsOutputsOutsideTheFormat) {
     return directory.File(name);
   };
   const std::string good = write(
-      "good.json", with(R"({"record":0,"line":3,"field":"F","before":"1","after":"2"})") + "\r\n");
+      "good.json",
+      with(R"({"record":0,"key":null,"line":3,"field":"F","before":"1","after":"2"})") + "\r\n");
   EXPECT_EQ(CheckJson({good}).status, 0) << CheckJson({good}).out;
   const std::vector<std::string> bad = {
-      write("no-field.json", with(R"({"record":0,"line":3,"before":"1","after":"2"})") + "\r\n"),
+      write("no-field.json",
+            with(R"({"record":0,"key":null,"line":3,"before":"1","after":"2"})") + "\r\n"),
       write("secret-value.json",
-            with(R"({"record":0,"line":3,"field":"P","secret":true,"after":"x"})") + "\r\n"),
+            with(R"({"record":0,"key":null,"line":3,"field":"P","secret":true,"after":"x"})") +
+                "\r\n"),
       write("unknown-key.json",
-            with(R"({"record":0,"line":3,"field":"F","after":"2","before":"1","x":1})") + "\r\n"),
-      write("two-lines.json",
-            with(R"({"record":0,"line":3,"field":"F","after":"2","before":"1"})") + "\r\n\r\n"),
-      write("lf.json",
-            with(R"({"record":0,"line":3,"field":"F","after":"2","before":"1"})") + "\n"),
+            with(R"({"record":0,"key":null,"line":3,"field":"F","after":"2","before":"1","x":1})") +
+                "\r\n"),
+      write(
+          "two-lines.json",
+          with(R"({"record":0,"key":{"Name":"a"},"line":3,"field":"F","after":"2","before":"1"})") +
+              "\r\n\r\n"),
+      write(
+          "lf.json",
+          with(R"({"record":0,"key":{"Name":"a"},"line":3,"field":"F","after":"2","before":"1"})") +
+              "\n"),
   };
   for (const std::string& file : bad) {
     SCOPED_TRACE(file);

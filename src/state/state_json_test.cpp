@@ -103,6 +103,7 @@ class StateJson : public ::testing::Test {
                {"sha256", nullptr},
                {"changes",
                 {{{"record", 0},
+                  {"key", {{"FileName", ""}}},
                   {"line", 5},
                   {"field", "MaxMsgs"},
                   {"before", "500"},
@@ -117,11 +118,16 @@ class StateJson : public ::testing::Test {
                {"sha256", nullptr},
                {"changes",
                 {{{"record", 0},
+                  {"key", nullptr},
                   {"line", 9},
                   {"field", "BBSName"},
                   {"before", "Harbour Light BBS"},
                   {"after", "Light"}},
-                 {{"record", 0}, {"line", 8}, {"field", "SysPass"}, {"secret", true}}}}}}}};
+                 {{"record", 0},
+                  {"key", nullptr},
+                  {"line", 8},
+                  {"field", "SysPass"},
+                  {"secret", true}}}}}}}};
   }
 
   StateRoot state_;
@@ -204,7 +210,7 @@ TEST_F(StateJson, TheTextApplyRepeatsThePlansChange) {
 TEST_F(StateJson, ACreatedRecordsFieldsNameTheirLines) {
   const std::string document = state_.Document(
       "[set-record mbases.dat]\r\n[Match]\r\nName=Fishing\r\n[Options]\r\nCreate=true\r\n"
-      "UniqueField=Index\r\n[Fields]\r\nQwkName=FISH\r\nMaxMsgs=10\r\n"
+      "UniqueField=Index\r\n[Fields]\r\nQwkName=FISH\r\nMaxMsgs=10\r\nFileName=fishing\r\n"
       "[set-record mbases.dat]\r\n[Match]\r\nName=Fishing\r\n[Fields]\r\n  maxmsgs = 10\r\n");
   const CommandResult plan = RunPlain({state_.Root(), document, "--json"});
   ASSERT_EQ(plan.status, 0) << plan.err;
@@ -220,14 +226,16 @@ TEST_F(StateJson, ACreatedRecordsFieldsNameTheirLines) {
     by_field[change["field"].get<std::string>()] = change;
   }
   EXPECT_EQ(by_field["QwkName"], Json({{"record", 3},
+                                       {"key", {{"FileName", "fishing"}}},
                                        {"created", true},
                                        {"line", 8},
                                        {"field", "QwkName"},
                                        {"after", "FISH"}}));
-  EXPECT_EQ(by_field["MaxMsgs"]["line"], 14);
+  EXPECT_EQ(by_field["MaxMsgs"]["line"], 15);
   EXPECT_EQ(by_field["MaxMsgs"]["after"], "10");
-  EXPECT_EQ(by_field["Name"]["line"], 10);  // set by the Match of the later block
-  EXPECT_EQ(by_field["Index"]["line"], 10);
+  EXPECT_EQ(by_field["Name"]["line"], 11);  // set by the Match of the later block
+  EXPECT_EQ(by_field["Index"]["line"], 11);
+  EXPECT_EQ(by_field["FileName"]["line"], 10);
 }
 
 // --skip-missing and --exact in the object: the field left out with its line
