@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "edits/ban_event.h"
 #include "layout/leaf_fields.h"
 #include "layout/leaf_value.h"
 #include "platform/ascii.h"
@@ -60,11 +61,29 @@ std::vector<TLeaf> RecordKeyFields(const TDataFile& row, const TRecordType& type
   return {};
 }
 
+std::optional<OwnKey> RecordWithItsOwnKey(const TDataFile& row, const TRecordType& type,
+                                          const Bytes& image) {
+  if (!EqualsIgnoreAsciiCase(row.FileName, "event.dat") || type.Size <= 0) return std::nullopt;
+  std::optional<TLeaf> name = FindLeaf(type, "Name");
+  if (!name) return std::nullopt;
+  const auto records =
+      static_cast<std::int64_t>(image.size() / static_cast<std::size_t>(type.Size));
+  for (std::int64_t r = 0; r < records; ++r) {
+    if (EqualsIgnoreAsciiCase(FormatLeafValue(image, r * type.Size, *name), kManagedEventName)) {
+      return OwnKey{r, {std::move(*name)}};
+    }
+  }
+  return std::nullopt;
+}
+
 std::vector<KeyValue> RecordKey(const TDataFile& row, const TRecordType& type, const Bytes& image,
                                 std::int64_t index) {
   const std::int64_t base = index * type.Size;
   std::vector<KeyValue> key;
-  for (const TLeaf& leaf : RecordKeyFields(row, type)) {
+  const std::optional<OwnKey> own = RecordWithItsOwnKey(row, type, image);
+  const std::vector<TLeaf> fields =
+      own && own->record == index ? own->fields : RecordKeyFields(row, type);
+  for (const TLeaf& leaf : fields) {
     key.push_back({leaf.Path, FormatLeafValue(image, base, leaf)});  // refuses outside the image
   }
   return key;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,11 @@ namespace corvane {
 //   archive.dat    Extension, OSType     set-archive: EXT and OSTYPE
 //                  Extension             A47 and A48, whose records have no
 //                                        OSType: one record per extension
-//   event.dat      UID                   ban-event finds its event by Name
-//                                        (ASCII case ignored) and rewrites
-//                                        it, keeping UID and place; UID is
-//                                        unique and never reused, while
-//                                        names of other events may repeat
-//                                        and change, so UID alone keeps
-//                                        every event's key
+//   event.dat      UID                   unique and never reused, while
+//                                        names of events may repeat and
+//                                        change; except the event ban-event
+//                                        manages, keyed by Name as ban-event
+//                                        finds it (RecordWithItsOwnKey)
 //
 // For the other files, from their layouts in every release (A44 to A49):
 //
@@ -73,10 +72,24 @@ struct KeyValue {
 // the file has no row or the layout holds no key of it.
 std::vector<TLeaf> RecordKeyFields(const TDataFile& row, const TRecordType& type);
 
+// The one record of a file keyed by other fields than the file's: the event
+// ban-event manages (event.dat, its Name equal to the managed event's name,
+// ASCII case ignored, as ban-event finds it), keyed by Name. A document
+// moved to an installation whose ban event carries another UID then changes
+// that event instead of appending a second one, which ban-event would
+// refuse from then on. None for any other file, or without such an event.
+struct OwnKey {
+  std::int64_t record = 0;
+  std::vector<TLeaf> fields;
+};
+std::optional<OwnKey> RecordWithItsOwnKey(const TDataFile& row, const TRecordType& type,
+                                          const Bytes& image);
+
 // The key of record `index` (from 0) of `image`, the records of `row`'s file
 // laid out by `type`: one pair per key field, in key order, each value as
-// FormatLeafValue gives it (no ROOT-relative form, no escapes). Empty when
-// RecordKeyFields is. The other records are not looked at, so a key two
+// FormatLeafValue gives it (no ROOT-relative form, no escapes): the key of
+// RecordWithItsOwnKey for that record, else of RecordKeyFields, and empty
+// when RecordKeyFields is. The other records are not looked at, so a key two
 // records share is returned for both. Refuses (ToolError) a record that
 // does not lie inside `image`.
 std::vector<KeyValue> RecordKey(const TDataFile& row, const TRecordType& type, const Bytes& image,

@@ -304,9 +304,49 @@ TEST(RecordKeyExport, ADocumentAppendsTheRecordsAnotherInstallationLacks) {
   }
 }
 
+// The event ban-event manages is selected by its name, as ban-event finds
+// it: moved to an installation whose ban event has another UID, the document
+// changes that event, and ban-event still finds exactly one; moved to one
+// without it, the document appends it once.
+TEST(RecordKeyExport, TheBanEventIsSelectedAsBanEventFindsIt) {
+  testing::TempDir directory;
+  const std::string ban = directory.File("ban.ini");
+  testing::WriteFileText(ban, "[Fields]\r\nActive=true\r\nShell=powershell -File ban.ps1\r\n");
+  const std::string event = directory.File("event.ini");
+  testing::WriteFileText(event,
+                         "[Match]\r\nUID=9\r\n[Options]\r\nCreate=true\r\n"
+                         "[Fields]\r\nName=Hourly poll\r\nEventType=2\r\n");
+  const std::string a = directory.File("a");
+  const std::string other_uid = directory.File("other-uid");
+  const std::string without = directory.File("without");
+  for (const std::string& root : {a, other_uid, without}) MakeDemo(root);
+  // UID 9 first makes ban-event give the other installation's ban event UID 10.
+  for (const Arguments& args : {Arguments{"ban-event", a, ban, "--apply"},
+                                Arguments{"set-record", other_uid, "event.dat", event, "--apply"},
+                                Arguments{"ban-event", other_uid, ban, "--apply"}}) {
+    const CommandResult result = testing::RunInProcess(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+  }
+  const std::string document = RunState({"export", a, "event.dat"}).out;
+  EXPECT_NE(document.find("[Match]\r\nName=Firewall Ban PowerShell\r\n[Fields]\r\nUID=6\r\n"),
+            std::string::npos)
+      << document;
+  const std::string path = directory.File("events.txt");
+  testing::WriteFileText(path, document);
+  for (const std::string& root : {other_uid, without}) {
+    SCOPED_TRACE(root);
+    const CommandResult applied = RunState({root, path, "--apply"});
+    ASSERT_EQ(applied.status, 0) << applied.err;
+    EXPECT_EQ(RunState({root, path}).out, Lines({"Action=Unchanged"}));
+    const CommandResult again = testing::RunInProcess({"ban-event", root, ban});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(again.out.starts_with("Action=Unchanged\r\n")) << again.out;
+  }
+}
+
 // Without a usable key (no row for the file, or a key that records repeat)
-// the export selects by the rule over the data, and its blocks still carry
-// Create and plan unchanged.
+// the export selects by the rule over the data, and its blocks plan
+// unchanged without Create.
 TEST(RecordKeyExport, FilesWithoutAUsableKeyKeepTheRuleOverTheData) {
   struct Case {
     const char* name;
@@ -342,8 +382,9 @@ TEST(RecordKeyExport, FilesWithoutAUsableKeyKeepTheRuleOverTheData) {
                               testing::BuildRecords(type, c.records));
     const std::string document = Exported(state.Root());
     EXPECT_NE(document.find(c.expected), std::string::npos);
+    // An append would land at the file's end, not where the record belongs.
     for (const std::string& block : FileBlocks(document, c.file)) {
-      EXPECT_TRUE(block.ends_with("\r\n[Options]\r\nCreate=true")) << block;
+      EXPECT_EQ(block.find("[Options]"), std::string::npos) << block;
     }
     const CommandResult plan = RunState({state.Root(), state.Document(document)});
     EXPECT_EQ(plan.out, Lines({"Action=Unchanged"})) << plan.err;

@@ -108,7 +108,32 @@ struct RecordSelection {
   std::vector<std::string> keys;
   std::unordered_set<std::string> repeated;
   bool keyed = false;
+  std::optional<OwnKey> own;  // the record keyed by fields of its own
 };
+
+// The selection by the file's record key (record_keys.h), one record
+// perhaps by a key of its own; none when the file has no key for its layout
+// or two records hold one key.
+std::optional<RecordSelection> KeyedSelection(const ExportedFile& file) {
+  RecordSelection selection;
+  selection.fields = RecordKeyFields(file.dat.Row, *file.dat.Type);
+  if (selection.fields.empty()) return std::nullopt;
+  selection.keys = Keys(file, selection.fields);
+  selection.own = RecordWithItsOwnKey(file.dat.Row, *file.dat.Type, file.image);
+  if (selection.own) {
+    // Told apart from every key of the file's fields by its first byte.
+    const auto record = static_cast<std::size_t>(selection.own->record);
+    std::string own_key = "\x01";
+    for (const TLeaf& leaf : selection.own->fields) {
+      own_key += FormatLeafValue(file.image, Base(file, record), leaf);
+      own_key += '\0';
+    }
+    selection.keys[record] = std::move(own_key);
+  }
+  if (!RepeatedKeys(selection.keys).empty()) return std::nullopt;
+  selection.keyed = true;
+  return selection;
+}
 
 RecordSelection SelectingFields(const ExportedFile& file, const std::vector<TLeaf>& listed) {
   const auto unique = [&](std::vector<TLeaf> fields) -> std::optional<RecordSelection> {
@@ -116,13 +141,7 @@ RecordSelection SelectingFields(const ExportedFile& file, const std::vector<TLea
     if (!RepeatedKeys(keys).empty()) return std::nullopt;
     return RecordSelection{std::move(fields), std::move(keys), {}};
   };
-  std::vector<TLeaf> key = RecordKeyFields(file.dat.Row, *file.dat.Type);
-  if (!key.empty()) {
-    if (auto selection = unique(std::move(key))) {
-      selection->keyed = true;
-      return std::move(*selection);
-    }
-  }
+  if (auto selection = KeyedSelection(file)) return std::move(*selection);
   std::vector<TLeaf> candidates;
   for (const TLeaf& leaf : listed) {
     if (IsSelecting(leaf)) candidates.push_back(leaf);
@@ -146,8 +165,8 @@ std::string JoinPaths(const std::vector<TLeaf>& leaves) {
   return text;
 }
 
-void PrintFileComments(Output& out, const ExportedFile& file, const std::vector<TLeaf>& selecting,
-                       bool unique) {
+void PrintFileComments(Output& out, const ExportedFile& file, const RecordSelection& selection) {
+  const std::vector<TLeaf>& selecting = selection.fields;
   const TDataFile& row = file.dat.Row;
   out.Line("");
   out.Line(CommentLine(std::string(row.FileName) + ": " + std::to_string(RecordCount(file)) +
@@ -170,7 +189,11 @@ void PrintFileComments(Output& out, const ExportedFile& file, const std::vector<
     if (!paths.empty()) out.Line(CommentLine("path fields left out: " + JoinPaths(paths)));
   }
   if (row.SingleRecord) return;
-  if (!unique) {
+  if (selection.own) {
+    out.Line(CommentLine("records are selected by " + JoinPaths(selecting) + ", record " +
+                         std::to_string(selection.own->record) + " by " +
+                         JoinPaths(selection.own->fields)));
+  } else if (!selection.keyed && (selecting.size() != 1 || !selection.repeated.empty())) {
     out.Line(CommentLine("no field is unique in " + std::string(row.FileName) +
                          "; records are selected by " + JoinPaths(selecting)));
   } else {
@@ -214,13 +237,13 @@ std::string WrittenValue(const ExportedFile& file, std::int64_t base, const Writ
 }
 
 // Appends a record's block to `text`: its header, the Match section of a file
-// of several records, the Fields section without the `hidden` fields, and for
-// a file of several records the Options that append the record where no
-// record matches (Match values, then Fields, into a zero record).
+// of several records, the Fields section without the `hidden` fields, and
+// with `create` the Options that append the record where no record matches
+// (Match values, then Fields, into a zero record).
 void AppendRecordBlock(std::string& text, const ExportedFile& file, std::int64_t base,
                        const std::vector<WrittenLeaf>& fields,
-                       const std::vector<WrittenLeaf>& selecting,
-                       const std::vector<TLeaf>& hidden) {
+                       const std::vector<WrittenLeaf>& selecting, const std::vector<TLeaf>& hidden,
+                       bool create) {
   text += BlockHeaderLine("set-record", {file.dat.Row.FileName});
   text += "\r\n";
   if (!file.dat.Row.SingleRecord) {
@@ -240,7 +263,7 @@ void AppendRecordBlock(std::string& text, const ExportedFile& file, std::int64_t
     }
     AppendEntryLine(text, field.key, WrittenValue(file, base, field));
   }
-  if (!file.dat.Row.SingleRecord) {
+  if (create) {
     text += SectionLine("Options");
     text += "\r\n";
     AppendEntryLine(text, "Create=", "true");
@@ -252,7 +275,7 @@ void AppendRecordBlock(std::string& text, const ExportedFile& file, std::int64_t
 // every field is hidden gets a comment instead.
 void PrintRecord(Output& out, const ExportedFile& file, std::size_t record,
                  const std::vector<WrittenLeaf>& fields, const std::vector<WrittenLeaf>& selecting,
-                 std::string& text) {
+                 bool create, std::string& text) {
   const std::int64_t base = Base(file, record);
   const std::vector<TLeaf> hidden = HiddenFields(file, base, fields);
   if (!hidden.empty()) {
@@ -264,7 +287,7 @@ void PrintRecord(Output& out, const ExportedFile& file, std::size_t record,
     return;
   }
   text.clear();
-  AppendRecordBlock(text, file, base, fields, selecting, hidden);
+  AppendRecordBlock(text, file, base, fields, selecting, hidden, create);
   out.Write(text);
 }
 
@@ -276,10 +299,15 @@ void PrintFile(Output& out, const ExportedFile& file) {
   const std::vector<TLeaf>& selecting = selection.fields;
   const std::vector<std::string>& keys = selection.keys;
   const std::unordered_set<std::string>& repeated = selection.repeated;
-  PrintFileComments(out, file, selecting,
-                    selection.keyed || (selecting.size() == 1 && repeated.empty()));
+  PrintFileComments(out, file, selection);
   const std::vector<WrittenLeaf> fields = WrittenLeaves(file, listed, false);
   const std::vector<WrittenLeaf> selected = WrittenLeaves(file, selecting, true);
+  const std::vector<WrittenLeaf> own_selected =
+      selection.own ? WrittenLeaves(file, selection.own->fields, true) : selected;
+  // Only a block selecting by the record's key may append it where it is
+  // missing: a record the rule over the data selects (security.dat's level
+  // n is record n) would be appended at the wrong place.
+  const bool create = selection.keyed;
   std::string text;
   for (std::size_t record = 0; record < count; ++record) {
     if (!keys.empty() && repeated.count(keys[record]) != 0) {
@@ -288,7 +316,8 @@ void PrintFile(Output& out, const ExportedFile& file) {
       continue;
     }
     out.Line("");
-    PrintRecord(out, file, record, fields, selected, text);
+    const bool own = selection.own && selection.own->record == static_cast<std::int64_t>(record);
+    PrintRecord(out, file, record, fields, own ? own_selected : selected, create, text);
   }
 }
 

@@ -45,10 +45,16 @@ namespace corvane {
 // one of them. A comment before the file's blocks names the selecting
 // fields ("records are selected by ...").
 //
-// A block of a file of several records ends with Options holding
-// Create=true, so that an installation without the record appends it
-// (set-record writes the Match values, then the Fields, into a zero record)
-// and plans the block as unchanged from then on. The export writes no
+// The event ban-event manages is selected by its Name, as ban-event finds
+// it ("records are selected by UID, record N by Name").
+//
+// A block that selects its record by the file's key ends with Options
+// holding Create=true, so that an installation without the record appends
+// it (set-record writes the Match values, then the Fields, into a zero
+// record) and plans the block as unchanged from then on. A block selected
+// by the rule over the data has no Options: a record's place may be what it
+// means (security.dat's record n is level n), and an append would put it at
+// the file's end. The export writes no
 // UniqueField: set-record refuses a Fields entry naming it, and a block
 // writes every field of its record. A single-record file (velkor.dat) has no
 // Match and no Options.
