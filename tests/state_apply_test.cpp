@@ -108,7 +108,7 @@ TEST(StateApply, ThreeFilesAreCommittedAsOneTransaction) {
   // lines: the File.N lines and each file's change.
   const std::vector<std::string> planned = testing::SplitLines(plan.out);
   ASSERT_GT(planned.size(), 3u);
-  const std::vector<std::string> change(planned.begin() + 2, planned.end() - 1);
+  const std::vector<std::string> change(planned.begin() + 1, planned.end() - 2);
   EXPECT_EQ(change.front(), "File.1=velkor.dat");
   ASSERT_EQ(lines.size(), 2 + change.size() + 6) << applied.out;
   EXPECT_EQ(lines[0], "Action=Applied");

@@ -149,7 +149,8 @@ TEST_F(StateJson, APlanAndItsApplyAreOneObjectOfEveryChange) {
   const CommandResult text = RunPlain({state_.Root(), document});
   const std::vector<std::string> lines = testing::SplitLines(text.out);
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[1], "PlanSHA256=" + expected["planSha256"].get<std::string>());
+  EXPECT_EQ(lines[lines.size() - 2], "PlanSHA256=" + expected["planSha256"].get<std::string>());
+  EXPECT_EQ(lines.back(), "RequiresStopped=true");
 
   const CommandResult applied = RunPlain({state_.Root(), document, "--apply", "--json"});
   EXPECT_EQ(applied.status, 0) << applied.err;

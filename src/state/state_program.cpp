@@ -112,6 +112,19 @@ std::vector<TransactionFileChange> ChangedFiles(StatePlan& plan) {
   return changes;
 }
 
+// Where a changing plan's closing lines begin: RequiresStopped=true, the
+// last, and the Warning= line before it when there is one. Every plan of
+// the programs ends with them, so PlanSHA256= goes just before.
+std::size_t ClosingLinesAt(const std::string& text) {
+  constexpr std::string_view kLast = "RequiresStopped=true\r\n";
+  std::size_t at = text.size() - kLast.size();
+  // The CR LF that ends the line before the last is at at - 2.
+  const std::size_t previous = text.rfind("\r\n", at - 3);
+  const std::size_t line = previous == std::string::npos ? 0 : previous + 2;
+  if (std::string_view(text).substr(line).starts_with("Warning=")) at = line;
+  return at;
+}
+
 // The plan's report, text or JSON. Held until the whole change is made: a
 // value that cannot be formatted still refuses with nothing on standard
 // output.
@@ -124,9 +137,7 @@ std::string PlanReport(const PlanArguments& accepted, const StatePlan& plan,
   }
   PrintPlan(held, plan);
   std::string text = held.Text();
-  // Second, after the Action line: every plan of the programs ends as it
-  // does (Warning=, RequiresStopped=true).
-  if (plan.Changed()) text.insert(text.find("\r\n") + 2, "PlanSHA256=" + digest + "\r\n");
+  if (plan.Changed()) text.insert(ClosingLinesAt(text), "PlanSHA256=" + digest + "\r\n");
   return text;
 }
 

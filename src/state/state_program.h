@@ -37,10 +37,11 @@ namespace corvane {
 // read from standard input (`input`), which the messages call "standard
 // input"; a file named "-" is given as ./-.
 //
-// The plan (state_plan.h) prints Action=Unchanged, or Action=Plan and
-// PlanSHA256=DIGEST (plan_digest.h), the Skipped lines, one File.N= line per
-// file that changes, each file's change after its File= line
-// (corvane-preview's lines), and RequiresStopped=true. --detailed-exitcode makes the
+// The plan (state_plan.h) prints Action=Unchanged, or Action=Plan, the
+// Skipped lines, one File.N= line per file that changes, each file's change
+// after its File= line (corvane-preview's lines), PlanSHA256=DIGEST
+// (plan_digest.h), and the closing lines of every plan: Warning= while a
+// transaction is open, RequiresStopped=true. --detailed-exitcode makes the
 // status of a plan 1 when it would change something.
 //
 // The apply (file_transaction.h) prints, once every file is committed,

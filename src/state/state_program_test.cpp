@@ -46,13 +46,15 @@ std::string ValueLines(const std::string& root, const std::string& file) {
 }
 
 // A changing plan's text without its PlanSHA256= line, which must be the
-// second line and name a digest (state_json_test.cpp checks the digest).
+// line before the last and name a digest (state_json_test.cpp checks the
+// digest).
 std::string WithoutDigest(const std::string& plan) {
   std::vector<std::string> lines = testing::SplitLines(plan);
   EXPECT_GE(lines.size(), 2u) << plan;
   if (lines.size() < 2) return plan;
-  EXPECT_TRUE(lines[1].starts_with("PlanSHA256=") && lines[1].size() == 11 + 64) << lines[1];
-  lines.erase(lines.begin() + 1);
+  const std::string& digest = lines[lines.size() - 2];
+  EXPECT_TRUE(digest.starts_with("PlanSHA256=") && digest.size() == 11 + 64) << digest;
+  lines.erase(lines.end() - 2);
   return Lines(lines);
 }
 
@@ -147,10 +149,10 @@ TEST(StateRoundTrip, TheDemoExportEditedByHandPlansAndAppliesExactlyTheEdits) {
                         "After.1.MaxMsgs=2500", "After.2.QwkName=Boats", "After.0.Port=2323",
                         "After.1.Port=2222", "After.2.Port=8080", "After.3.Port=2121"}));
   EXPECT_EQ(lines.front(), "Action=Plan");
-  EXPECT_TRUE(lines[1].starts_with("PlanSHA256=")) << lines[1];
-  EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 6),
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 5),
             (std::vector<std::string>{"File.1=archive.dat", "File.2=mbases.dat",
                                       "File.3=servers.dat", "File=archive.dat"}));
+  EXPECT_TRUE(lines[lines.size() - 2].starts_with("PlanSHA256=")) << plan.out;
   EXPECT_EQ(lines.back(), "RequiresStopped=true");
 
   const CommandResult applied = RunState({root, path, "--apply"});
