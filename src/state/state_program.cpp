@@ -237,9 +237,9 @@ int RunRecover(const StateRun& run) {
   bool apply = false;
   bool json = false;
   for (std::size_t i = 2; i < args.size(); ++i) {
-    bool& flag = args[i] == "--apply" ? apply : json;
-    if (flag || (args[i] != "--apply" && args[i] != "--json")) throw ToolError(kRecoverUsage);
-    flag = true;
+    bool* flag = args[i] == "--apply" ? &apply : args[i] == "--json" ? &json : nullptr;
+    if (flag == nullptr || *flag) throw ToolError(kRecoverUsage);
+    *flag = true;
   }
   if (args.size() < 2) throw ToolError(kRecoverUsage);
   const OpenedInstallation installation =
