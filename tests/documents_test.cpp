@@ -319,6 +319,39 @@ TEST(Documents, TheReadmesDriftCheckNamesARecordAddedSinceTheExport) {
   EXPECT_TRUE(Contains(Document("README.md"), "```\n" + transcript + "```\n")) << transcript;
 }
 
+// README's example of record keys, run: a document moved to an installation
+// that lacks one of its records appends it, and plans unchanged from then on
+// (demos at /tmp/keys-a and /tmp/keys-b, archive.state and lha.ini beside
+// the shell).
+TEST(Documents, TheReadmesKeyedDocumentAppendsWhatTheOtherInstallationLacks) {
+  const testing::TempDir dir;
+  const std::string a = dir.File("keys-a");
+  const std::string b = dir.File("keys-b");
+  const std::string state = dir.File("archive.state");
+  const std::string lha = dir.File("lha.ini");
+  const std::vector<std::pair<std::string, std::string>> shown = {
+      {state, "archive.state"}, {a, "/tmp/keys-a"}, {b, "/tmp/keys-b"}};
+  std::string transcript;
+  for (const std::string& root : {a, b}) {
+    const testing::CommandResult made = MakeDemo({root});
+    ASSERT_EQ(made.status, 0) << made.err;
+    transcript += AsShown("$ build/native/corvane-make-demo " + root + "\n" + made.out, shown);
+  }
+  testing::WriteFileText(lha, "[Fields]\r\nActive=true\r\nDescription=LHA\r\n");
+  ASSERT_EQ(testing::RunInProcess({"set-archive", a, "lha", "Linux", lha, "--apply"}).status, 0);
+  const testing::CommandResult exported = StateInProcess({"export", a, "archive.dat"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  testing::WriteFileText(state, exported.out);
+  transcript +=
+      "$ build/native/corvane set-archive /tmp/keys-a lha Linux lha.ini --apply > /dev/null\n"
+      "$ build/native/corvane-state export /tmp/keys-a archive.dat > archive.state\n";
+  transcript += StateTranscript("build/native/corvane-state", {{{b, state, "--exact"}, 0}}, shown);
+  ASSERT_EQ(StateInProcess({b, state, "--apply"}).status, 0);
+  transcript += "$ build/native/corvane-state /tmp/keys-b archive.state --apply > /dev/null\n";
+  transcript += StateTranscript("build/native/corvane-state", {{{b, state, "--exact"}, 0}}, shown);
+  EXPECT_TRUE(Contains(Document("README.md"), "```\n" + transcript + "```\n")) << transcript;
+}
+
 // README's node.state example, planned: each changed file's Target= line
 // after its File= line (the demo at /tmp/bbs, node.state beside the shell).
 TEST(Documents, TheReadmesNodeDocumentPlansAsShown) {

@@ -445,7 +445,8 @@ TEST(StatePlan, ExactNamesTheRecordsNoBlockSelects) {
   ASSERT_EQ(added.status, 0) << added.err;
   const testing::Tree before = SnapshotTree(root);
   EXPECT_EQ(RunState({root, kept}).out, Lines({"Action=Unchanged"}));
-  const std::string unmanaged = "Unmanaged.1=archive.dat " + std::to_string(archivers);
+  const std::string unmanaged =
+      "Unmanaged.1=archive.dat " + std::to_string(archivers) + " Extension=LHA OSType=1";
   for (const char* flags : {"--exact", "--skip-missing --exact", "--exact --skip-missing"}) {
     Arguments args{root, kept};
     for (std::string rest = flags; !rest.empty();) {
