@@ -87,8 +87,14 @@ JsonObject FileJson(const StatePlan& plan, std::size_t index, FieldLines& lines)
     changes.push_back(
         ChangeJson(field, change, key->second, lines.LineOf(index, field.record, field.field)));
   }
+  JsonObject warnings = JsonObject::array();
+  for (const std::string& warning : planned.warnings) warnings.push_back(warning);
+  // "target", "refusal" and "warnings" are the Target=, Refusal= and
+  // Warning= lines of the text (plan_report.h): what the apply would meet.
   return {{"file", planned.name},
-          {"target", planned.target},
+          {"target", DisplayText(planned.apply_target)},
+          {"refusal", planned.refusal ? JsonObject(*planned.refusal) : JsonObject()},
+          {"warnings", std::move(warnings)},
           {"recordsBefore", change.records_before},
           {"recordsAfter", change.records_after},
           {"changedFields", change.changed_fields},

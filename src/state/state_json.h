@@ -22,7 +22,7 @@ namespace corvane {
 //   {"formatVersion":1, "action":"plan"|"unchanged"|"applied",
 //    "changed", "requiresStopped", "planSha256", "transaction",
 //    "warnings", "skipped", "unmanaged", "files":[{"file", "target",
-//    "recordsBefore", "recordsAfter", "changedFields",
+//    "refusal", "warnings", "recordsBefore", "recordsAfter", "changedFields",
 //    "hiddenBytesChanged", "backup", "sha256", "changes":[...]}]}
 // A refusal:
 //   {"formatVersion":1, "action":"refused", "message", "line"}

@@ -96,8 +96,10 @@ std::vector<std::string> WriteEveryKind(const Build& build, const testing::TempD
     testing::WriteFileText(files.back(), result.out);
   };
   for (const Run& run : runs) keep(run.args, run.status);
-  // A transaction record that is not whole: the recovery's plan and apply.
+  // A transaction record that is not whole: a plan's refusals, the
+  // recovery's plan and apply.
   testing::WriteFileText(state.Install().PathOf(kTransactionRecordName), "");
+  keep({root, changes, "--json", "--skip-missing"}, 0);
   keep({"recover", root, "--json"}, 0);
   keep({"recover", root, "--apply", "--json"}, 0);
   return files;
@@ -131,7 +133,7 @@ TEST(StateJsonSchema, TheCheckerRejectsOutputsOutsideTheFormat) {
       R"({"formatVersion":1,"action":"plan","changed":true,"requiresStopped":true,)"
       R"("planSha256":"0000000000000000000000000000000000000000000000000000000000000000",)"
       R"("transaction":null,"warnings":[],"skipped":[],"unmanaged":[],"files":[{"file":"a.dat",)"
-      R"("target":"/r/a.dat","recordsBefore":1,"recordsAfter":1,"changedFields":1,)"
+      R"("target":"/r/a.dat","refusal":null,"warnings":[],"recordsBefore":1,"recordsAfter":1,"changedFields":1,)"
       R"("hiddenBytesChanged":0,"backup":null,"sha256":null,"changes":[CHANGE]}]})";
   const auto with = [&](const std::string& change) {
     std::string text = plan;

@@ -17,6 +17,8 @@
 #include "state/state_json.h"
 #include "state/state_program.h"
 #include "support/state_root.h"
+#include "write/transaction_record.h"
+#include "write/writer_lock.h"
 
 namespace corvane {
 namespace {
@@ -95,6 +97,8 @@ class StateJson : public ::testing::Test {
             {"files",
              {{{"file", "mbases.dat"},
                {"target", Target("data/mbases.dat")},
+               {"refusal", nullptr},
+               {"warnings", Json::array()},
                {"recordsBefore", 3},
                {"recordsAfter", 3},
                {"changedFields", 1},
@@ -110,6 +114,8 @@ class StateJson : public ::testing::Test {
                   {"after", "1500"}}}}},
               {{"file", "velkor.dat"},
                {"target", Target("velkor.dat")},
+               {"refusal", nullptr},
+               {"warnings", Json::array()},
                {"recordsBefore", 1},
                {"recordsAfter", 1},
                {"changedFields", 2},
@@ -169,6 +175,21 @@ TEST_F(StateJson, APlanAndItsApplyAreOneObjectOfEveryChange) {
   EXPECT_EQ(object, want);
   EXPECT_EQ(OnlyObject(RunPlain({state_.Root(), document, "--json", "--apply"}).out)["action"],
             "unchanged");
+}
+
+// While a transaction is open the plan warns, and each file names the
+// commit's refusal, as the text's Warning= and Refusal= lines do.
+TEST_F(StateJson, AnOpenTransactionIsAWarningAndEachFilesRefusal) {
+  testing::WriteFileText(state_.Install().PathOf(kTransactionRecordName), "");
+  const CommandResult plan = RunPlain({state_.Root(), state_.Document(kTwoFiles), "--json"});
+  EXPECT_EQ(plan.status, 0) << plan.err;
+  const Json object = OnlyObject(plan.out);
+  EXPECT_EQ(object["warnings"], Json::array({kOpenTransactionRefusal}));
+  ASSERT_EQ(object["files"].size(), 2u);
+  for (const Json& file : object["files"]) {
+    EXPECT_EQ(file["refusal"], kOpenTransactionRefusal) << file["file"];
+    EXPECT_EQ(file["warnings"], Json::array());
+  }
 }
 
 // The text apply holds the plan's change between its Transaction= line and
