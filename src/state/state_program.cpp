@@ -179,7 +179,8 @@ int RunPlan(const StateRun& run) {
   const std::string name = DocumentName(accepted.document);
   const StateDocument document = ReadDocument(accepted.document, run.input);
   const PlanOptions options{.skip_missing = accepted.skip_missing, .exact = accepted.exact};
-  StatePlan plan = PlanDocument(accepted.root, name, document, options);
+  // The plan looks at the files through the disk the apply commits to.
+  StatePlan plan = PlanDocument(accepted.root, name, document, options, run.environment);
   const std::string digest = PlanDigest(*document.text, options, plan);
   if (accepted.expected_plan && *accepted.expected_plan != digest) {
     throw ToolError(kUnexpectedPlanRefusal);
