@@ -243,6 +243,18 @@ std::string AsShown(std::string text,
   return text;
 }
 
+// A plan's digest covers the bytes of its files, which hold the paths of the
+// run's directories: a document shows the digest of a run at the paths it
+// shows, so each PlanSHA256= line is compared by its place alone.
+std::string WithoutPlanDigests(std::string text) {
+  const std::string key = "PlanSHA256=";
+  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+    text.replace(at + key.size(), std::min<std::size_t>(64, text.size() - at - key.size()),
+                 "DIGEST");
+  }
+  return text;
+}
+
 // The transcript of corvane-state runs as a document shows them: each
 // "$ PROGRAM ARGS" line, then what it printed on standard output and error;
 // each run must end with its status.
@@ -319,6 +331,39 @@ TEST(Documents, TheReadmesDriftCheckNamesARecordAddedSinceTheExport) {
   EXPECT_TRUE(Contains(Document("README.md"), "```\n" + transcript + "```\n")) << transcript;
 }
 
+// README's example of record keys, run: a document moved to an installation
+// that lacks one of its records appends it, and plans unchanged from then on
+// (demos at /tmp/keys-a and /tmp/keys-b, archive.state and lha.ini beside
+// the shell).
+TEST(Documents, TheReadmesKeyedDocumentAppendsWhatTheOtherInstallationLacks) {
+  const testing::TempDir dir;
+  const std::string a = dir.File("keys-a");
+  const std::string b = dir.File("keys-b");
+  const std::string state = dir.File("archive.state");
+  const std::string lha = dir.File("lha.ini");
+  const std::vector<std::pair<std::string, std::string>> shown = {
+      {state, "archive.state"}, {a, "/tmp/keys-a"}, {b, "/tmp/keys-b"}};
+  std::string transcript;
+  for (const std::string& root : {a, b}) {
+    const testing::CommandResult made = MakeDemo({root});
+    ASSERT_EQ(made.status, 0) << made.err;
+    transcript += AsShown("$ build/native/corvane-make-demo " + root + "\n" + made.out, shown);
+  }
+  testing::WriteFileText(lha, "[Fields]\r\nActive=true\r\nDescription=LHA\r\n");
+  ASSERT_EQ(testing::RunInProcess({"set-archive", a, "lha", "Linux", lha, "--apply"}).status, 0);
+  const testing::CommandResult exported = StateInProcess({"export", a, "archive.dat"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  testing::WriteFileText(state, exported.out);
+  transcript +=
+      "$ build/native/corvane set-archive /tmp/keys-a lha Linux lha.ini --apply > /dev/null\n"
+      "$ build/native/corvane-state export /tmp/keys-a archive.dat > archive.state\n";
+  transcript += StateTranscript("build/native/corvane-state", {{{b, state, "--exact"}, 0}}, shown);
+  ASSERT_EQ(StateInProcess({b, state, "--apply"}).status, 0);
+  transcript += "$ build/native/corvane-state /tmp/keys-b archive.state --apply > /dev/null\n";
+  transcript += StateTranscript("build/native/corvane-state", {{{b, state, "--exact"}, 0}}, shown);
+  EXPECT_TRUE(Contains(Document("README.md"), "```\n" + transcript + "```\n")) << transcript;
+}
+
 // README's node.state example, planned: each changed file's Target= line
 // after its File= line (the demo at /tmp/bbs, node.state beside the shell).
 TEST(Documents, TheReadmesNodeDocumentPlansAsShown) {
@@ -335,7 +380,8 @@ TEST(Documents, TheReadmesNodeDocumentPlansAsShown) {
                                                  {{node, "node.state"}, {bbs, "/tmp/bbs"}});
   const std::string readme = Document("README.md");
   EXPECT_TRUE(Contains(readme, "```\n" + document + "```\n"));
-  EXPECT_TRUE(Contains(readme, "```\n" + transcript)) << transcript;
+  EXPECT_TRUE(Contains(WithoutPlanDigests(readme), "```\n" + WithoutPlanDigests(transcript)))
+      << transcript;
 }
 
 // The copy whose DataPath still names the original's data directory, in
@@ -369,14 +415,17 @@ TEST(Documents, TheCopiedInstallationsRefusalIsShownByThePlanAsTheDocumentsSay) 
   const std::string readme_run = "$ build/native/corvane-make-demo /tmp/node1\n" +
                                  AsShown(made.out, shown) + "$ cp -r /tmp/node1 /tmp/node2\n" +
                                  transcript("build/native/corvane-state");
-  EXPECT_TRUE(Contains(readme, "```\n" + readme_run + "```\n")) << readme_run;
+  EXPECT_TRUE(
+      Contains(WithoutPlanDigests(readme), "```\n" + WithoutPlanDigests(readme_run) + "```\n"))
+      << readme_run;
 
   const std::string manual = Document("man/corvane-state.1");
   std::string manual_document;
   for (const std::string& line : lines) manual_document += line + "\n";
   EXPECT_TRUE(Contains(manual, ".Bd -literal -offset indent\n" + manual_document + ".Ed\n"));
   const std::string manual_run = "$ cp -r /tmp/node1 /tmp/node2\n" + transcript("corvane-state");
-  EXPECT_TRUE(Contains(manual, ".Bd -literal -offset indent\n" + manual_run + ".Ed\n"))
+  EXPECT_TRUE(Contains(WithoutPlanDigests(manual),
+                       ".Bd -literal -offset indent\n" + WithoutPlanDigests(manual_run) + ".Ed\n"))
       << manual_run;
 }
 

@@ -68,7 +68,9 @@ std::vector<Companion> Companions() {
        },
        0,
        {"export ROOT [FILE.dat ...] [--without-paths]",
-        "ROOT STATE [--skip-missing] [--exact] [--apply]", "recover ROOT [--apply]"},
+        "ROOT STATE [--skip-missing] [--exact] [--json] [--detailed-exitcode]",
+        "ROOT STATE [--skip-missing] [--exact] [--json] [--expect-plan DIGEST] --apply",
+        "recover ROOT [--apply] [--json]"},
        "corvane-state"},
       {"corvane-make-demo",
        [](const Arguments& args, Output& out, Output& err) {

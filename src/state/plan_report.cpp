@@ -42,8 +42,13 @@ void PrintSkipped(Output& out, const StatePlan& plan) {
 
 void PrintUnmanaged(Output& out, const StatePlan& plan) {
   for (std::size_t i = 0; i < plan.unmanaged.size(); ++i) {
-    out.Line("Unmanaged." + std::to_string(i + 1) + "=" + plan.unmanaged[i].file + " " +
-             std::to_string(plan.unmanaged[i].record));
+    const UnmanagedRecord& unmanaged = plan.unmanaged[i];
+    std::string line = "Unmanaged." + std::to_string(i + 1) + "=" + unmanaged.file + " " +
+                       std::to_string(unmanaged.record);
+    for (const KeyValue& field : unmanaged.key) {
+      line += " " + field.field + "=" + DisplayText(field.value);
+    }
+    out.Line(line);
   }
 }
 

@@ -36,8 +36,10 @@ void PrintApplyLines(Output& out, const PlannedFile& file);
 // credential's value is never shown: its line is "Skipped.LINE=FILE FIELD".
 void PrintSkipped(Output& out, const StatePlan& plan);
 
-// One "Unmanaged.N=FILE RECORD" line for each record no block selects, N
-// counting from 1, RECORD the record's index from 0.
+// One "Unmanaged.N=FILE RECORD KEY" line for each record no block selects,
+// N counting from 1, RECORD the record's index from 0, KEY its record key
+// (record_keys.h) as FIELD=VALUE pairs joined by blanks, each value as
+// DisplayText shows it; nothing after RECORD for a file without a key.
 void PrintUnmanaged(Output& out, const StatePlan& plan);
 
 }  // namespace corvane

@@ -331,6 +331,17 @@ class SetRecordBlocks {
   RequestSections sections_;  // lent to each block's edit
 };
 
+// A record's key for its Unmanaged line; none when a key field's bytes
+// cannot be read as value text (the line then names the record by index).
+std::vector<KeyValue> KeyOf(const TDataFile& row, const TRecordType& type, const Bytes& image,
+                            std::int64_t record) {
+  try {
+    return RecordKey(row, type, image, record);
+  } catch (const ToolError&) {
+    return {};
+  }
+}
+
 // The blocks of a plan in document order, on images that each block leaves
 // for the next.
 class PlanBlocks {
@@ -390,9 +401,12 @@ class PlanBlocks {
     for (const PlannedFile& file : plan_.files) {
       const auto selected = selected_.find(file.target);
       if (selected == selected_.end() || file.record_size == 0) continue;
+      const TDataFile row = RequireDataFile(file.name);
+      const TRecordType& type = RecordTypeOf(*plan_.catalog, row);
       const auto records = static_cast<std::int64_t>(file.after.size()) / file.record_size;
       for (std::int64_t r = 0; r < records; ++r) {
-        if (!selected->second.contains(r)) plan_.unmanaged.push_back({file.name, r});
+        if (!selected->second.contains(r))
+          plan_.unmanaged.push_back({file.name, r, KeyOf(row, type, file.after, r)});
       }
     }
   }

@@ -8,6 +8,7 @@
 
 #include "layout/record_catalog.h"
 #include "platform/bytes.h"
+#include "state/record_keys.h"
 #include "state/state_document.h"
 #include "write/commit.h"
 
@@ -100,6 +101,9 @@ struct SkippedField {
 struct UnmanagedRecord {
   std::string file;         // the DAT catalog's file name
   std::int64_t record = 0;  // its index, from 0, as Before.R and After.R count
+  // Its record key (record_keys.h); empty for a file without one, or when a
+  // key field's bytes cannot be read as value text.
+  std::vector<KeyValue> key;
 };
 
 // The file and record a block changed, for telling which block set what:
