@@ -68,7 +68,8 @@ std::vector<Companion> Companions() {
        },
        0,
        {"export ROOT [FILE.dat ...] [--without-paths]",
-        "ROOT STATE [--skip-missing] [--exact] [--apply]", "recover ROOT [--apply]"},
+        "ROOT STATE [--skip-missing] [--exact] [--apply]", "recover ROOT [--apply]",
+        "dsc get|test|set|export"},
        "corvane-state"},
       {"corvane-make-demo",
        [](const Arguments& args, Output& out, Output& err) {

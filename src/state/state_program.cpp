@@ -8,6 +8,7 @@
 #include "layout/record_size.h"
 #include "platform/ascii.h"
 #include "platform/tool_error.h"
+#include "state/dsc_resource.h"
 #include "state/plan_report.h"
 #include "state/state_document.h"
 #include "state/state_export.h"
@@ -167,7 +168,8 @@ ProgramFrontEnd StateFrontEnd() {
   program.name = "corvane-state";
   program.summary = "an installation's configuration as a document, one transaction";
   program.forms = {"export ROOT [FILE.dat ...] [--without-paths]",
-                   "ROOT STATE [--skip-missing] [--exact] [--apply]", "recover ROOT [--apply]"};
+                   "ROOT STATE [--skip-missing] [--exact] [--apply]", "recover ROOT [--apply]",
+                   "dsc get|test|set|export"};
   program.notes = {
       "A document is blocks such as [set-record mbases.dat], [set-config], [set-server PROTOCOL],",
       "[set-archive EXT OSTYPE] and [ban-event], each followed by that command's request.",
@@ -181,6 +183,8 @@ void RunState(const Arguments& args, Output& out, const CommitEnvironment& envir
   const std::string word = AsciiLower(args[0]);
   if (word == "export") {
     RunExport(args, out);
+  } else if (word == "dsc") {
+    RunDsc(args, out, environment);
   } else if (word == "recover") {
     RunRecover(args, out, environment);
   } else {

@@ -1,0 +1,171 @@
+#include "state/dsc_resource.h"
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "install/root.h"
+#include "platform/console.h"
+#include "platform/tool_error.h"
+#include "state/dsc_changes.h"
+#include "state/dsc_instance.h"
+#include "state/state_export.h"
+#include "state/state_plan.h"
+#include "write/file_transaction.h"
+
+namespace corvane {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr const char kDscUsage[] =
+    "Use corvane-state dsc get, test, set or export, the instance as JSON on standard input.";
+
+struct PlannedInstance {
+  DscInstance instance;
+  StatePlan plan;
+};
+
+PlannedInstance PlanInstance(std::string_view input) {
+  PlannedInstance planned{ParseDscInstance(input, InstanceUse::kDocument), {}};
+  const DscInstance& instance = planned.instance;
+  // The root is refused, as the plan's own command line refuses it, before
+  // the document is read.
+  ResolveRoot(instance.root);
+  const StateDocument document = LoadInstanceDocument(instance);
+  planned.plan =
+      PlanDocument(instance.root, instance.DocumentName(), document,
+                   PlanOptions{.skip_missing = instance.skip_missing, .exact = instance.exact});
+  return planned;
+}
+
+// corvane-state export of the files the plan names, as they are now.
+std::string ExportOfNamedFiles(const DscInstance& instance, const StatePlan& plan) {
+  std::vector<std::string> names;
+  for (const PlannedFile& file : plan.files) names.push_back(file.name);
+  if (names.empty()) return {};
+  StringOutput exported;
+  ExportState(exported, instance.root, names, false);
+  return exported.Text();
+}
+
+Json InstanceState(const DscInstance& instance, const StatePlan& plan) {
+  return Json{{"root", instance.root},
+              {"document", JsonText(ExportOfNamedFiles(instance, plan))},
+              {"skipMissing", instance.skip_missing},
+              {"exact", instance.exact}};
+}
+
+// The properties not in the desired state, or those a set changed.
+Json DifferingProperties(const DscInstance& instance, bool differs) {
+  Json properties = Json::array();
+  if (differs) properties.push_back(instance.DocumentProperty());
+  return properties;
+}
+
+std::string Lines(const std::vector<Json>& values) {
+  std::string text;
+  for (const Json& value : values) text += JsonLine(value) + "\r\n";
+  return text;
+}
+
+std::string Get(std::string_view input) {
+  const PlannedInstance planned = PlanInstance(input);
+  Json state = InstanceState(planned.instance, planned.plan);
+  state["pendingChanges"] = PendingChanges(planned.plan);
+  return Lines({state});
+}
+
+std::string Test(std::string_view input) {
+  const PlannedInstance planned = PlanInstance(input);
+  const bool changed = planned.plan.Changed();
+  Json state = InstanceState(planned.instance, planned.plan);
+  state["pendingChanges"] = PendingChanges(planned.plan);
+  state["_inDesiredState"] = !changed;
+  return Lines({state, DifferingProperties(planned.instance, changed)});
+}
+
+// The refusal of corvane-state ROOT STATE --exact --apply while the document
+// leaves records as they are.
+std::string UnmanagedRefusal(const std::string& document_name, std::size_t count) {
+  return document_name + ": no block selects a record of a file the document names (" +
+         std::to_string(count) +
+         " in all); --exact applies only a document that selects every one.";
+}
+
+std::vector<TransactionFileChange> ChangedFiles(const StatePlan& plan) {
+  std::vector<TransactionFileChange> changes;
+  for (const PlannedFile& file : plan.files) {
+    if (file.Changed()) changes.push_back({file.target, file.before, file.after, file.record_size});
+  }
+  return changes;
+}
+
+void Set(std::string_view input, Output& out, const CommitEnvironment& environment) {
+  const PlannedInstance planned = PlanInstance(input);
+  const DscInstance& instance = planned.instance;
+  if (!planned.plan.unmanaged.empty()) {
+    throw ToolError(UnmanagedRefusal(instance.DocumentName(), planned.plan.unmanaged.size()));
+  }
+  const bool changed = planned.plan.Changed();
+  Json transaction = nullptr;
+  if (changed) {
+    transaction = CommitFiles(planned.plan.root, ChangedFiles(planned.plan), environment).id;
+    out.BeginAppliedReport();
+  }
+  Json state = InstanceState(instance, planned.plan);
+  state["pendingChanges"] = Json::array();
+  state["transaction"] = transaction;
+  out.Write(Lines({state, DifferingProperties(instance, changed)}));
+}
+
+std::string Export(std::string_view input) {
+  const DscInstance instance = ParseDscInstance(input, InstanceUse::kRootOnly);
+  StringOutput exported;
+  ExportState(exported, instance.root, {}, false);
+  return Lines({Json{{"root", instance.root}, {"document", JsonText(exported.Text())}}});
+}
+
+bool IsOperation(std::string_view word) {
+  return word == "get" || word == "test" || word == "set" || word == "export";
+}
+
+void RunOperation(std::string_view operation, std::string_view input, Output& out,
+                  const CommitEnvironment& environment) {
+  if (operation == "get") {
+    out.Write(Get(input));
+  } else if (operation == "test") {
+    out.Write(Test(input));
+  } else if (operation == "set") {
+    Set(input, out, environment);
+  } else if (operation == "export") {
+    out.Write(Export(input));
+  } else {
+    throw ToolError(kDscUsage);
+  }
+}
+
+}  // namespace
+
+void RunDscOperation(std::string_view operation, std::string_view input, Output& out, Output& err,
+                     const CommitEnvironment& environment) {
+  try {
+    RunOperation(operation, input, out, environment);
+  } catch (const ToolError& error) {
+    err.Line(JsonLine(Json{{"error", error.Message()}}));
+    err.Flush();
+    throw;
+  }
+}
+
+void RunDsc(const Arguments& args, Output& out, const CommitEnvironment& environment) {
+  const std::unique_ptr<Output> err = platform::OpenStandardError();
+  // A call that names no operation is refused without waiting for input.
+  const std::string operation = args.size() == 2 ? args[1] : std::string();
+  const std::string input = IsOperation(operation) ? platform::ReadStandardInput() : std::string();
+  RunDscOperation(operation, input, out, *err, environment);
+}
+
+}  // namespace corvane
