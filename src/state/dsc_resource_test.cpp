@@ -1,0 +1,177 @@
+// corvane-state dsc through its in-process entry on a test installation: the
+// engine's round of test, set and test again; a set that has nothing to do
+// writes nothing; get and export answers that test back in the desired
+// state; every refusal (the plan's, the root's, --exact's) leaves the tree as
+// it was, prints nothing on standard output and the engine's error line on
+// standard error; and no answer shows a credential's value.
+#include "state/dsc_resource.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/tool_error.h"
+#include "support/state_root.h"
+
+namespace corvane {
+namespace {
+
+using Json = nlohmann::json;
+using testing::SnapshotTree;
+using testing::StateRoot;
+
+// The engine's error line of a refusal.
+std::string ErrorLine(const std::string& message) {
+  return Json::object({{"error", message}}).dump() + "\r\n";
+}
+
+struct DscAnswer {
+  bool refused = false;
+  std::string out;
+  std::string err;
+  std::vector<Json> lines;  // the JSON lines of `out`
+};
+
+DscAnswer Dsc(const char* operation, const Json& instance) {
+  DscAnswer answer;
+  StringOutput out;
+  StringOutput err;
+  try {
+    RunDscOperation(operation, instance.dump(), out, err, SystemCommitEnvironment());
+  } catch (const ToolError& error) {
+    answer.refused = true;
+    EXPECT_EQ(err.Text(), ErrorLine(error.Message()));
+  }
+  answer.out = out.Text();
+  answer.err = err.Text();
+  std::string_view text = answer.out;
+  for (std::size_t end; (end = text.find("\r\n")) != std::string_view::npos;
+       text.remove_prefix(end + 2)) {
+    answer.lines.push_back(Json::parse(text.substr(0, end)));
+  }
+  EXPECT_TRUE(text.empty()) << "a line without CR LF: " << text;
+  // The test installation's SysPass.
+  EXPECT_EQ(answer.out.find("lantern-42"), std::string::npos);
+  return answer;
+}
+
+constexpr const char kQwkChange[] =
+    "[set-record mbases.dat]\n[Match]\nName=Sailing\n[Fields]\nQwkName=BOATS\n";
+
+TEST(DscResource, TestSetTestAppliesOnceAndASecondSetWritesNothing) {
+  StateRoot state;
+  const Json desired = {{"root", state.Root()}, {"document", kQwkChange}};
+
+  DscAnswer test = Dsc("test", desired);
+  ASSERT_EQ(test.lines.size(), 2u) << test.err;
+  EXPECT_EQ(test.lines[0]["_inDesiredState"], false);
+  EXPECT_EQ(test.lines[1], Json::array({"document"}));
+  EXPECT_EQ(test.lines[0]["pendingChanges"],
+            Json::parse(R"([{"file":"mbases.dat","changes":["RecordsBefore=3","RecordsAfter=3",)"
+                        R"("Before.1.QwkName=SAIL","After.1.QwkName=BOATS",)"
+                        R"("HiddenBytesChanged=0","ChangedFields=1"]}])"));
+  EXPECT_EQ(test.lines[0]["root"], state.Root());
+
+  const DscAnswer set = Dsc("set", desired);
+  ASSERT_EQ(set.lines.size(), 2u) << set.err;
+  EXPECT_TRUE(set.lines[0]["transaction"].is_string());
+  EXPECT_EQ(set.lines[0]["pendingChanges"], Json::array());
+  EXPECT_EQ(set.lines[1], Json::array({"document"}));
+  EXPECT_NE(set.lines[0]["document"].get<std::string>().find("QwkName=BOATS\r\n"),
+            std::string::npos);
+
+  test = Dsc("test", desired);
+  ASSERT_EQ(test.lines.size(), 2u) << test.err;
+  EXPECT_EQ(test.lines[0]["_inDesiredState"], true);
+  EXPECT_EQ(test.lines[1], Json::array());
+
+  const testing::Tree before = SnapshotTree(state.Root());
+  const DscAnswer again = Dsc("set", desired);
+  ASSERT_EQ(again.lines.size(), 2u) << again.err;
+  EXPECT_TRUE(again.lines[0]["transaction"].is_null());
+  EXPECT_EQ(again.lines[1], Json::array());
+  testing::ExpectSameTree(before, SnapshotTree(state.Root()));
+}
+
+TEST(DscResource, GetAndExportAnswersTestInTheDesiredState) {
+  StateRoot state;
+  const DscAnswer get = Dsc("get", {{"root", state.Root()}, {"document", kQwkChange}});
+  ASSERT_EQ(get.lines.size(), 1u) << get.err;
+  const std::string document = get.lines[0]["document"];
+  EXPECT_EQ(document.rfind("# corvane-state document", 0), 0u);
+  EXPECT_NE(document.find("[set-record mbases.dat]\r\n"), std::string::npos);
+  EXPECT_EQ(document.find("[set-record security.dat]"), std::string::npos);
+  EXPECT_EQ(get.lines[0]["pendingChanges"].size(), 1u);
+
+  const DscAnswer exported = Dsc("export", {{"root", state.Root()}});
+  ASSERT_EQ(exported.lines.size(), 1u) << exported.err;
+  EXPECT_EQ(exported.lines[0].size(), 2u);
+  EXPECT_NE(exported.lines[0]["document"].get<std::string>().find("[set-record security.dat]"),
+            std::string::npos);
+
+  for (const Json& answer : {get.lines[0], exported.lines[0]}) {
+    const DscAnswer test = Dsc("test", answer);
+    ASSERT_EQ(test.lines.size(), 2u) << test.err;
+    EXPECT_EQ(test.lines[0]["_inDesiredState"], true);
+    EXPECT_EQ(test.lines[1], Json::array());
+  }
+}
+
+TEST(DscResource, ACredentialChangeShowsNoValue) {
+  StateRoot state;
+  const DscAnswer test = Dsc(
+      "test", {{"root", state.Root()},
+               {"path", state.Document("[set-record velkor.dat]\n[Fields]\nSysPass=tide-7\n")}});
+  ASSERT_EQ(test.lines.size(), 2u) << test.err;
+  EXPECT_EQ(test.lines[1], Json::array({"path"}));
+  EXPECT_EQ(test.lines[0]["pendingChanges"][0]["changes"],
+            Json::parse(R"(["RecordsBefore=1","RecordsAfter=1","SecretChanged.0.SysPass=true",)"
+                        R"("HiddenBytesChanged=0","ChangedFields=1"])"));
+  EXPECT_EQ(test.out.find("tide-7"), std::string::npos);
+}
+
+TEST(DscResource, EachRefusalLeavesTheTreeAndAnswersOnlyOnStandardError) {
+  StateRoot state;
+  struct Case {
+    const char* operation;
+    Json instance;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"set",
+       {{"root", state.Root()},
+        {"document", "[set-record mbases.dat]\n[Match]\nName=Nowhere\n[Fields]\nQwkName=X\n"}},
+       "document line 1: No record matches; set Create=true to append one."},
+      {"get",
+       {{"root", state.Root()}, {"document", "[set-record mbases.dat]\n[Fields]\nNoSuch=1\n"}},
+       "document line 3: NoSuch: Unknown field; no known release's layout of mbases.dat holds "
+       "it."},
+      // --exact, as corvane-state --exact --apply: the other two records of
+      // mbases.dat are selected by no block.
+      {"set",
+       {{"root", state.Root()}, {"document", kQwkChange}, {"exact", true}},
+       "document: no block selects a record of a file the document names (2 in all); --exact "
+       "applies only a document that selects every one."},
+      {"test",
+       {{"root", state.Root() + "/absent"}, {"document", kQwkChange}},
+       "Cannot resolve the existing directory."},
+      {"launch",
+       {{"root", state.Root()}, {"document", kQwkChange}},
+       "Use corvane-state dsc get, test, set or export, the instance as JSON on standard input."},
+  };
+  const testing::Tree before = SnapshotTree(state.Root());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    const DscAnswer answer = Dsc(c.operation, c.instance);
+    EXPECT_TRUE(answer.refused);
+    EXPECT_EQ(answer.out, "");
+    EXPECT_EQ(answer.err, ErrorLine(c.message));
+  }
+  testing::ExpectSameTree(before, SnapshotTree(state.Root()));
+}
+
+}  // namespace
+}  // namespace corvane
