@@ -21,7 +21,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char kDscUsage[] =
-    "Use corvane-state dsc get, test, set or export, the instance as JSON on standard input.";
+    "Use corvane-state dsc get|test|set|export, the instance on standard input.";
 
 struct PlannedInstance {
   DscInstance instance;
@@ -75,6 +75,7 @@ std::string Get(std::string_view input) {
   const PlannedInstance planned = PlanInstance(input);
   Json state = InstanceState(planned.instance, planned.plan);
   state["pendingChanges"] = PendingChanges(planned.plan);
+  state["_inDesiredState"] = nullptr;
   return Lines({state});
 }
 
@@ -118,6 +119,7 @@ void Set(std::string_view input, Output& out, const CommitEnvironment& environme
   Json state = InstanceState(instance, planned.plan);
   state["pendingChanges"] = Json::array();
   state["transaction"] = transaction;
+  state["_inDesiredState"] = nullptr;
   out.Write(Lines({state, DifferingProperties(instance, changed)}));
 }
 

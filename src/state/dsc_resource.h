@@ -20,10 +20,12 @@ namespace corvane {
 // line, CR LF after each) on standard output:
 //
 //   get     the state: {"root", "document", "skipMissing", "exact",
-//           "pendingChanges"}: `document` is corvane-state export of the
-//           files the instance's document names, read from the installation
-//           now (no file named: ""); pendingChanges the plan's changes
-//           (dsc_changes.h). Nothing is written.
+//           "pendingChanges", "_inDesiredState": null}: `document` is
+//           corvane-state export of the files the instance's document names,
+//           read from the installation now (no file named: "");
+//           pendingChanges the plan's changes (dsc_changes.h);
+//           _inDesiredState null, as the engine's documentation asks of get
+//           and set. Nothing is written.
 //   test    the same state with "_inDesiredState": true exactly when the plan
 //           of the document is unchanged; then, as the manifest's
 //           "return": "stateAndDiff" asks, the array of the properties not in
@@ -34,8 +36,9 @@ namespace corvane {
 //           "implementsPretest": true: an unchanged plan writes nothing);
 //           with exact, refused as that apply refuses while a record of a
 //           named file is left unselected. Then the state after it, with
-//           "pendingChanges": [] and "transaction": the transaction's ID (null
-//           when nothing was written), and the array of what changed: [] or
+//           "pendingChanges": [], "transaction": the transaction's ID (null
+//           when nothing was written) and "_inDesiredState": null, and the
+//           array of what changed: [] or
 //           the document's property, as for test.
 //   export  for the installation at the instance's root (its other
 //           properties ignored), the instance {"root", "document"}: document

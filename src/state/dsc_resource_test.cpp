@@ -78,6 +78,7 @@ TEST(DscResource, TestSetTestAppliesOnceAndASecondSetWritesNothing) {
   const DscAnswer set = Dsc("set", desired);
   ASSERT_EQ(set.lines.size(), 2u) << set.err;
   EXPECT_TRUE(set.lines[0]["transaction"].is_string());
+  EXPECT_TRUE(set.lines[0]["_inDesiredState"].is_null());
   EXPECT_EQ(set.lines[0]["pendingChanges"], Json::array());
   EXPECT_EQ(set.lines[1], Json::array({"document"}));
   EXPECT_NE(set.lines[0]["document"].get<std::string>().find("QwkName=BOATS\r\n"),
@@ -105,6 +106,8 @@ TEST(DscResource, GetAndExportAnswersTestInTheDesiredState) {
   EXPECT_NE(document.find("[set-record mbases.dat]\r\n"), std::string::npos);
   EXPECT_EQ(document.find("[set-record security.dat]"), std::string::npos);
   EXPECT_EQ(get.lines[0]["pendingChanges"].size(), 1u);
+  EXPECT_TRUE(get.lines[0].contains("_inDesiredState"));
+  EXPECT_TRUE(get.lines[0]["_inDesiredState"].is_null());
 
   const DscAnswer exported = Dsc("export", {{"root", state.Root()}});
   ASSERT_EQ(exported.lines.size(), 1u) << exported.err;
@@ -160,7 +163,7 @@ TEST(DscResource, EachRefusalLeavesTheTreeAndAnswersOnlyOnStandardError) {
        "Cannot resolve the existing directory."},
       {"launch",
        {{"root", state.Root()}, {"document", kQwkChange}},
-       "Use corvane-state dsc get, test, set or export, the instance as JSON on standard input."},
+       "Use corvane-state dsc get|test|set|export, the instance on standard input."},
   };
   const testing::Tree before = SnapshotTree(state.Root());
   for (const Case& c : cases) {

@@ -208,7 +208,8 @@ def run_target(schemas, target, manifest, fleet, scratch):
 
     state, changed = answered(schemas, target, manifest, "set", desired, 2)
     check(isinstance(state["transaction"], str) and changed == ["document"] and
-          state["pendingChanges"] == [], "set applies in one transaction", (state, changed))
+          state["pendingChanges"] == [] and "_inDesiredState" in state and
+          state["_inDesiredState"] is None, "set applies in one transaction", (state, changed))
     print(f"ok {target.name}: set: transaction {state['transaction']}, changed {changed}")
 
     state, differing = answered(schemas, target, manifest, "test", desired, 2)
@@ -232,8 +233,9 @@ def run_target(schemas, target, manifest, fleet, scratch):
           "no byte written")
 
     (got,) = answered(schemas, target, manifest, "get", desired, 1)
-    check("[set-record mbases.dat]" in got["document"] and "QwkName=MAILQ" in got["document"],
-          "get exports the file the document names", got["document"][:200])
+    check("[set-record mbases.dat]" in got["document"] and "QwkName=MAILQ" in got["document"] and
+          "_inDesiredState" in got and got["_inDesiredState"] is None,
+          "get exports the file the document names, _inDesiredState null", got["document"][:200])
     state, differing = answered(schemas, target, manifest, "test", got, 2)
     check(state["_inDesiredState"] is True and differing == [], "get's state tests in the desired state",
           (differing, state["pendingChanges"]))
