@@ -17,6 +17,7 @@
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
 #include "state/path_fields.h"
+#include "state/record_keys.h"
 #include "state/state_document.h"
 
 namespace corvane {
@@ -99,24 +100,52 @@ std::unordered_set<std::string> RepeatedKeys(const std::vector<std::string>& key
   return repeated;
 }
 
-// The fields that select each record, by the rule above, with every
-// record's key under them and the keys that select no single record.
+// The fields that select each record (the file's record key, else the rule
+// above), with every record's key under them, the keys that select no
+// single record, and whether the fields are the file's record key.
 struct RecordSelection {
   std::vector<TLeaf> fields;
   std::vector<std::string> keys;
   std::unordered_set<std::string> repeated;
+  bool keyed = false;
+  std::optional<OwnKey> own;  // the record keyed by fields of its own
 };
 
-RecordSelection SelectingFields(const ExportedFile& file, const std::vector<TLeaf>& listed) {
-  std::vector<TLeaf> candidates;
-  for (const TLeaf& leaf : listed) {
-    if (IsSelecting(leaf)) candidates.push_back(leaf);
+// The selection by the file's record key (record_keys.h), one record
+// perhaps by a key of its own; none when the file has no key for its layout
+// or two records hold one key.
+std::optional<RecordSelection> KeyedSelection(const ExportedFile& file) {
+  RecordSelection selection;
+  selection.fields = RecordKeyFields(file.dat.Row, *file.dat.Type);
+  if (selection.fields.empty()) return std::nullopt;
+  selection.keys = Keys(file, selection.fields);
+  selection.own = RecordWithItsOwnKey(file.dat.Row, *file.dat.Type, file.image);
+  if (selection.own) {
+    // Told apart from every key of the file's fields by its first byte.
+    const auto record = static_cast<std::size_t>(selection.own->record);
+    std::string own_key = "\x01";
+    for (const TLeaf& leaf : selection.own->fields) {
+      own_key += FormatLeafValue(file.image, Base(file, record), leaf);
+      own_key += '\0';
+    }
+    selection.keys[record] = std::move(own_key);
   }
+  if (!RepeatedKeys(selection.keys).empty()) return std::nullopt;
+  selection.keyed = true;
+  return selection;
+}
+
+RecordSelection SelectingFields(const ExportedFile& file, const std::vector<TLeaf>& listed) {
   const auto unique = [&](std::vector<TLeaf> fields) -> std::optional<RecordSelection> {
     std::vector<std::string> keys = Keys(file, fields);
     if (!RepeatedKeys(keys).empty()) return std::nullopt;
     return RecordSelection{std::move(fields), std::move(keys), {}};
   };
+  if (auto selection = KeyedSelection(file)) return std::move(*selection);
+  std::vector<TLeaf> candidates;
+  for (const TLeaf& leaf : listed) {
+    if (IsSelecting(leaf)) candidates.push_back(leaf);
+  }
   for (const TLeaf& leaf : candidates) {
     if (auto selection = unique({leaf})) return std::move(*selection);
   }
@@ -136,8 +165,8 @@ std::string JoinPaths(const std::vector<TLeaf>& leaves) {
   return text;
 }
 
-void PrintFileComments(Output& out, const ExportedFile& file, const std::vector<TLeaf>& selecting,
-                       bool unique) {
+void PrintFileComments(Output& out, const ExportedFile& file, const RecordSelection& selection) {
+  const std::vector<TLeaf>& selecting = selection.fields;
   const TDataFile& row = file.dat.Row;
   out.Line("");
   out.Line(CommentLine(std::string(row.FileName) + ": " + std::to_string(RecordCount(file)) +
@@ -160,7 +189,11 @@ void PrintFileComments(Output& out, const ExportedFile& file, const std::vector<
     if (!paths.empty()) out.Line(CommentLine("path fields left out: " + JoinPaths(paths)));
   }
   if (row.SingleRecord) return;
-  if (!unique) {
+  if (selection.own) {
+    out.Line(CommentLine("records are selected by " + JoinPaths(selecting) + ", record " +
+                         std::to_string(selection.own->record) + " by " +
+                         JoinPaths(selection.own->fields)));
+  } else if (!selection.keyed && (selecting.size() != 1 || !selection.repeated.empty())) {
     out.Line(CommentLine("no field is unique in " + std::string(row.FileName) +
                          "; records are selected by " + JoinPaths(selecting)));
   } else {
@@ -204,11 +237,13 @@ std::string WrittenValue(const ExportedFile& file, std::int64_t base, const Writ
 }
 
 // Appends a record's block to `text`: its header, the Match section of a file
-// of several records, and the Fields section without the `hidden` fields.
+// of several records, the Fields section without the `hidden` fields, and
+// with `create` the Options that append the record where no record matches
+// (Match values, then Fields, into a zero record).
 void AppendRecordBlock(std::string& text, const ExportedFile& file, std::int64_t base,
                        const std::vector<WrittenLeaf>& fields,
-                       const std::vector<WrittenLeaf>& selecting,
-                       const std::vector<TLeaf>& hidden) {
+                       const std::vector<WrittenLeaf>& selecting, const std::vector<TLeaf>& hidden,
+                       bool create) {
   text += BlockHeaderLine("set-record", {file.dat.Row.FileName});
   text += "\r\n";
   if (!file.dat.Row.SingleRecord) {
@@ -228,6 +263,11 @@ void AppendRecordBlock(std::string& text, const ExportedFile& file, std::int64_t
     }
     AppendEntryLine(text, field.key, WrittenValue(file, base, field));
   }
+  if (create) {
+    text += SectionLine("Options");
+    text += "\r\n";
+    AppendEntryLine(text, "Create=", "true");
+  }
 }
 
 // One record: a comment naming its hidden fields, then its block, built in
@@ -235,7 +275,7 @@ void AppendRecordBlock(std::string& text, const ExportedFile& file, std::int64_t
 // every field is hidden gets a comment instead.
 void PrintRecord(Output& out, const ExportedFile& file, std::size_t record,
                  const std::vector<WrittenLeaf>& fields, const std::vector<WrittenLeaf>& selecting,
-                 std::string& text) {
+                 bool create, std::string& text) {
   const std::int64_t base = Base(file, record);
   const std::vector<TLeaf> hidden = HiddenFields(file, base, fields);
   if (!hidden.empty()) {
@@ -247,7 +287,7 @@ void PrintRecord(Output& out, const ExportedFile& file, std::size_t record,
     return;
   }
   text.clear();
-  AppendRecordBlock(text, file, base, fields, selecting, hidden);
+  AppendRecordBlock(text, file, base, fields, selecting, hidden, create);
   out.Write(text);
 }
 
@@ -259,9 +299,15 @@ void PrintFile(Output& out, const ExportedFile& file) {
   const std::vector<TLeaf>& selecting = selection.fields;
   const std::vector<std::string>& keys = selection.keys;
   const std::unordered_set<std::string>& repeated = selection.repeated;
-  PrintFileComments(out, file, selecting, selecting.size() == 1 && repeated.empty());
+  PrintFileComments(out, file, selection);
   const std::vector<WrittenLeaf> fields = WrittenLeaves(file, listed, false);
   const std::vector<WrittenLeaf> selected = WrittenLeaves(file, selecting, true);
+  const std::vector<WrittenLeaf> own_selected =
+      selection.own ? WrittenLeaves(file, selection.own->fields, true) : selected;
+  // Only a block selecting by the record's key may append it where it is
+  // missing: a record the rule over the data selects (security.dat's level
+  // n is record n) would be appended at the wrong place.
+  const bool create = selection.keyed;
   std::string text;
   for (std::size_t record = 0; record < count; ++record) {
     if (!keys.empty() && repeated.count(keys[record]) != 0) {
@@ -270,7 +316,8 @@ void PrintFile(Output& out, const ExportedFile& file) {
       continue;
     }
     out.Line("");
-    PrintRecord(out, file, record, fields, selected, text);
+    const bool own = selection.own && selection.own->record == static_cast<std::int64_t>(record);
+    PrintRecord(out, file, record, fields, own ? own_selected : selected, create, text);
   }
 }
 

@@ -105,8 +105,10 @@ TEST(StateRoundTrip, TheDemoExportEditedByHandPlansAndAppliesExactlyTheEdits) {
   };
   const std::vector<Edit> edits = {
       {"Pack=zip -9 -j -q %1 @%2\r\n", "Pack=zip -9 -j %1 @%2\r\n"},
-      {"View=unzip -l %1\r\n\r\n[set-record archive.dat]\r\n[Match]\r\nDescription=7-Zip",
-       "View=unzip -v %1\r\n\r\n[set-record archive.dat]\r\n[Match]\r\nDescription=7-Zip"},
+      {"View=unzip -l %1\r\n[Options]\r\nCreate=true\r\n\r\n[set-record archive.dat]\r\n"
+       "[Match]\r\nExtension=7Z",
+       "View=unzip -v %1\r\n[Options]\r\nCreate=true\r\n\r\n[set-record archive.dat]\r\n"
+       "[Match]\r\nExtension=7Z"},
       {"MaxMsgs=500\r\n", "MaxMsgs=600\r\n"},
       {"MaxMsgs=2000\r\n", "MaxMsgs=2500\r\n"},
       {"Sponsor=Mara Quill\r\n", "Sponsor=Mara J. Quill\r\n"},
