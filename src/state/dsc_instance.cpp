@@ -113,6 +113,17 @@ std::string JsonText(std::string_view bytes) {
   return text;
 }
 
+nlohmann::ordered_json JsonLineArray(std::string_view text) {
+  nlohmann::ordered_json lines = nlohmann::ordered_json::array();
+  while (!text.empty()) {
+    const std::size_t end = text.find("\r\n");
+    lines.push_back(JsonText(text.substr(0, end)));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 2);
+  }
+  return lines;
+}
+
 std::string JsonLine(const nlohmann::ordered_json& value) {
   return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }

@@ -64,6 +64,10 @@ StateDocument LoadInstanceDocument(const DscInstance& instance);
 // 8-bit text as a JSON string's UTF-8: byte B becomes U+00B.
 std::string JsonText(std::string_view bytes);
 
+// The lines of `text`, each ending CR LF, as an array of JSON strings
+// (JsonText), without their line ends.
+nlohmann::ordered_json JsonLineArray(std::string_view text);
+
 // One compact JSON line of `value`; text that is not UTF-8 cannot reach it
 // (JsonText), and would be replaced rather than refused.
 std::string JsonLine(const nlohmann::ordered_json& value);

@@ -10,6 +10,7 @@
 #include "platform/tool_error.h"
 #include "state/dsc_changes.h"
 #include "state/dsc_instance.h"
+#include "state/plan_report.h"
 #include "state/state_export.h"
 #include "state/state_plan.h"
 #include "write/file_transaction.h"
@@ -28,7 +29,16 @@ struct PlannedInstance {
   StatePlan plan;
 };
 
-PlannedInstance PlanInstance(std::string_view input) {
+// The fields skipMissing left out, each the engine's warning line
+// {"warn":"Skipped.LINE=FILE FIELD=VALUE"}: the plan's own Skipped lines
+// (plan_report.h), a credential's value never shown.
+void WarnOfSkippedFields(const StatePlan& plan, Output& err) {
+  StringOutput skipped;
+  PrintSkipped(skipped, plan);
+  for (const Json& line : JsonLineArray(skipped.Text())) err.Line(JsonLine(Json{{"warn", line}}));
+}
+
+PlannedInstance PlanInstance(std::string_view input, Output& err) {
   PlannedInstance planned{ParseDscInstance(input, InstanceUse::kDocument), {}};
   const DscInstance& instance = planned.instance;
   // The root is refused, as the plan's own command line refuses it, before
@@ -38,6 +48,7 @@ PlannedInstance PlanInstance(std::string_view input) {
   planned.plan =
       PlanDocument(instance.root, instance.DocumentName(), document,
                    PlanOptions{.skip_missing = instance.skip_missing, .exact = instance.exact});
+  WarnOfSkippedFields(planned.plan, err);
   return planned;
 }
 
@@ -71,16 +82,16 @@ std::string Lines(const std::vector<Json>& values) {
   return text;
 }
 
-std::string Get(std::string_view input) {
-  const PlannedInstance planned = PlanInstance(input);
+std::string Get(std::string_view input, Output& err) {
+  const PlannedInstance planned = PlanInstance(input, err);
   Json state = InstanceState(planned.instance, planned.plan);
   state["pendingChanges"] = PendingChanges(planned.plan);
   state["_inDesiredState"] = nullptr;
   return Lines({state});
 }
 
-std::string Test(std::string_view input) {
-  const PlannedInstance planned = PlanInstance(input);
+std::string Test(std::string_view input, Output& err) {
+  const PlannedInstance planned = PlanInstance(input, err);
   const bool changed = planned.plan.Changed();
   Json state = InstanceState(planned.instance, planned.plan);
   state["pendingChanges"] = PendingChanges(planned.plan);
@@ -104,8 +115,8 @@ std::vector<TransactionFileChange> ChangedFiles(const StatePlan& plan) {
   return changes;
 }
 
-void Set(std::string_view input, Output& out, const CommitEnvironment& environment) {
-  const PlannedInstance planned = PlanInstance(input);
+void Set(std::string_view input, Output& out, Output& err, const CommitEnvironment& environment) {
+  const PlannedInstance planned = PlanInstance(input, err);
   const DscInstance& instance = planned.instance;
   if (!planned.plan.unmanaged.empty()) {
     throw ToolError(UnmanagedRefusal(instance.DocumentName(), planned.plan.unmanaged.size()));
@@ -134,14 +145,14 @@ bool IsOperation(std::string_view word) {
   return word == "get" || word == "test" || word == "set" || word == "export";
 }
 
-void RunOperation(std::string_view operation, std::string_view input, Output& out,
+void RunOperation(std::string_view operation, std::string_view input, Output& out, Output& err,
                   const CommitEnvironment& environment) {
   if (operation == "get") {
-    out.Write(Get(input));
+    out.Write(Get(input, err));
   } else if (operation == "test") {
-    out.Write(Test(input));
+    out.Write(Test(input, err));
   } else if (operation == "set") {
-    Set(input, out, environment);
+    Set(input, out, err, environment);
   } else if (operation == "export") {
     out.Write(Export(input));
   } else {
@@ -154,7 +165,7 @@ void RunOperation(std::string_view operation, std::string_view input, Output& ou
 void RunDscOperation(std::string_view operation, std::string_view input, Output& out, Output& err,
                      const CommitEnvironment& environment) {
   try {
-    RunOperation(operation, input, out, environment);
+    RunOperation(operation, input, out, err, environment);
   } catch (const ToolError& error) {
     err.Line(JsonLine(Json{{"error", error.Message()}}));
     err.Flush();

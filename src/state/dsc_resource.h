@@ -44,6 +44,10 @@ namespace corvane {
 //           properties ignored), the instance {"root", "document"}: document
 //           is corvane-state export ROOT, every file of the default list.
 //
+// With skipMissing, each field left out is reported on standard error as the
+// engine's warning line {"warn":"Skipped.LINE=FILE FIELD=VALUE"}, the plan's
+// Skipped line (a credential's without its value), before the answer.
+//
 // A refusal (any ToolError: the instance, the root, the document and its
 // plan, the apply) prints nothing on standard output, and on standard error
 // first {"error":"MESSAGE"}, the line the engine reads as the resource's

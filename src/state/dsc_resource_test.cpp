@@ -136,6 +136,27 @@ TEST(DscResource, ACredentialChangeShowsNoValue) {
   EXPECT_EQ(test.out.find("tide-7"), std::string::npos);
 }
 
+// A field of another release's layout (A48's Logging block, which A49's
+// lacks): refused as the plan refuses it, or with skipMissing left out and
+// named in the engine's warning line, the plan's Skipped line.
+TEST(DscResource, SkippedFieldsAreTheEnginesWarnings) {
+  StateRoot state;
+  const Json document =
+      "[set-record velkor.dat]\n[Fields]\nLogging.LogLevel=3\nBBSName=Harbour Light BBS\n";
+  const DscAnswer refused = Dsc("test", {{"root", state.Root()}, {"document", document}});
+  EXPECT_TRUE(refused.refused);
+  EXPECT_EQ(refused.err,
+            ErrorLine("document: the layout of this installation lacks velkor.dat "
+                      "Logging.LogLevel (line 3); --skip-missing plans without them."));
+  for (const char* operation : {"get", "test", "set"}) {
+    SCOPED_TRACE(operation);
+    const DscAnswer skipped =
+        Dsc(operation, {{"root", state.Root()}, {"document", document}, {"skipMissing", true}});
+    EXPECT_FALSE(skipped.refused);
+    EXPECT_EQ(skipped.err, "{\"warn\":\"Skipped.3=velkor.dat Logging.LogLevel=3\"}\r\n");
+  }
+}
+
 TEST(DscResource, EachRefusalLeavesTheTreeAndAnswersOnlyOnStandardError) {
   StateRoot state;
   struct Case {
