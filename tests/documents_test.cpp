@@ -3,8 +3,11 @@
 // the passage's own words, where the document describes it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "demo/demo_root.h"
 #include "layout/dat_catalog.h"
@@ -225,6 +228,41 @@ testing::CommandResult StateInProcess(const Arguments& args) {
       [&](Output& out, Output& err) { return RunStateProgram(args, out, err); });
 }
 
+// A program's text as a document shows it: each path of `shown` replaced by
+// the name the document gives it, "/" for every backslash (the Windows
+// build's delimiter; the documents show POSIX paths), no CR.
+std::string AsShown(std::string text,
+                    const std::vector<std::pair<std::string, std::string>>& shown) {
+  for (const auto& [path, as_shown] : shown) {
+    for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path, at)) {
+      text.replace(at, path.size(), as_shown);
+    }
+  }
+  std::erase(text, '\r');
+  std::replace(text.begin(), text.end(), '\\', '/');
+  return text;
+}
+
+// The transcript of corvane-state runs as a document shows them: each
+// "$ PROGRAM ARGS" line, then what it printed on standard output and error;
+// each run must end with its status.
+struct StateStep {
+  Arguments args;
+  int status;
+};
+std::string StateTranscript(const std::string& program, const std::vector<StateStep>& steps,
+                            const std::vector<std::pair<std::string, std::string>>& shown) {
+  std::string transcript;
+  for (const StateStep& step : steps) {
+    const testing::CommandResult result = StateInProcess(step.args);
+    EXPECT_EQ(result.status, step.status) << result.err;
+    std::string command = "$ " + program;
+    for (const std::string& arg : step.args) command += " " + arg;
+    transcript += AsShown(command + "\n" + result.out + result.err, shown);
+  }
+  return transcript;
+}
+
 // README's migration example, run: an A48 demo's configuration exported,
 // then planned and applied on the A49 demo, printed as README prints it (the
 // demos at /tmp/a48 and /tmp/bbs, the document a48.state beside the shell).
@@ -233,41 +271,25 @@ TEST(Documents, TheReadmeMovesAnA48DemosConfigurationToTheA49Demo) {
   const std::string a48 = dir.File("a48");
   const std::string bbs = dir.File("bbs");
   const std::string state = dir.File("a48.state");
-  const auto shown = [&](std::string text) {
-    for (const auto& [path, as_shown] :
-         {std::pair{state, "a48.state"}, {bbs, "/tmp/bbs"}, {a48, "/tmp/a48"}}) {
-      for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path, at)) {
-        text.replace(at, path.size(), as_shown);
-      }
-    }
-    std::erase(text, '\r');
-    return text;
-  };
+  const std::vector<std::pair<std::string, std::string>> shown = {
+      {state, "a48.state"}, {bbs, "/tmp/bbs"}, {a48, "/tmp/a48"}};
   ASSERT_EQ(MakeDemo({bbs}).status, 0);
 
   const testing::CommandResult made = MakeDemo({"--release", "A48", a48});
   ASSERT_EQ(made.status, 0) << made.err;
   std::string transcript =
-      "$ build/native/corvane-make-demo --release A48 /tmp/a48\n" + shown(made.out);
+      "$ build/native/corvane-make-demo --release A48 /tmp/a48\n" + AsShown(made.out, shown);
   const testing::CommandResult exported =
       StateInProcess({"export", a48, "velkor.dat", "--without-paths"});
   ASSERT_EQ(exported.status, 0) << exported.err;
   testing::WriteFileText(state, exported.out);
   transcript +=
       "$ build/native/corvane-state export /tmp/a48 velkor.dat --without-paths > a48.state\n";
-  const struct {
-    Arguments args;
-    int status;
-  } steps[] = {{{bbs, state}, 2},
-               {{bbs, state, "--skip-missing"}, 0},
-               {{bbs, state, "--skip-missing", "--apply"}, 0}};
-  for (const auto& step : steps) {
-    const testing::CommandResult result = StateInProcess(step.args);
-    EXPECT_EQ(result.status, step.status) << result.err;
-    std::string command = "$ build/native/corvane-state";
-    for (const std::string& arg : step.args) command += " " + arg;
-    transcript += shown(command + "\n" + result.out + result.err);
-  }
+  transcript += StateTranscript("build/native/corvane-state",
+                                {{{bbs, state}, 2},
+                                 {{bbs, state, "--skip-missing"}, 0},
+                                 {{bbs, state, "--skip-missing", "--apply"}, 0}},
+                                shown);
   const std::string readme = Document("README.md");
   EXPECT_TRUE(Contains(readme, "```\n" + transcript + "```\n")) << transcript;
 }
@@ -290,25 +312,105 @@ TEST(Documents, TheReadmesDriftCheckNamesARecordAddedSinceTheExport) {
   ASSERT_EQ(added.status, 0) << added.err;
   std::string transcript =
       "$ build/native/corvane set-archive /tmp/bbs lha Linux lha.ini --apply > /dev/null\n";
-  const struct {
-    Arguments args;
-    int status;
-  } steps[] = {{{bbs, kept, "--exact"}, 0}, {{bbs, kept, "--exact", "--apply"}, 2}};
-  for (const auto& step : steps) {
-    const testing::CommandResult result = StateInProcess(step.args);
-    EXPECT_EQ(result.status, step.status) << result.err;
-    std::string text = "$ build/native/corvane-state";
-    for (const std::string& arg : step.args) text += " " + arg;
-    text += "\n" + result.out + result.err;
-    for (const auto& [path, as_shown] : {std::pair{kept, "kept.state"}, {bbs, "/tmp/bbs"}}) {
-      for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path, at)) {
-        text.replace(at, path.size(), as_shown);
-      }
-    }
-    std::erase(text, '\r');
-    transcript += text;
-  }
+  transcript +=
+      StateTranscript("build/native/corvane-state",
+                      {{{bbs, kept, "--exact"}, 0}, {{bbs, kept, "--exact", "--apply"}, 2}},
+                      {{kept, "kept.state"}, {bbs, "/tmp/bbs"}});
   EXPECT_TRUE(Contains(Document("README.md"), "```\n" + transcript + "```\n")) << transcript;
+}
+
+// README's example of record keys, run: a document moved to an installation
+// that lacks one of its records appends it, and plans unchanged from then on
+// (demos at /tmp/keys-a and /tmp/keys-b, archive.state and lha.ini beside
+// the shell).
+TEST(Documents, TheReadmesKeyedDocumentAppendsWhatTheOtherInstallationLacks) {
+  const testing::TempDir dir;
+  const std::string a = dir.File("keys-a");
+  const std::string b = dir.File("keys-b");
+  const std::string state = dir.File("archive.state");
+  const std::string lha = dir.File("lha.ini");
+  const std::vector<std::pair<std::string, std::string>> shown = {
+      {state, "archive.state"}, {a, "/tmp/keys-a"}, {b, "/tmp/keys-b"}};
+  std::string transcript;
+  for (const std::string& root : {a, b}) {
+    const testing::CommandResult made = MakeDemo({root});
+    ASSERT_EQ(made.status, 0) << made.err;
+    transcript += AsShown("$ build/native/corvane-make-demo " + root + "\n" + made.out, shown);
+  }
+  testing::WriteFileText(lha, "[Fields]\r\nActive=true\r\nDescription=LHA\r\n");
+  ASSERT_EQ(testing::RunInProcess({"set-archive", a, "lha", "Linux", lha, "--apply"}).status, 0);
+  const testing::CommandResult exported = StateInProcess({"export", a, "archive.dat"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  testing::WriteFileText(state, exported.out);
+  transcript +=
+      "$ build/native/corvane set-archive /tmp/keys-a lha Linux lha.ini --apply > /dev/null\n"
+      "$ build/native/corvane-state export /tmp/keys-a archive.dat > archive.state\n";
+  transcript += StateTranscript("build/native/corvane-state", {{{b, state, "--exact"}, 0}}, shown);
+  ASSERT_EQ(StateInProcess({b, state, "--apply"}).status, 0);
+  transcript += "$ build/native/corvane-state /tmp/keys-b archive.state --apply > /dev/null\n";
+  transcript += StateTranscript("build/native/corvane-state", {{{b, state, "--exact"}, 0}}, shown);
+  EXPECT_TRUE(Contains(Document("README.md"), "```\n" + transcript + "```\n")) << transcript;
+}
+
+// README's node.state example, planned: each changed file's Target= line
+// after its File= line (the demo at /tmp/bbs, node.state beside the shell).
+TEST(Documents, TheReadmesNodeDocumentPlansAsShown) {
+  const testing::TempDir dir;
+  const std::string bbs = dir.File("bbs");
+  const std::string node = dir.File("node.state");
+  ASSERT_EQ(MakeDemo({bbs}).status, 0);
+  const std::string document =
+      "# The message bases of node 2, kept in version control.\n[set-record mbases.dat]\n"
+      "[Match]\nName=Boating and sailing\n[Fields]\nMaxMsgs=1500\nSponsor=Tom Reed\n\n"
+      "[set-server TELNET]\n[Fields]\nPort=2323\n";
+  testing::WriteFileText(node, document);
+  const std::string transcript = StateTranscript("build/native/corvane-state", {{{bbs, node}, 0}},
+                                                 {{node, "node.state"}, {bbs, "/tmp/bbs"}});
+  const std::string readme = Document("README.md");
+  EXPECT_TRUE(Contains(readme, "```\n" + document + "```\n"));
+  EXPECT_TRUE(Contains(readme, "```\n" + transcript)) << transcript;
+}
+
+// The copy whose DataPath still names the original's data directory, in
+// README and the manual: the plan shows the refusal (naming the file) and a
+// path warning, the apply refuses with that line (the demo at /tmp/node1,
+// its copy /tmp/node2, move.state beside the shell).
+TEST(Documents, TheCopiedInstallationsRefusalIsShownByThePlanAsTheDocumentsSay) {
+  const testing::TempDir dir;
+  const std::string node1 = dir.File("node1");
+  const std::string node2 = dir.File("node2");
+  const std::string move = dir.File("move.state");
+  const testing::CommandResult made = MakeDemo({node1});
+  ASSERT_EQ(made.status, 0) << made.err;
+  fs::copy(node1, node2, fs::copy_options::recursive);
+  const std::vector<std::string> lines = {
+      "[set-server TELNET]", "[Fields]", "Port=2525",         "",
+      "[set-server HTTP]",   "[Fields]", "WebRoot=%ROOT%/www"};
+  std::string document;
+  for (const std::string& line : lines) document += line + "\r\n";
+  testing::WriteFileText(move, document);
+  const std::vector<std::pair<std::string, std::string>> shown = {
+      {move, "move.state"}, {node1, "/tmp/node1"}, {node2, "/tmp/node2"}};
+  const auto transcript = [&](const std::string& program) {
+    return StateTranscript(program, {{{node2, move}, 0}, {{node2, move, "--apply"}, 2}}, shown);
+  };
+
+  const std::string readme = Document("README.md");
+  EXPECT_TRUE(Contains(readme,
+                       "`move.state` holding `[set-server TELNET]` `[Fields]` `Port=2525` "
+                       "and `[set-server HTTP]`\n`[Fields]` `WebRoot=%ROOT%/www`:"));
+  const std::string readme_run = "$ build/native/corvane-make-demo /tmp/node1\n" +
+                                 AsShown(made.out, shown) + "$ cp -r /tmp/node1 /tmp/node2\n" +
+                                 transcript("build/native/corvane-state");
+  EXPECT_TRUE(Contains(readme, "```\n" + readme_run + "```\n")) << readme_run;
+
+  const std::string manual = Document("man/corvane-state.1");
+  std::string manual_document;
+  for (const std::string& line : lines) manual_document += line + "\n";
+  EXPECT_TRUE(Contains(manual, ".Bd -literal -offset indent\n" + manual_document + ".Ed\n"));
+  const std::string manual_run = "$ cp -r /tmp/node1 /tmp/node2\n" + transcript("corvane-state");
+  EXPECT_TRUE(Contains(manual, ".Bd -literal -offset indent\n" + manual_run + ".Ed\n"))
+      << manual_run;
 }
 
 }  // namespace

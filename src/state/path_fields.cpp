@@ -1,30 +1,57 @@
 #include "state/path_fields.h"
 
+#include <algorithm>
+#include <span>
+
+#include "layout/leaf_value.h"
 #include "platform/ascii.h"
 #include "platform/disk.h"
 #include "platform/path_text.h"
+#include "platform/tool_error.h"
 
 namespace corvane {
 
 namespace {
 
-struct PathField {
-  const char* file;
-  const char* field;
-};
-
 // Every release's path fields, by file; TestCmd, Pack, Unpack, View and
 // Shell are command lines and stay out.
+constexpr PathKind kDir = PathKind::kDirectory;
 constexpr PathField kPathFields[] = {
-    {"velkor.dat", "SystemPath"}, {"velkor.dat", "DataPath"},     {"velkor.dat", "LogsPath"},
-    {"velkor.dat", "MsgsPath"},   {"velkor.dat", "ThemePath"},    {"velkor.dat", "ScriptPath"},
-    {"velkor.dat", "DocsPath"},   {"velkor.dat", "Python2Lib"},   {"velkor.dat", "Python3Lib"},
-    {"velkor.dat", "SemaPath"},   {"velkor.dat", "InboundPath"},  {"velkor.dat", "TempPath"},
-    {"velkor.dat", "WebPath"},    {"velkor.dat", "UnsecurePath"}, {"velkor.dat", "OutboundPath"},
-    {"velkor.dat", "AttachPath"}, {"mbases.dat", "Path"},         {"fbases.dat", "Path"},
-    {"servers.dat", "WebRoot"},   {"servers.dat", "CertFile"},    {"servers.dat", "KeyFile"},
-    {"event.dat", "SemaFile"},
+    {"velkor.dat", "SystemPath", kDir},
+    {"velkor.dat", "DataPath", kDir},
+    {"velkor.dat", "LogsPath", kDir},
+    {"velkor.dat", "MsgsPath", kDir},
+    {"velkor.dat", "ThemePath", kDir},
+    {"velkor.dat", "ScriptPath", kDir},
+    {"velkor.dat", "DocsPath", kDir},
+    {"velkor.dat", "Python2Lib", kDir},
+    {"velkor.dat", "Python3Lib", kDir},
+    {"velkor.dat", "SemaPath", kDir},
+    {"velkor.dat", "InboundPath", kDir},
+    {"velkor.dat", "TempPath", kDir},
+    {"velkor.dat", "WebPath", kDir},
+    {"velkor.dat", "UnsecurePath", kDir},
+    {"velkor.dat", "OutboundPath", kDir},
+    {"velkor.dat", "AttachPath", kDir},
+    {"mbases.dat", "Path", kDir},
+    {"fbases.dat", "Path", kDir},
+    {"servers.dat", "WebRoot", kDir},
+    {"servers.dat", "CertFile", PathKind::kFile},
+    {"servers.dat", "KeyFile", PathKind::kFile},
+    {"event.dat", "SemaFile", PathKind::kFile},
 };
+
+// set-config's other names of velkor.dat's path fields.
+constexpr PathField kRequestNames[] = {
+    {"velkor.dat", "Python2Library", kDir},
+    {"velkor.dat", "Python3Library", kDir},
+};
+
+bool InTable(std::span<const PathField> table, std::string_view file_name, std::string_view field) {
+  return std::any_of(table.begin(), table.end(), [&](const PathField& row) {
+    return EqualsIgnoreAsciiCase(row.file, file_name) && EqualsIgnoreAsciiCase(row.field, field);
+  });
+}
 
 // The platform's own delimiter, the one JoinPath writes.
 char PlatformDelimiter() { return platform::JoinPath("x", "").back(); }
@@ -32,40 +59,92 @@ char PlatformDelimiter() { return platform::JoinPath("x", "").back(); }
 }  // namespace
 
 bool IsPathField(std::string_view file_name, std::string_view field) {
+  return InTable(kPathFields, file_name, field);
+}
+
+std::vector<PathField> PathFieldsOf(std::string_view file_name) {
+  std::vector<PathField> fields;
   for (const PathField& row : kPathFields) {
-    if (EqualsIgnoreAsciiCase(row.file, file_name) && EqualsIgnoreAsciiCase(row.field, field)) {
-      return true;
-    }
+    if (EqualsIgnoreAsciiCase(row.file, file_name)) fields.push_back(row);
   }
-  return false;
+  return fields;
+}
+
+bool IsPathKey(std::string_view file_name, std::string_view key) {
+  return IsPathField(file_name, key) || InTable(kRequestNames, file_name, key);
 }
 
 std::string PathFieldNames(std::string_view file_name) {
   std::string names;
-  for (const PathField& row : kPathFields) {
-    if (!EqualsIgnoreAsciiCase(row.file, file_name)) continue;
+  for (const PathField& row : PathFieldsOf(file_name)) {
     if (!names.empty()) names += ", ";
     names += row.field;
   }
   return names;
 }
 
-std::string RootRelativeText(const std::string& root, std::string_view value) {
-  const std::string text(value);
+namespace {
+
+// The ROOT-relative form of the stored path `path`, or none for a path
+// outside the root.
+std::optional<std::string> RootRelativePath(const std::string& root, const std::string& path) {
   const std::string prefix = platform::JoinPath(root, "");
   std::string rest;
-  if (platform::PathHasDirectoryPrefix(text, prefix)) {
-    rest = "/" + text.substr(prefix.size());
-  } else if (platform::PathHasDirectoryPrefix(platform::JoinPath(text, ""), prefix) &&
-             text.size() < prefix.size()) {
+  if (platform::PathHasDirectoryPrefix(path, prefix)) {
+    rest = "/" + path.substr(prefix.size());
+  } else if (platform::PathHasDirectoryPrefix(platform::JoinPath(path, ""), prefix) &&
+             path.size() < prefix.size()) {
     return std::string(kRootMarker);  // the root itself, without its delimiter
   } else {
-    return text;
+    return std::nullopt;
   }
   for (char& c : rest) {
     if (platform::IsPathDelimiter(c)) c = '/';
   }
   return std::string(kRootMarker) + rest;
+}
+
+// The bytes a value text stands for; none for a text that is no value text.
+std::optional<std::string> StoredText(std::string_view text) {
+  try {
+    const Bytes bytes = UnescapeValue(text);
+    return std::string(bytes.begin(), bytes.end());
+  } catch (const ToolError&) {
+    return std::nullopt;
+  }
+}
+
+// The value text of stored bytes, as FormatLeafValue writes a string
+// (layout/leaf_value.cpp): a byte outside printable ASCII, and a backslash
+// before an "x", as \xHH; every other byte as itself.
+std::string ValueTextOf(std::string_view stored) {
+  std::string text;
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const auto c = static_cast<unsigned char>(stored[i]);
+    if (c < 32 || c > 126 || (c == '\\' && i + 1 < stored.size() && stored[i + 1] == 'x')) {
+      AppendHexEscape(text, c);
+    } else {
+      text += static_cast<char>(c);
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string RootRelativeText(const std::string& root, std::string_view value) {
+  const std::optional<std::string> stored = StoredText(value);
+  const std::optional<std::string> relative =
+      stored ? RootRelativePath(root, *stored) : std::nullopt;
+  return relative ? ValueTextOf(*relative) : std::string(value);
+}
+
+std::optional<std::string> ResolveRootRelativeValue(const std::string& root,
+                                                    std::string_view text) {
+  const std::optional<std::string> stored = StoredText(text);
+  if (!stored) return std::nullopt;
+  const std::optional<std::string> path = ResolveRootRelative(root, *stored);
+  return path ? std::optional(ValueTextOf(*path)) : std::nullopt;
 }
 
 std::optional<std::string> ResolveRootRelative(const std::string& root, std::string_view text) {
@@ -79,6 +158,22 @@ std::optional<std::string> ResolveRootRelative(const std::string& root, std::str
   // A drive root or "/" ends with its delimiter already.
   const std::string prefix = platform::JoinPath(root, "");
   return prefix + rest.substr(1);
+}
+
+std::vector<std::string> PathValueWarnings(const std::string& root, PathKind kind,
+                                           const std::string& value, platform::Disk& disk) {
+  const std::string shown = DisplayText(value);
+  if (!platform::IsAbsoluteDirectoryText(value)) return {shown + " is not an absolute path."};
+  std::vector<std::string> warnings;
+  if (!RootRelativeText(root, value).starts_with(kRootMarker)) {
+    warnings.push_back(shown + " lies outside the root.");
+  }
+  if (kind == PathKind::kDirectory && !disk.IsExistingDirectory(value)) {
+    warnings.push_back(shown + " is not an existing directory.");
+  } else if (kind == PathKind::kFile && !disk.IsExistingDirectory(platform::DirectoryOf(value))) {
+    warnings.push_back(shown + " is not in an existing directory.");
+  }
+  return warnings;
 }
 
 }  // namespace corvane

@@ -11,6 +11,12 @@
 
 namespace corvane {
 
+void PrintApplyLines(Output& out, const PlannedFile& file) {
+  out.Line("Target=" + DisplayText(file.apply_target));
+  if (file.refusal) out.Line("Refusal=" + *file.refusal);
+  for (const std::string& warning : file.warnings) out.Line("Warning=" + warning);
+}
+
 void PrintFileChanges(Output& out, const StatePlan& plan) {
   std::size_t number = 0;
   for (const PlannedFile& file : plan.files) {
@@ -19,6 +25,7 @@ void PrintFileChanges(Output& out, const StatePlan& plan) {
   for (const PlannedFile& file : plan.files) {
     if (!file.Changed()) continue;
     out.Line("File=" + file.name);
+    PrintApplyLines(out, file);
     PrintRecordChange(out, RecordTypeOf(*plan.catalog, RequireDataFile(file.name)), file.before,
                       file.after);
   }
@@ -35,8 +42,13 @@ void PrintSkipped(Output& out, const StatePlan& plan) {
 
 void PrintUnmanaged(Output& out, const StatePlan& plan) {
   for (std::size_t i = 0; i < plan.unmanaged.size(); ++i) {
-    out.Line("Unmanaged." + std::to_string(i + 1) + "=" + plan.unmanaged[i].file + " " +
-             std::to_string(plan.unmanaged[i].record));
+    const UnmanagedRecord& unmanaged = plan.unmanaged[i];
+    std::string line = "Unmanaged." + std::to_string(i + 1) + "=" + unmanaged.file + " " +
+                       std::to_string(unmanaged.record);
+    for (const KeyValue& field : unmanaged.key) {
+      line += " " + field.field + "=" + DisplayText(field.value);
+    }
+    out.Line(line);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "commands/run_command.h"
 #include "install/installation.h"
 #include "layout/leaf_fields.h"
+#include "layout/leaf_value.h"
 #include "layout/load_catalog.h"
 #include "layout/record_edit.h"
 #include "layout/reference_layouts.h"
@@ -24,6 +25,7 @@
 #include "request/request_file.h"
 #include "state/field_setters.h"
 #include "state/path_fields.h"
+#include "write/report.h"
 #include "write/writer_lock.h"
 
 namespace corvane {
@@ -107,26 +109,63 @@ void SplitBlockLines(const StateBlock& block, std::vector<RequestLine>& lines) {
   }
 }
 
-// The ROOT-relative values of set-record blocks' path fields
-// (path_fields.h), resolved against the root the plan plans: each entry is
-// pointed at its resolved text, which lives as long as the plan.
+// The catalogued file whose path fields a block's entries may set: the
+// file of set-record, velkor.dat for set-config, servers.dat for
+// set-server; empty for a command that sets none.
+std::string PathFileOf(const StateBlock& block) {
+  if (block.command == "set-record") return block.arguments[0];
+  if (block.command == "set-config") return "velkor.dat";
+  if (block.command == "set-server") return "servers.dat";
+  return {};
+}
+
+// The ROOT-relative values of blocks' path fields (path_fields.h), resolved
+// against the root the plan plans.
 class RootRelativeValues {
  public:
   explicit RootRelativeValues(const std::string& root) : root_(root) {}
 
+  // A set-record block's lines, whose values are value texts: each such
+  // entry is pointed at its resolved text, which lives as long as the plan.
   void Resolve(const StateBlock& block, std::vector<RequestLine>& lines) {
+    const std::string file = PathFileOf(block);
     for (RequestLine& line : lines) {
-      if (line.kind != RequestLine::Kind::kEntry || !line.value.starts_with(kRootMarker) ||
-          !IsPathField(block.arguments[0], line.name)) {
-        continue;
-      }
-      if (std::optional<std::string> path = ResolveRootRelative(root_, line.value)) {
+      if (!IsRootRelativePath(file, line)) continue;
+      if (std::optional<std::string> path = ResolveRootRelativeValue(root_, line.value)) {
         line.value = texts_.emplace_back(std::move(*path));
       }
     }
   }
 
+  // The request text of a block its command reads as a file, whose values
+  // are stored as written: its lines, each followed by CR LF, with each such
+  // value replaced in its line.
+  std::string Request(const StateBlock& block) const {
+    const std::string file = PathFileOf(block);
+    std::string text;
+    for (const std::string_view line : block.Lines()) {
+      const RequestLine read = ReadRequestLine(line);
+      std::optional<std::string> path;
+      if (IsRootRelativePath(file, read)) path = ResolveRootRelative(root_, read.value);
+      if (path) {
+        const std::size_t at = static_cast<std::size_t>(read.value.data() - line.data());
+        text.append(line.substr(0, at)).append(*path).append(line.substr(at + read.value.size()));
+      } else {
+        text.append(line);
+      }
+      text += "\r\n";
+    }
+    return text;
+  }
+
  private:
+  // Whether a line is an entry of a path field of `file` whose value may
+  // have the ROOT-relative form.
+  static bool IsRootRelativePath(const std::string& file, const RequestLine& line) {
+    return !file.empty() && line.kind == RequestLine::Kind::kEntry &&
+           line.value.starts_with(kRootMarker) && IsPathKey(file, line.name);
+  }
+
   const std::string& root_;
   std::deque<std::string> texts_;
 };
@@ -292,6 +331,17 @@ class SetRecordBlocks {
   RequestSections sections_;  // lent to each block's edit
 };
 
+// A record's key for its Unmanaged line; none when a key field's bytes
+// cannot be read as value text (the line then names the record by index).
+std::vector<KeyValue> KeyOf(const TDataFile& row, const TRecordType& type, const Bytes& image,
+                            std::int64_t record) {
+  try {
+    return RecordKey(row, type, image, record);
+  } catch (const ToolError&) {
+    return {};
+  }
+}
+
 // The blocks of a plan in document order, on images that each block leaves
 // for the next.
 class PlanBlocks {
@@ -301,16 +351,19 @@ class PlanBlocks {
       : plan_(plan),
         document_name_(document_name),
         set_records_(plan.root, config, catalog),
-        setters_(document_name) {
+        setters_(document_name),
+        root_relative_(plan.root) {
     view_.data_directory = DataDirectoryBefore(config);
   }
 
   // Runs one block; a refusal carries the document's name and the block's
-  // line. `lines` are the request's lines of a set-record block.
-  void Run(const StateBlock& block, const std::vector<RequestLine>& lines) {
+  // line. `lines` are the request's lines of a set-record block, their
+  // ROOT-relative values resolved here.
+  void Run(const StateBlock& block, std::vector<RequestLine>& lines) {
     DatWrite write;
     std::int64_t record = -1;
     if (block.command == "set-record") {
+      root_relative_.Resolve(block, lines);
       SetRecordRun run;
       try {
         const platform::ScopedFileView served(view_);
@@ -348,9 +401,12 @@ class PlanBlocks {
     for (const PlannedFile& file : plan_.files) {
       const auto selected = selected_.find(file.target);
       if (selected == selected_.end() || file.record_size == 0) continue;
+      const TDataFile row = RequireDataFile(file.name);
+      const TRecordType& type = RecordTypeOf(*plan_.catalog, row);
       const auto records = static_cast<std::int64_t>(file.after.size()) / file.record_size;
       for (std::int64_t r = 0; r < records; ++r) {
-        if (!selected->second.contains(r)) plan_.unmanaged.push_back({file.name, r});
+        if (!selected->second.contains(r))
+          plan_.unmanaged.push_back({file.name, r, KeyOf(row, type, file.after, r)});
       }
     }
   }
@@ -359,7 +415,7 @@ class PlanBlocks {
   // The whole command, its request served as a file named for the block.
   DatWrite RunCommandBlock(const StateBlock& block) {
     const std::string place = BlockPlace(document_name_, block.line);
-    view_.files[place] = BytesOf(BlockRequest(block));
+    view_.files[place] = BytesOf(root_relative_.Request(block));
     KeptWrite kept;
     try {
       const platform::ScopedFileView served(view_);
@@ -377,6 +433,7 @@ class PlanBlocks {
   platform::FileView view_;
   SetRecordBlocks set_records_;
   FieldSetters setters_;
+  RootRelativeValues root_relative_;
   std::map<std::string, std::size_t> file_of_target_;
   std::map<std::string, std::set<std::int64_t>> selected_;  // by set-record blocks, per target
 };
@@ -433,10 +490,67 @@ class PlanRuns {
   std::optional<ToolError> refused_;
 };
 
+// The value text of a leaf; none when it cannot be formatted (the printed
+// change then refuses it with the message of `list`).
+std::optional<std::string> LeafText(const Bytes& image, std::int64_t base, const TLeaf& leaf) {
+  try {
+    return FormatLeafValue(image, base, leaf);
+  } catch (const ToolError&) {
+    return std::nullopt;
+  }
+}
+
+// The warnings of the path fields whose values a changed file's records
+// take anew: "FILE R.FIELD: " and PathValueWarnings' text.
+std::vector<std::string> PathWarnings(const StatePlan& plan, const PlannedFile& file,
+                                      platform::Disk& disk) {
+  std::vector<std::string> warnings;
+  const std::vector<PathField> fields = PathFieldsOf(file.name);
+  if (fields.empty()) return warnings;
+  const TRecordType& type = RecordTypeOf(*plan.catalog, RequireDataFile(file.name));
+  // The path fields the layout has (a release may lack one), with their leaves.
+  std::vector<std::pair<PathKind, TLeaf>> leaves;
+  for (const PathField& field : fields) {
+    if (const std::optional<TLeaf> leaf = FindLeaf(type, field.field)) {
+      leaves.emplace_back(field.kind, *leaf);
+    }
+  }
+  const auto size = static_cast<std::size_t>(type.Size);
+  for (std::size_t r = 0; r < file.after.size() / size; ++r) {
+    const auto base = static_cast<std::int64_t>(r * size);
+    const bool old_record = r < file.before.size() / size;
+    for (const auto& [kind, leaf] : leaves) {
+      const std::optional<std::string> value = LeafText(file.after, base, leaf);
+      if (!value || value->empty() || (old_record && LeafText(file.before, base, leaf) == value)) {
+        continue;
+      }
+      const Bytes stored = UnescapeValue(*value);
+      for (const std::string& text :
+           PathValueWarnings(plan.root, kind, std::string(stored.begin(), stored.end()), disk)) {
+        warnings.push_back(file.name + " " + std::to_string(r) + "." + leaf.Path + ": " + text);
+      }
+    }
+  }
+  return warnings;
+}
+
+// What an apply would meet on each changed file.
+void CheckApplies(StatePlan& plan, const CommitEnvironment& environment) {
+  for (PlannedFile& file : plan.files) {
+    if (!file.Changed()) continue;
+    const ApplyTarget target = CheckApplyTarget(
+        {plan.root, file.target, file.before, file.after, file.record_size}, environment);
+    file.apply_target = target.path;
+    file.refusal = target.refusal;
+    file.warnings = PathWarnings(plan, file, *environment.disk);
+  }
+}
+
 }  // namespace
 
 StatePlan PlanDocument(const std::string& root_argument, const std::string& document_name,
-                       const StateDocument& document, const PlanOptions& options) {
+                       const StateDocument& document, const PlanOptions& options,
+                       const CommitEnvironment& environment) {
   const OpenedInstallation installation = OpenInstallation(
       root_argument, InstallAccess::kQualifiedConfig, {.load_config = LoadCatalogConfig});
   StatePlan plan;
@@ -447,14 +561,12 @@ StatePlan PlanDocument(const std::string& root_argument, const std::string& docu
   // fields and for its run.
   MissingFields missing_fields(*plan.catalog);
   PlanRuns runs(plan, document_name, installation.config, options);
-  RootRelativeValues root_relative(plan.root);
   std::vector<RequestLine> lines;
   for (const StateBlock& block : document.blocks) {
     const std::size_t missing_before = plan.skipped.size();
     lines.clear();
     if (block.command == "set-record") {
       SplitBlockLines(block, lines);
-      root_relative.Resolve(block, lines);
       missing_fields.Find(block, lines, plan.skipped);
       if (missing_fields.Unknown()) {
         throw ToolError(UnknownMessage(document_name, *missing_fields.Unknown()));
@@ -463,6 +575,7 @@ StatePlan PlanDocument(const std::string& root_argument, const std::string& docu
     runs.Offer(block, lines, std::span(plan.skipped).subspan(missing_before));
   }
   runs.Finish();
+  CheckApplies(plan, environment);
   return plan;
 }
 

@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "layout/record_catalog.h"
 #include "platform/bytes.h"
+#include "state/record_keys.h"
 #include "state/state_document.h"
+#include "write/commit.h"
 
 namespace corvane {
 
@@ -56,6 +59,22 @@ namespace corvane {
 // reported as Skipped lines. (The document is read in one pass: once a
 // refusal stands, no later block runs, but every block's fields are still
 // looked at.)
+//
+// Path fields (path_fields.h): a value of the ROOT-relative form (%ROOT% or
+// %ROOT%/REST) stands for the path below the planned root, in every block
+// kind that takes a path field: the Match and Fields entries of set-record,
+// velkor.dat's directory fields (and Python2Library, Python3Library) in
+// set-config, WebRoot in set-server. The command then meets the resolved
+// path, with its own rules; any other value, and the marker in any other
+// field, is taken as written.
+//
+// What an apply would meet, for each changed file, once every block ran:
+// the file it would replace and the commit's refusal (CheckApplyTarget,
+// write/report.h: the record bound, the working target's checks, an open
+// transaction), and a warning for each path field whose value the plan
+// changes (or sets in an appended record) to a path that PathValueWarnings
+// finds odd: "FILE R.FIELD: " and its text, R the record from 0, as
+// Before.R and After.R count. An empty value warns of nothing.
 
 struct PlannedFile {
   std::string target;            // full path, as the commands name it
@@ -63,6 +82,10 @@ struct PlannedFile {
   Bytes before;                  // the bytes the first block on it read
   Bytes after;                   // the bytes the last block on it left
   std::int32_t record_size = 0;  // 0: WriteDat's four files; else the layout's record size
+  // Set for a changed file only (empty, none and empty otherwise):
+  std::string apply_target;            // the file the apply would replace
+  std::optional<std::string> refusal;  // the commit's refusal of it; none when it would pass
+  std::vector<std::string> warnings;   // "velkor.dat 0.DataPath: /x lies outside the root."
   bool Changed() const { return before != after; }
 };
 
@@ -78,6 +101,9 @@ struct SkippedField {
 struct UnmanagedRecord {
   std::string file;         // the DAT catalog's file name
   std::int64_t record = 0;  // its index, from 0, as Before.R and After.R count
+  // Its record key (record_keys.h); empty for a file without one, or when a
+  // key field's bytes cannot be read as value text.
+  std::vector<KeyValue> key;
 };
 
 // The file and record a block changed, for telling which block set what:
@@ -107,7 +133,10 @@ struct PlanOptions {
   bool exact = false;
 };
 
+// `environment` is the one the apply would commit through; its disk answers
+// the checks of what the apply would meet and of the warnings.
 StatePlan PlanDocument(const std::string& root_argument, const std::string& document_name,
-                       const StateDocument& document, const PlanOptions& options);
+                       const StateDocument& document, const PlanOptions& options,
+                       const CommitEnvironment& environment = SystemCommitEnvironment());
 
 }  // namespace corvane

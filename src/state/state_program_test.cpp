@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "demo/demo_root.h"
+#include "install/root.h"
+#include "platform/path_text.h"
 #include "state/state_document.h"
 #include "support/build_facts.h"
 #include "support/record_bytes.h"
@@ -221,8 +223,10 @@ TEST(StatePlan, ALaterBlockSeesTheEarlierBlocksResult) {
   const CommandResult plan = RunState({state.Root(), document});
   ASSERT_EQ(plan.status, 0) << plan.err;
   EXPECT_TRUE(plan.out.starts_with(
-      Lines({"Action=Plan", "File.1=mbases.dat", "File=mbases.dat", "RecordsBefore=3",
-             "RecordsAfter=4", "After.3.Index=4", "After.3.Name=Fishing", "After.3.QwkName=FISH"})))
+      Lines({"Action=Plan", "File.1=mbases.dat", "File=mbases.dat",
+             "Target=" + platform::JoinPath(ResolveRoot(state.Install().DataDir()), "mbases.dat"),
+             "RecordsBefore=3", "RecordsAfter=4", "After.3.Index=4", "After.3.Name=Fishing",
+             "After.3.QwkName=FISH"})))
       << plan.out;
   EXPECT_NE(plan.out.find("\r\nAfter.3.MaxMsgs=77\r\n"), std::string::npos);
 
@@ -265,10 +269,11 @@ TEST(StatePlan, ACredentialShowsOnlyThatItChanged) {
   const CommandResult plan = RunState({state.Root(), document});
   ASSERT_EQ(plan.status, 0) << plan.err;
   EXPECT_EQ(plan.out,
-            Lines({"Action=Plan", "File.1=velkor.dat", "File=velkor.dat", "RecordsBefore=1",
-                   "RecordsAfter=1", "Before.0.BBSName=Harbour Light BBS", "After.0.BBSName=Light",
-                   "SecretChanged.0.SysPass=true", "HiddenBytesChanged=0", "ChangedFields=2",
-                   "RequiresStopped=true"}));
+            Lines({"Action=Plan", "File.1=velkor.dat", "File=velkor.dat",
+                   "Target=" + platform::JoinPath(ResolveRoot(state.Root()), "velkor.dat"),
+                   "RecordsBefore=1", "RecordsAfter=1", "Before.0.BBSName=Harbour Light BBS",
+                   "After.0.BBSName=Light", "SecretChanged.0.SysPass=true", "HiddenBytesChanged=0",
+                   "ChangedFields=2", "RequiresStopped=true"}));
   const CommandResult applied = RunState({state.Root(), document, "--apply"});
   ASSERT_EQ(applied.status, 0) << applied.err;
   for (const CommandResult* result : {&plan, &applied}) {
@@ -394,10 +399,13 @@ TEST(StatePlan, SkipMissingPlansWithoutTheFieldsTheLayoutLacks) {
       "[set-record mbases.dat]\r\n[Match]\r\nIndex=1\r\n[Fields]\r\nMaxMsgs=501\r\n");
   const CommandResult plan = RunState({state.Root(), path, "--skip-missing"});
   ASSERT_EQ(plan.status, 0) << plan.err;
-  EXPECT_EQ(plan.out, Lines({"Action=Plan", "Skipped.3=velkor.dat Logging.LogDays=30",
-                             "File.1=mbases.dat", "File=mbases.dat", "RecordsBefore=3",
-                             "RecordsAfter=3", "Before.0.MaxMsgs=500", "After.0.MaxMsgs=501",
-                             "HiddenBytesChanged=0", "ChangedFields=1", "RequiresStopped=true"}));
+  EXPECT_EQ(
+      plan.out,
+      Lines({"Action=Plan", "Skipped.3=velkor.dat Logging.LogDays=30", "File.1=mbases.dat",
+             "File=mbases.dat",
+             "Target=" + platform::JoinPath(ResolveRoot(state.Install().DataDir()), "mbases.dat"),
+             "RecordsBefore=3", "RecordsAfter=3", "Before.0.MaxMsgs=500", "After.0.MaxMsgs=501",
+             "HiddenBytesChanged=0", "ChangedFields=1", "RequiresStopped=true"}));
 }
 
 // A Skipped line shows the value left out, escaped as every shown text is.
@@ -437,7 +445,8 @@ TEST(StatePlan, ExactNamesTheRecordsNoBlockSelects) {
   ASSERT_EQ(added.status, 0) << added.err;
   const testing::Tree before = SnapshotTree(root);
   EXPECT_EQ(RunState({root, kept}).out, Lines({"Action=Unchanged"}));
-  const std::string unmanaged = "Unmanaged.1=archive.dat " + std::to_string(archivers);
+  const std::string unmanaged =
+      "Unmanaged.1=archive.dat " + std::to_string(archivers) + " Extension=LHA OSType=1";
   for (const char* flags : {"--exact", "--skip-missing --exact", "--exact --skip-missing"}) {
     Arguments args{root, kept};
     for (std::string rest = flags; !rest.empty();) {
