@@ -243,6 +243,18 @@ std::string AsShown(std::string text,
   return text;
 }
 
+// A plan's digest covers the bytes of its files, which hold the paths of the
+// run's directories: a document shows the digest of a run at the paths it
+// shows, so each PlanSHA256= line is compared by its place alone.
+std::string WithoutPlanDigests(std::string text) {
+  const std::string key = "PlanSHA256=";
+  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+    text.replace(at + key.size(), std::min<std::size_t>(64, text.size() - at - key.size()),
+                 "DIGEST");
+  }
+  return text;
+}
+
 // The transcript of corvane-state runs as a document shows them: each
 // "$ PROGRAM ARGS" line, then what it printed on standard output and error;
 // each run must end with its status.
@@ -368,7 +380,8 @@ TEST(Documents, TheReadmesNodeDocumentPlansAsShown) {
                                                  {{node, "node.state"}, {bbs, "/tmp/bbs"}});
   const std::string readme = Document("README.md");
   EXPECT_TRUE(Contains(readme, "```\n" + document + "```\n"));
-  EXPECT_TRUE(Contains(readme, "```\n" + transcript)) << transcript;
+  EXPECT_TRUE(Contains(WithoutPlanDigests(readme), "```\n" + WithoutPlanDigests(transcript)))
+      << transcript;
 }
 
 // The copy whose DataPath still names the original's data directory, in
@@ -402,14 +415,17 @@ TEST(Documents, TheCopiedInstallationsRefusalIsShownByThePlanAsTheDocumentsSay) 
   const std::string readme_run = "$ build/native/corvane-make-demo /tmp/node1\n" +
                                  AsShown(made.out, shown) + "$ cp -r /tmp/node1 /tmp/node2\n" +
                                  transcript("build/native/corvane-state");
-  EXPECT_TRUE(Contains(readme, "```\n" + readme_run + "```\n")) << readme_run;
+  EXPECT_TRUE(
+      Contains(WithoutPlanDigests(readme), "```\n" + WithoutPlanDigests(readme_run) + "```\n"))
+      << readme_run;
 
   const std::string manual = Document("man/corvane-state.1");
   std::string manual_document;
   for (const std::string& line : lines) manual_document += line + "\n";
   EXPECT_TRUE(Contains(manual, ".Bd -literal -offset indent\n" + manual_document + ".Ed\n"));
   const std::string manual_run = "$ cp -r /tmp/node1 /tmp/node2\n" + transcript("corvane-state");
-  EXPECT_TRUE(Contains(manual, ".Bd -literal -offset indent\n" + manual_run + ".Ed\n"))
+  EXPECT_TRUE(Contains(WithoutPlanDigests(manual),
+                       ".Bd -literal -offset indent\n" + WithoutPlanDigests(manual_run) + ".Ed\n"))
       << manual_run;
 }
 

@@ -68,8 +68,9 @@ std::vector<Companion> Companions() {
        },
        0,
        {"export ROOT [FILE.dat ...] [--without-paths]",
-        "ROOT STATE [--skip-missing] [--exact] [--apply]", "recover ROOT [--apply]",
-        "dsc get|test|set|export"},
+        "ROOT STATE [--skip-missing] [--exact] [--json] [--detailed-exitcode]",
+        "ROOT STATE [--skip-missing] [--exact] [--json] [--expect-plan DIGEST] --apply",
+        "recover ROOT [--apply] [--json]", "dsc get|test|set|export"},
        "corvane-state"},
       {"corvane-make-demo",
        [](const Arguments& args, Output& out, Output& err) {

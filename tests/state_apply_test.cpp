@@ -98,20 +98,32 @@ CleanRun RunClean(const std::string& path) {
 
 TEST(StateApply, ThreeFilesAreCommittedAsOneTransaction) {
   StateRoot state;
-  const CommandResult applied = RunState({state.Root(), state.Document(kThreeFiles), "--apply"});
+  const std::string document = state.Document(kThreeFiles);
+  const CommandResult plan = RunState({state.Root(), document});
+  ASSERT_EQ(plan.status, 0) << plan.err;
+  const CommandResult applied = RunState({state.Root(), document, "--apply"});
   ASSERT_EQ(applied.status, 0) << applied.err;
   const std::vector<std::string> lines = testing::SplitLines(applied.out);
-  ASSERT_EQ(lines.size(), 8u);
+  // The plan's lines without its Action=, PlanSHA256= and RequiresStopped=
+  // lines: the File.N lines and each file's change.
+  const std::vector<std::string> planned = testing::SplitLines(plan.out);
+  ASSERT_GT(planned.size(), 3u);
+  const std::vector<std::string> change(planned.begin() + 1, planned.end() - 2);
+  EXPECT_EQ(change.front(), "File.1=velkor.dat");
+  ASSERT_EQ(lines.size(), 2 + change.size() + 6) << applied.out;
   EXPECT_EQ(lines[0], "Action=Applied");
   const std::string id = lines[1].substr(std::string("Transaction=").size());
   EXPECT_EQ(id.size(), 36u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end() - 6), change);
   const char* stems[] = {"velkor", "mbases", "security"};
   for (std::size_t i = 0; i < 3; ++i) {
     const std::string n = std::to_string(i + 1);
     const std::string copy =
         state.Install().PathOf("backups/corvane-" + std::string(stems[i]) + "-" + id + ".dat");
-    EXPECT_EQ(lines[2 + 2 * i], "Backup." + n + "=" + copy);
-    EXPECT_TRUE(lines[3 + 2 * i].starts_with("DataSHA256." + n + "="));
+    const std::size_t at = lines.size() - 6 + 2 * i;
+    EXPECT_EQ(lines[at], "Backup." + n + "=" + copy);
+    EXPECT_EQ(lines[at + 1],
+              "DataSHA256." + n + "=" + Sha256Hex(state.Install().ReadFile(kChanged[i])));
     EXPECT_TRUE(std::filesystem::exists(copy + ".sha256"));
     const std::string relative = i == 0 ? kChanged[0] : Below("data", kChanged[i].substr(5));
     EXPECT_EQ(testing::ReadFileTextForTest(copy + ".target"), relative + "\r\n");

@@ -103,10 +103,14 @@ TEST(StateBetweenInstallations, ADocumentOfOneInstallationMakesAnotherItsOwn) {
         WriteDocument(dir, "telnet.state", "[set-server TELNET]\r\n[Fields]\r\nPort=2525\r\n");
     const CommandResult plan = RunState({b, telnet});
     EXPECT_EQ(plan.status, 0) << plan.err;
+    const std::vector<std::string> shown = testing::SplitLines(plan.out);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_TRUE(shown[shown.size() - 2].starts_with("PlanSHA256=")) << plan.out;
     EXPECT_EQ(plan.out, Lines({"Action=Plan", "File.1=servers.dat", "File=servers.dat",
                                "Target=" + Below(b, "data", "servers.dat"), "RecordsBefore=5",
                                "RecordsAfter=5", "Before.0.Port=23", "After.0.Port=2525",
-                               "HiddenBytesChanged=0", "ChangedFields=1", "RequiresStopped=true"}));
+                               "HiddenBytesChanged=0", "ChangedFields=1", shown[shown.size() - 2],
+                               "RequiresStopped=true"}));
     const CommandResult applied_on_b = RunState({b, telnet, "--apply"});
     EXPECT_EQ(applied_on_b.status, 0) << applied_on_b.err;
   }

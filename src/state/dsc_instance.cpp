@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/ascii.h"
 #include "platform/text_file.h"
 #include "platform/tool_error.h"
@@ -55,7 +57,7 @@ bool BooleanProperty(const Json& object, const char* name) {
 void RefuseUnknownProperties(const Json& object) {
   for (const auto& [name, value] : object.items()) {
     if (name == "root" || name == "document" || name == "path" || name == "skipMissing" ||
-        name == "exact" || IsReadOnlyProperty(name)) {
+        name == "exact" || name == "planSha256" || IsReadOnlyProperty(name)) {
       continue;
     }
     throw ToolError("The instance has the unknown property " + DisplayText(name) + ".");
@@ -81,6 +83,7 @@ DscInstance ParseDscInstance(std::string_view json_text, InstanceUse use) {
   instance.path = StringProperty(object, "path");
   instance.skip_missing = BooleanProperty(object, "skipMissing");
   instance.exact = BooleanProperty(object, "exact");
+  instance.expected_plan = StringProperty(object, "planSha256");
   if (use == InstanceUse::kRootOnly) {
     instance.path.reset();
     return instance;
@@ -111,21 +114,6 @@ std::string JsonText(std::string_view bytes) {
     }
   }
   return text;
-}
-
-nlohmann::ordered_json JsonLineArray(std::string_view text) {
-  nlohmann::ordered_json lines = nlohmann::ordered_json::array();
-  while (!text.empty()) {
-    const std::size_t end = text.find("\r\n");
-    lines.push_back(JsonText(text.substr(0, end)));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 2);
-  }
-  return lines;
-}
-
-std::string JsonLine(const nlohmann::ordered_json& value) {
-  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace corvane

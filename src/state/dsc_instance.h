@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "state/state_document.h"
 
 namespace corvane {
@@ -23,12 +21,18 @@ namespace corvane {
 //                   test and set; export reads neither
 //   skipMissing     true: fields the layout lacks are left out (--skip-missing)
 //   exact           true: records no block selects are gathered (--exact)
+//   planSha256      the digest of a plan (plan_digest.h): set applies only
+//                   a plan of this digest, as --apply --expect-plan does;
+//                   get and test answer it and ignore it in the input
 //   pendingChanges, transaction, _inDesiredState
 //                   read-only: what the resource answers; accepted in the
 //                   input (an answer fed back) and ignored
 //
 // Every other property, a value of another JSON type, text that is not one
 // JSON object, and a missing document or root are refused with ToolError.
+//
+// Text in the answers goes out through state_json.h's JsonLine: ASCII, each
+// other character as \uXXXX.
 //
 // JSON text is UTF-8 and the program's text is 8-bit: a document's text is
 // decoded as a document file with a UTF-8 byte-order mark is (characters up
@@ -49,6 +53,7 @@ struct DscInstance {
   std::optional<std::string> path;
   bool skip_missing = false;
   bool exact = false;
+  std::optional<std::string> expected_plan;  // planSha256
 
   // The property that carries the document: "document" or "path".
   const char* DocumentProperty() const { return path ? "path" : "document"; }
@@ -61,15 +66,8 @@ DscInstance ParseDscInstance(std::string_view json_text, InstanceUse use);
 // The instance's document, loaded and split (state_document.h).
 StateDocument LoadInstanceDocument(const DscInstance& instance);
 
-// 8-bit text as a JSON string's UTF-8: byte B becomes U+00B.
+// 8-bit text as a JSON string's UTF-8: each byte becomes the character of
+// that number (U+0000 to U+00FF).
 std::string JsonText(std::string_view bytes);
-
-// The lines of `text`, each ending CR LF, as an array of JSON strings
-// (JsonText), without their line ends.
-nlohmann::ordered_json JsonLineArray(std::string_view text);
-
-// One compact JSON line of `value`; text that is not UTF-8 cannot reach it
-// (JsonText), and would be replaced rather than refused.
-std::string JsonLine(const nlohmann::ordered_json& value);
 
 }  // namespace corvane

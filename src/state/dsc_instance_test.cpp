@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/tool_error.h"
+#include "state/state_json.h"
 
 namespace corvane {
 namespace {

@@ -3,15 +3,14 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "install/root.h"
 #include "platform/console.h"
 #include "platform/tool_error.h"
-#include "state/dsc_changes.h"
 #include "state/dsc_instance.h"
+#include "state/plan_digest.h"
 #include "state/plan_report.h"
 #include "state/state_export.h"
+#include "state/state_json.h"
 #include "state/state_plan.h"
 #include "write/file_transaction.h"
 
@@ -26,29 +25,42 @@ constexpr const char kDscUsage[] =
 
 struct PlannedInstance {
   DscInstance instance;
+  PlanOptions options;
   StatePlan plan;
+  std::string digest;  // plan_digest.h
+  Json report;         // the --json report of the plan (state_json.h)
 };
 
-// The fields skipMissing left out, each the engine's warning line
-// {"warn":"Skipped.LINE=FILE FIELD=VALUE"}: the plan's own Skipped lines
-// (plan_report.h), a credential's value never shown.
-void WarnOfSkippedFields(const StatePlan& plan, Output& err) {
+// The engine's warning lines, before the answer: the plan's own warnings
+// (an open transaction) and each field skipMissing left out, as the plan's
+// Skipped line (plan_report.h), a credential's value never shown.
+void Warn(const PlannedInstance& planned, Output& err) {
+  for (const Json& warning : planned.report["warnings"]) {
+    err.Line(JsonLine(Json{{"warn", warning}}));
+  }
   StringOutput skipped;
-  PrintSkipped(skipped, plan);
-  for (const Json& line : JsonLineArray(skipped.Text())) err.Line(JsonLine(Json{{"warn", line}}));
+  PrintSkipped(skipped, planned.plan);
+  std::string_view lines = skipped.Text();
+  for (std::size_t end; (end = lines.find("\r\n")) != std::string_view::npos;
+       lines.remove_prefix(end + 2)) {
+    err.Line(JsonLine(Json{{"warn", JsonText(lines.substr(0, end))}}));
+  }
 }
 
-PlannedInstance PlanInstance(std::string_view input, Output& err) {
-  PlannedInstance planned{ParseDscInstance(input, InstanceUse::kDocument), {}};
+PlannedInstance PlanInstance(std::string_view input, Output& err,
+                             const CommitEnvironment& environment) {
+  PlannedInstance planned{ParseDscInstance(input, InstanceUse::kDocument), {}, {}, {}, {}};
   const DscInstance& instance = planned.instance;
   // The root is refused, as the plan's own command line refuses it, before
   // the document is read.
   ResolveRoot(instance.root);
   const StateDocument document = LoadInstanceDocument(instance);
+  planned.options = PlanOptions{.skip_missing = instance.skip_missing, .exact = instance.exact};
   planned.plan =
-      PlanDocument(instance.root, instance.DocumentName(), document,
-                   PlanOptions{.skip_missing = instance.skip_missing, .exact = instance.exact});
-  WarnOfSkippedFields(planned.plan, err);
+      PlanDocument(instance.root, instance.DocumentName(), document, planned.options, environment);
+  planned.digest = PlanDigest(*document.text, planned.options, planned.plan);
+  planned.report = PlanJson(planned.plan, document, planned.digest);
+  Warn(planned, err);
   return planned;
 }
 
@@ -62,11 +74,14 @@ std::string ExportOfNamedFiles(const DscInstance& instance, const StatePlan& pla
   return exported.Text();
 }
 
-Json InstanceState(const DscInstance& instance, const StatePlan& plan) {
+// The state of the installation for the instance, with the plan's digest.
+Json InstanceState(const PlannedInstance& planned) {
+  const DscInstance& instance = planned.instance;
   return Json{{"root", instance.root},
-              {"document", JsonText(ExportOfNamedFiles(instance, plan))},
+              {"document", JsonText(ExportOfNamedFiles(instance, planned.plan))},
               {"skipMissing", instance.skip_missing},
-              {"exact", instance.exact}};
+              {"exact", instance.exact},
+              {"planSha256", planned.digest}};
 }
 
 // The properties not in the desired state, or those a set changed.
@@ -82,19 +97,19 @@ std::string Lines(const std::vector<Json>& values) {
   return text;
 }
 
-std::string Get(std::string_view input, Output& err) {
-  const PlannedInstance planned = PlanInstance(input, err);
-  Json state = InstanceState(planned.instance, planned.plan);
-  state["pendingChanges"] = PendingChanges(planned.plan);
+std::string Get(std::string_view input, Output& err, const CommitEnvironment& environment) {
+  const PlannedInstance planned = PlanInstance(input, err, environment);
+  Json state = InstanceState(planned);
+  state["pendingChanges"] = planned.report["files"];
   state["_inDesiredState"] = nullptr;
   return Lines({state});
 }
 
-std::string Test(std::string_view input, Output& err) {
-  const PlannedInstance planned = PlanInstance(input, err);
+std::string Test(std::string_view input, Output& err, const CommitEnvironment& environment) {
+  const PlannedInstance planned = PlanInstance(input, err, environment);
   const bool changed = planned.plan.Changed();
-  Json state = InstanceState(planned.instance, planned.plan);
-  state["pendingChanges"] = PendingChanges(planned.plan);
+  Json state = InstanceState(planned);
+  state["pendingChanges"] = planned.report["files"];
   state["_inDesiredState"] = !changed;
   return Lines({state, DifferingProperties(planned.instance, changed)});
 }
@@ -115,9 +130,13 @@ std::vector<TransactionFileChange> ChangedFiles(const StatePlan& plan) {
   return changes;
 }
 
+// As corvane-state ROOT STATE --apply [--expect-plan DIGEST], in its order.
 void Set(std::string_view input, Output& out, Output& err, const CommitEnvironment& environment) {
-  const PlannedInstance planned = PlanInstance(input, err);
+  const PlannedInstance planned = PlanInstance(input, err, environment);
   const DscInstance& instance = planned.instance;
+  if (instance.expected_plan && *instance.expected_plan != planned.digest) {
+    throw ToolError(kUnexpectedPlanRefusal);
+  }
   if (!planned.plan.unmanaged.empty()) {
     throw ToolError(UnmanagedRefusal(instance.DocumentName(), planned.plan.unmanaged.size()));
   }
@@ -127,7 +146,7 @@ void Set(std::string_view input, Output& out, Output& err, const CommitEnvironme
     transaction = CommitFiles(planned.plan.root, ChangedFiles(planned.plan), environment).id;
     out.BeginAppliedReport();
   }
-  Json state = InstanceState(instance, planned.plan);
+  Json state = InstanceState(planned);
   state["pendingChanges"] = Json::array();
   state["transaction"] = transaction;
   state["_inDesiredState"] = nullptr;
@@ -148,9 +167,9 @@ bool IsOperation(std::string_view word) {
 void RunOperation(std::string_view operation, std::string_view input, Output& out, Output& err,
                   const CommitEnvironment& environment) {
   if (operation == "get") {
-    out.Write(Get(input, err));
+    out.Write(Get(input, err, environment));
   } else if (operation == "test") {
-    out.Write(Test(input, err));
+    out.Write(Test(input, err, environment));
   } else if (operation == "set") {
     Set(input, out, err, environment);
   } else if (operation == "export") {
@@ -173,12 +192,14 @@ void RunDscOperation(std::string_view operation, std::string_view input, Output&
   }
 }
 
-void RunDsc(const Arguments& args, Output& out, const CommitEnvironment& environment) {
+int RunDsc(const Arguments& args, Output& out, const CommitEnvironment& environment,
+           const StateInput& input) {
   const std::unique_ptr<Output> err = platform::OpenStandardError();
   // A call that names no operation is refused without waiting for input.
   const std::string operation = args.size() == 2 ? args[1] : std::string();
-  const std::string input = IsOperation(operation) ? platform::ReadStandardInput() : std::string();
-  RunDscOperation(operation, input, out, *err, environment);
+  RunDscOperation(operation, IsOperation(operation) ? input() : std::string(), out, *err,
+                  environment);
+  return 0;
 }
 
 }  // namespace corvane

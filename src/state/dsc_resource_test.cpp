@@ -1,7 +1,9 @@
-// corvane-state dsc through its in-process entry on a test installation: the
-// engine's round of test, set and test again; a set that has nothing to do
-// writes nothing; get and export answers that test back in the desired
-// state; every refusal (the plan's, the root's, --exact's) leaves the tree as
+// corvane-state dsc through its in-process entry on a test installation:
+// the engine's round of test, set (under the digest of the plan the test
+// saw; its changes those of the --json plan) and test again; a set that has
+// nothing to do writes nothing; get and export answers that test back in the
+// desired state; skipped fields as the engine's warnings; every refusal (the
+// plan's, the root's, --exact's, another plan's digest) leaves the tree as
 // it was, prints nothing on standard output and the engine's error line on
 // standard error; and no answer shows a credential's value.
 #include "state/dsc_resource.h"
@@ -69,15 +71,23 @@ TEST(DscResource, TestSetTestAppliesOnceAndASecondSetWritesNothing) {
   ASSERT_EQ(test.lines.size(), 2u) << test.err;
   EXPECT_EQ(test.lines[0]["_inDesiredState"], false);
   EXPECT_EQ(test.lines[1], Json::array({"document"}));
-  EXPECT_EQ(test.lines[0]["pendingChanges"],
-            Json::parse(R"([{"file":"mbases.dat","changes":["RecordsBefore=3","RecordsAfter=3",)"
-                        R"("Before.1.QwkName=SAIL","After.1.QwkName=BOATS",)"
-                        R"("HiddenBytesChanged=0","ChangedFields=1"]}])"));
+  // The plan of corvane-state ROOT STATE --json: its files and its digest.
+  const testing::CommandResult plan =
+      testing::RunState({state.Root(), state.Document(kQwkChange), "--json"});
+  ASSERT_EQ(plan.status, 0) << plan.err;
+  const Json report = Json::parse(plan.out);
+  EXPECT_EQ(test.lines[0]["pendingChanges"], report["files"]);
+  EXPECT_EQ(test.lines[0]["planSha256"], report["planSha256"]);
+  EXPECT_EQ(test.lines[0]["pendingChanges"][0]["changes"][0]["after"], "BOATS");
   EXPECT_EQ(test.lines[0]["root"], state.Root());
 
-  const DscAnswer set = Dsc("set", desired);
+  // Applied under the digest of the plan the test saw, as --expect-plan.
+  Json reviewed = desired;
+  reviewed["planSha256"] = test.lines[0]["planSha256"];
+  const DscAnswer set = Dsc("set", reviewed);
   ASSERT_EQ(set.lines.size(), 2u) << set.err;
   EXPECT_TRUE(set.lines[0]["transaction"].is_string());
+  EXPECT_EQ(set.lines[0]["planSha256"], report["planSha256"]);
   EXPECT_TRUE(set.lines[0]["_inDesiredState"].is_null());
   EXPECT_EQ(set.lines[0]["pendingChanges"], Json::array());
   EXPECT_EQ(set.lines[1], Json::array({"document"}));
@@ -131,8 +141,7 @@ TEST(DscResource, ACredentialChangeShowsNoValue) {
   ASSERT_EQ(test.lines.size(), 2u) << test.err;
   EXPECT_EQ(test.lines[1], Json::array({"path"}));
   EXPECT_EQ(test.lines[0]["pendingChanges"][0]["changes"],
-            Json::parse(R"(["RecordsBefore=1","RecordsAfter=1","SecretChanged.0.SysPass=true",)"
-                        R"("HiddenBytesChanged=0","ChangedFields=1"])"));
+            Json::parse(R"([{"record":0,"key":null,"line":3,"field":"SysPass","secret":true}])"));
   EXPECT_EQ(test.out.find("tide-7"), std::string::npos);
 }
 
@@ -182,6 +191,9 @@ TEST(DscResource, EachRefusalLeavesTheTreeAndAnswersOnlyOnStandardError) {
       {"test",
        {{"root", state.Root() + "/absent"}, {"document", kQwkChange}},
        "Cannot resolve the existing directory."},
+      {"set",
+       {{"root", state.Root()}, {"document", kQwkChange}, {"planSha256", std::string(64, '0')}},
+       "The plan is not the one expected; plan again and review it."},
       {"launch",
        {{"root", state.Root()}, {"document", kQwkChange}},
        "Use corvane-state dsc get|test|set|export, the instance on standard input."},

@@ -302,6 +302,11 @@ TEST(StatePlanRefusal, TheApplyRefusesWhatThePlanShowsWritingNothing) {
                                         "File=" + std::string(c.file), "Target=" + c.target(root),
                                         "Refusal=" + c.refusal};
       lines.insert(lines.end(), c.change.begin(), c.change.end());
+      // The plan's digest (plan_digest.h) before the closing lines.
+      const std::vector<std::string> shown = testing::SplitLines(plan.out);
+      const std::size_t digest = shown.size() - (c.refusal == kOpenTransactionRefusal ? 3 : 2);
+      ASSERT_TRUE(shown[digest].starts_with("PlanSHA256=")) << plan.out;
+      lines.push_back(shown[digest]);
       if (c.refusal == kOpenTransactionRefusal) lines.push_back("Warning=" + c.refusal);
       lines.push_back("RequiresStopped=true");
       EXPECT_EQ(plan.out, Lines(lines));

@@ -7,7 +7,11 @@
 // kinds of the command table), the front end, the change engine and the
 // subsystems below them.
 
+#include <functional>
+#include <string>
+
 #include "platform/arguments.h"
+#include "platform/console.h"
 #include "platform/output.h"
 #include "write/commit.h"
 
@@ -17,24 +21,36 @@ namespace corvane {
 // ============================================================
 //
 //   corvane-state export ROOT [FILE.dat ...] [--without-paths]
-//                                                  the document of ROOT (state_export.h)
-//   corvane-state ROOT STATE [--skip-missing]      the plan of document STATE on ROOT
-//   corvane-state ROOT STATE [--skip-missing] --apply
-//                                                  the plan applied as one transaction
-//   corvane-state recover ROOT [--apply]           an open transaction put back
+//                                the document of ROOT (state_export.h)
+//   corvane-state ROOT STATE [--skip-missing] [--exact] [--json]
+//                            [--detailed-exitcode]
+//                                the plan of document STATE on ROOT
+//   corvane-state ROOT STATE [--skip-missing] [--exact] [--json]
+//                            [--expect-plan DIGEST] --apply
+//                                the plan applied as one transaction
+//   corvane-state recover ROOT [--apply] [--json]
+//                                an open transaction put back
 //
-// The words export and recover are matched without regard to ASCII case
-// (a root of that name is given as ./export); --apply and --skip-missing
-// exactly, in any order after STATE.
+// The operation words (export, recover: the table kOperations) are matched
+// without regard to ASCII case (a root of that name is given as ./export);
+// the options exactly, in any order after STATE. STATE "-" is the document
+// read from standard input (`input`), which the messages call "standard
+// input"; a file named "-" is given as ./-.
 //
 // The plan (state_plan.h) prints Action=Unchanged, or Action=Plan, the
 // Skipped lines, one File.N= line per file that changes, each file's change
-// after its File= line (corvane-preview's lines), and RequiresStopped=true.
+// after its File= line (corvane-preview's lines), PlanSHA256=DIGEST
+// (plan_digest.h), and the closing lines of every plan: Warning= while a
+// transaction is open, RequiresStopped=true. --detailed-exitcode makes the
+// status of a plan 1 when it would change something.
 //
 // The apply (file_transaction.h) prints, once every file is committed,
-// Action=Applied, Transaction=ID and for each file N Backup.N= (its backup
-// copy) and DataSHA256.N= (the digest of its new bytes). An unchanged plan
-// prints Action=Unchanged and writes nothing, with or without --apply.
+// Action=Applied, Transaction=ID, the plan's Skipped, File.N= and change
+// lines, and for each file N Backup.N= (its backup copy) and DataSHA256.N=
+// (the digest of its new bytes). An unchanged plan prints Action=Unchanged
+// and writes nothing, with or without --apply. --expect-plan DIGEST refuses,
+// before anything is written, a plan whose digest is another
+// (kUnexpectedPlanRefusal).
 //
 // The recovery (file_transaction.h) prints Action=Unchanged when no
 // transaction is open; otherwise Action=Plan (Action=Applied with --apply),
@@ -49,10 +65,20 @@ namespace corvane {
 // plan ends with RequiresStopped=true. A record naming what no transaction
 // writes is refused with one line (transaction_names.h).
 //
+// With --json, a plan, an apply and a recovery print one JSON object
+// instead (state_json.h), and a refusal prints its object as well as its
+// error line.
+//
 // The front end (frontend/front_end.h) answers no arguments, the help words
-// and --version. Returns the exit status: 0, or 2 after printing
+// and --version. Returns the exit status: 0, 1 for a plan with
+// --detailed-exitcode that would change something, or 2 after printing
 // "corvane-state: MESSAGE" on `err`.
+
+// The bytes of standard input, read to its end.
+using StateInput = std::function<std::string()>;
+
 int RunStateProgram(const Arguments& args, Output& out, Output& err,
-                    const CommitEnvironment& environment = SystemCommitEnvironment());
+                    const CommitEnvironment& environment = SystemCommitEnvironment(),
+                    const StateInput& input = platform::ReadStandardInput);
 
 }  // namespace corvane

@@ -47,6 +47,19 @@ std::string ValueLines(const std::string& root, const std::string& file) {
   return result.out;
 }
 
+// A changing plan's text without its PlanSHA256= line, which must be the
+// line before the last and name a digest (state_json_test.cpp checks the
+// digest).
+std::string WithoutDigest(const std::string& plan) {
+  std::vector<std::string> lines = testing::SplitLines(plan);
+  EXPECT_GE(lines.size(), 2u) << plan;
+  if (lines.size() < 2) return plan;
+  const std::string& digest = lines[lines.size() - 2];
+  EXPECT_TRUE(digest.starts_with("PlanSHA256=") && digest.size() == 11 + 64) << digest;
+  lines.erase(lines.end() - 2);
+  return Lines(lines);
+}
+
 TEST(StateRoundTrip, AnExportPlansUnchangedOnTheRootItCameFrom) {
   for (const testing::Executable build :
        {testing::Executable::kBuild1, testing::Executable::kBuild2}) {
@@ -141,6 +154,7 @@ TEST(StateRoundTrip, TheDemoExportEditedByHandPlansAndAppliesExactlyTheEdits) {
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 5),
             (std::vector<std::string>{"File.1=archive.dat", "File.2=mbases.dat",
                                       "File.3=servers.dat", "File=archive.dat"}));
+  EXPECT_TRUE(lines[lines.size() - 2].starts_with("PlanSHA256=")) << plan.out;
   EXPECT_EQ(lines.back(), "RequiresStopped=true");
 
   const CommandResult applied = RunState({root, path, "--apply"});
@@ -222,7 +236,7 @@ TEST(StatePlan, ALaterBlockSeesTheEarlierBlocksResult) {
       "[SET-RECORD mbases.dat]\r\n[Match]\r\nName=Fishing\r\n[Fields]\r\nMaxMsgs=77\r\n");
   const CommandResult plan = RunState({state.Root(), document});
   ASSERT_EQ(plan.status, 0) << plan.err;
-  EXPECT_TRUE(plan.out.starts_with(
+  EXPECT_TRUE(WithoutDigest(plan.out).starts_with(
       Lines({"Action=Plan", "File.1=mbases.dat", "File=mbases.dat",
              "Target=" + platform::JoinPath(ResolveRoot(state.Install().DataDir()), "mbases.dat"),
              "RecordsBefore=3", "RecordsAfter=4", "After.3.Index=4", "After.3.Name=Fishing",
@@ -268,7 +282,7 @@ TEST(StatePlan, ACredentialShowsOnlyThatItChanged) {
       "[set-record velkor.dat]\r\n[Fields]\r\nSysPass=harbour-99\r\nBBSName=Light\r\n");
   const CommandResult plan = RunState({state.Root(), document});
   ASSERT_EQ(plan.status, 0) << plan.err;
-  EXPECT_EQ(plan.out,
+  EXPECT_EQ(WithoutDigest(plan.out),
             Lines({"Action=Plan", "File.1=velkor.dat", "File=velkor.dat",
                    "Target=" + platform::JoinPath(ResolveRoot(state.Root()), "velkor.dat"),
                    "RecordsBefore=1", "RecordsAfter=1", "Before.0.BBSName=Harbour Light BBS",
@@ -400,7 +414,7 @@ TEST(StatePlan, SkipMissingPlansWithoutTheFieldsTheLayoutLacks) {
   const CommandResult plan = RunState({state.Root(), path, "--skip-missing"});
   ASSERT_EQ(plan.status, 0) << plan.err;
   EXPECT_EQ(
-      plan.out,
+      WithoutDigest(plan.out),
       Lines({"Action=Plan", "Skipped.3=velkor.dat Logging.LogDays=30", "File.1=mbases.dat",
              "File=mbases.dat",
              "Target=" + platform::JoinPath(ResolveRoot(state.Install().DataDir()), "mbases.dat"),
@@ -482,7 +496,9 @@ TEST(StatePlan, ExactAddsNothingWhenEveryRecordIsSelected) {
   EXPECT_NE(plain.out.find("After.0.MaxMsgs=501"), std::string::npos);
   const CommandResult exact = RunState({state.Root(), path, "--exact"});
   EXPECT_EQ(exact.status, 0) << exact.err;
-  EXPECT_EQ(exact.out, plain.out);
+  // The digest covers --exact; nothing else differs.
+  EXPECT_EQ(WithoutDigest(exact.out), WithoutDigest(plain.out));
+  EXPECT_NE(exact.out, plain.out);
   const CommandResult applied = RunState({state.Root(), path, "--exact", "--apply"});
   EXPECT_EQ(applied.status, 0) << applied.err;
   EXPECT_TRUE(applied.out.starts_with("Action=Applied\r\n")) << applied.out;
@@ -494,24 +510,35 @@ TEST(StateProgram, ArgumentsAndUsage) {
   StateRoot state;
   const std::string path = state.Document("");
   const std::string usage =
-      "Use corvane-state ROOT STATE [--skip-missing] [--exact] [--apply], export ROOT [FILE.dat "
-      "...] "
-      "[--without-paths] or recover ROOT [--apply].";
-  for (const Arguments& args :
-       std::vector<Arguments>{{state.Root()},
-                              {state.Root(), path, "--Apply"},
-                              {state.Root(), path, "--apply", "--apply"},
-                              {state.Root(), path, "--exact", "--exact"},
-                              {state.Root(), path, "--exact", "--apply", "--skip-missing", "-x"},
-                              {state.Root(), path, "-x", "--apply"}}) {
+      "Use corvane-state ROOT STATE [--skip-missing] [--exact] [--json] [--detailed-exitcode | "
+      "--apply [--expect-plan DIGEST]], export ROOT [FILE.dat ...] [--without-paths] or recover "
+      "ROOT [--apply] [--json].";
+  for (const Arguments& args : std::vector<Arguments>{
+           {state.Root()},
+           {state.Root(), path, "--Apply"},
+           {state.Root(), path, "--apply", "--apply"},
+           {state.Root(), path, "--exact", "--exact"},
+           {state.Root(), path, "--exact", "--apply", "--skip-missing", "-x"},
+           {state.Root(), path, "-x", "--apply"},
+           {state.Root(), path, "--json", "--json"},
+           {state.Root(), path, "--detailed-exitcode", "--apply"},
+           {state.Root(), path, "--expect-plan", "0", "--detailed-exitcode"},
+           {state.Root(), path, "--expect-plan", "0"},
+           {state.Root(), path, "--apply", "--expect-plan"},
+           {state.Root(), path, "--expect-plan", "0", "--expect-plan", "0", "--apply"}}) {
     const CommandResult result = RunState(args);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, StateErrorLine(usage));
   }
   EXPECT_EQ(RunState({"export"}).err,
             StateErrorLine("Use corvane-state export ROOT [FILE.dat ...] [--without-paths]."));
-  EXPECT_EQ(RunState({"recover", state.Root(), "apply"}).err,
-            StateErrorLine("Use corvane-state recover ROOT [--apply]."));
+  for (const Arguments& args : std::vector<Arguments>{{"recover", state.Root(), "apply"},
+                                                      {"recover", state.Root(), "--json", "--json"},
+                                                      {"recover", state.Root(), "--apply", "-x"},
+                                                      {"recover"}}) {
+    EXPECT_EQ(RunState(args).err,
+              StateErrorLine("Use corvane-state recover ROOT [--apply] [--json]."));
+  }
   EXPECT_EQ(RunState({"export", state.Root(), "users.dat"}).err,
             StateErrorLine("users.dat holds personal data and is not accessible."));
   EXPECT_TRUE(RunState({}).out.starts_with("corvane-state " + testing::BuildVersion() + " - "));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
@@ -95,6 +96,46 @@ TEST(StateRecover, ATransactionWhoseEveryFileIsNewIsFinished) {
   EXPECT_EQ(RunState({state.Root(), document, "--apply"}).out, Lines({"Action=Unchanged"}));
 }
 
+// recover --json: the same outcome as one object, the plan's and the
+// apply's; then no transaction is open.
+TEST(StateRecover, JsonIsTheSameOutcomeAsOneObject) {
+  StateRoot state;
+  FaultDisk disk;
+  disk.Fail(DiskCall::kRemoveFile, 1);  // the record's removal after the last replacement
+  ASSERT_EQ(
+      RunState({state.Root(), state.Document(kTwoFiles), "--apply"}, testing::EnvironmentWith(disk))
+          .status,
+      2);
+  const std::string id = ParseTransactionRecord(testing::ReadFileTextForTest(RecordPath(state))).id;
+  // The path as a JSON string: a Windows path's backslash is escaped.
+  const std::string files = R"([{"file":"velkor.dat","state":"New"},{"file":)" +
+                            nlohmann::json(Below("data", "mbases.dat")).dump() +
+                            R"(,"state":"New"}])";
+  const std::string object =
+      R"({"formatVersion":1,"action":"ACTION","transaction":")" + id +
+      R"(","transactionRecord":"Whole","requiresStopped":STOPPED,"recordOnly":true,"files":)" +
+      files + "}";
+  const auto with = [&](const std::string& action, const std::string& stopped) {
+    std::string text = object;
+    text.replace(text.find("ACTION"), 6, action);
+    text.replace(text.find("STOPPED"), 7, stopped);
+    return Lines({text});
+  };
+  const testing::Tree before = testing::SnapshotTree(state.Root());
+  const CommandResult plan = RunState({"recover", state.Root(), "--json"});
+  EXPECT_EQ(plan.status, 0) << plan.err;
+  EXPECT_EQ(plan.out, with("plan", "true"));
+  testing::ExpectSameTree(before, testing::SnapshotTree(state.Root()));
+  const CommandResult applied = RunState({"recover", state.Root(), "--json", "--apply"});
+  EXPECT_EQ(applied.status, 0) << applied.err;
+  EXPECT_EQ(applied.out, with("applied", "false"));
+  testing::ExpectSameTree(WithoutRecord(before), testing::SnapshotTree(state.Root()));
+  EXPECT_EQ(RunState({"recover", state.Root(), "--apply", "--json"}).out,
+            Lines({R"({"formatVersion":1,"action":"unchanged","transaction":null,)"
+                   R"("transactionRecord":null,"requiresStopped":false,"recordOnly":false,)"
+                   R"("files":[]})"}));
+}
+
 // A record cut short or empty: no file was replaced, since the replacements
 // start only once the record is whole. Recover says what it found, judges
 // the files the record holds whole, writes none of them, and removes the
@@ -147,6 +188,13 @@ TEST(StateRecover, ARecordThatIsNotWholeIsReportedAndOnlyRemoved) {
     const CommandResult planned = RunState({"recover", state.Root()});
     EXPECT_EQ(planned.status, 0) << planned.err;
     EXPECT_EQ(testing::SplitLines(planned.out), plan);
+    // The JSON report names the record's state as the text does.
+    const std::string state_word = test.lines[1].substr(test.lines[1].find('=') + 1);
+    EXPECT_NE(RunState({"recover", state.Root(), "--json"})
+                  .out.find(R"("transactionRecord":")" + state_word +
+                            R"(","requiresStopped":true,)"
+                            R"("recordOnly":true,)"),
+              std::string::npos);
     testing::ExpectSameTree(before, testing::SnapshotTree(state.Root()));
 
     std::vector<std::string> applied{"Action=Applied"};

@@ -6,11 +6,14 @@ schema, then calls every operation exactly as the manifest says (its
 executable, args and stdin input, the instance sent as compact JSON) on a
 demo installation of each target named, and checks each answer against the
 engine's stdout schema of that operation and the manifest's embedded
-instance schema:
+instance schema (each pending change against corvane-state's --json schema,
+schema/corvane-state.schema.json):
 
   test before set       _inDesiredState false, ["document"] differs, the
-                        change listed in pendingChanges
-  set                   a transaction, ["document"] changed
+                        change listed in pendingChanges: the files and the
+                        planSha256 of corvane-state ROOT STATE --json
+  set                   refused under another planSha256; under the plan's,
+                        a transaction, ["document"] changed
   test after set        _inDesiredState true, nothing differs
   second set            nothing written (the tree's bytes as they were),
                         transaction null, nothing changed
@@ -19,8 +22,8 @@ instance schema:
   refused instance      the same for an instance without a root
   get, export           each answer fed back to test is in the desired state
   path                  the document given as a file differs as ["path"]
-  credentials           a document that changes SysPass shows only
-                        SecretChanged; no answer holds a credential's value
+  credentials           a document that changes SysPass shows it only as
+                        secret; no answer holds a credential's value
   the README's fleet    each resource's properties, on the demo root:
                         test false, set, test true
 
@@ -79,7 +82,7 @@ def require_jsonschema():
 
 
 class Schemas:
-    def __init__(self, directory, manifest):
+    def __init__(self, directory, manifest, report_schema_path):
         import jsonschema
         import referencing
 
@@ -94,6 +97,12 @@ class Schemas:
             IN_DESIRED_STATE, referencing.Resource.from_contents(canonical))
         self.instance = jsonschema.Draft202012Validator(
             manifest["schema"]["embedded"], registry=registry)
+        # Each pending change is a file of corvane-state --json's plan report.
+        report_schema = json.loads(report_schema_path.read_text())
+        self.changed_file = jsonschema.Draft202012Validator(
+            {"$ref": report_schema["$id"] + "#/$defs/changedFile"},
+            registry=referencing.Registry().with_resource(
+                report_schema["$id"], referencing.Resource.from_contents(report_schema)))
         export_schema = json.loads((directory / "stdout" / "export.json").read_text())
         self.config_resource = jsonschema.Draft202012Validator(
             export_schema["$defs"][
@@ -152,6 +161,13 @@ class Answer:
         self.lines = [json.loads(line) for line in text.split("\r\n")[:-1]]
 
 
+def run_program(target, program, args):
+    result = subprocess.run(target.command(program, args), capture_output=True,
+                            stdin=subprocess.DEVNULL)
+    check(result.returncode == 0, f"{target.name}: {program} {args}", result.stderr)
+    return result.stdout.decode("utf-8")
+
+
 def run(target, manifest, operation, instance):
     method = manifest[operation]
     # As the engine sends it: compact JSON, no blanks between properties.
@@ -173,6 +189,10 @@ def answered(schemas, target, manifest, operation, instance, lines):
         if isinstance(line, dict):
             errors = schemas.errors(schemas.instance, line)
             check(not errors, f"{label}: the state is not valid for the instance schema", errors)
+            for change in line.get("pendingChanges", []):
+                errors = schemas.errors(schemas.changed_file, change)
+                check(not errors, f"{label}: a pending change is not a file of the --json plan",
+                      errors)
     check(DEMO_PASSWORD.encode() not in answer.stdout, f"{label}: a credential's value is shown")
     return answer.lines
 
@@ -203,14 +223,28 @@ def run_target(schemas, target, manifest, fleet, scratch):
           "test before set: not in the desired state, document differs", (state, differing))
     changes = state["pendingChanges"]
     check(len(changes) == 1 and changes[0]["file"] == "mbases.dat" and
-          "After.0.QwkName=MAILQ" in changes[0]["changes"], "test lists the pending change", changes)
-    print(f"ok {target.name}: test before set: _inDesiredState false, differing {differing}")
+          changes[0]["changes"][0]["after"] == "MAILQ", "test lists the pending change", changes)
+    document_file = scratch / f"{target.name} change.state"
+    document_file.write_text(CHANGE)
+    plan = json.loads(run_program(target, "corvane-state",
+                                  [r, target.root_text(document_file), "--json"]))
+    check(changes == plan["files"] and state["planSha256"] == plan["planSha256"],
+          "pendingChanges and planSha256 are those of corvane-state ROOT STATE --json",
+          (changes, plan))
+    print(f"ok {target.name}: test before set: _inDesiredState false, differing {differing}, "
+          "the changes and digest of the --json plan")
 
-    state, changed = answered(schemas, target, manifest, "set", desired, 2)
+    refused(target, manifest, "set", dict(desired, planSha256="0" * 64),
+            "The plan is not the one expected; plan again and review it.")
+    state, changed = answered(schemas, target, manifest, "set",
+                              dict(desired, planSha256=plan["planSha256"]), 2)
+    check(state["planSha256"] == plan["planSha256"], "set applies the plan of its digest",
+          state["planSha256"])
     check(isinstance(state["transaction"], str) and changed == ["document"] and
           state["pendingChanges"] == [] and "_inDesiredState" in state and
           state["_inDesiredState"] is None, "set applies in one transaction", (state, changed))
-    print(f"ok {target.name}: set: transaction {state['transaction']}, changed {changed}")
+    print(f"ok {target.name}: set under another digest refused; under the plan's: "
+          f"transaction {state['transaction']}, changed {changed}")
 
     state, differing = answered(schemas, target, manifest, "test", desired, 2)
     check(state["_inDesiredState"] is True and differing == [] and state["pendingChanges"] == [],
@@ -254,11 +288,11 @@ def run_target(schemas, target, manifest, fleet, scratch):
     by_path = {"root": r, "path": target.root_text(document_file)}
     state, differing = answered(schemas, target, manifest, "test", by_path, 2)
     check(differing == ["path"], "a document file differs as path", differing)
-    lines = state["pendingChanges"][0]["changes"]
-    check("SecretChanged.0.SysPass=true" in lines and
-          not any("newsecret-9" in line for line in lines), "a credential's change shows no value",
-          lines)
-    print(f"ok {target.name}: path: differing [path]; SysPass only as SecretChanged")
+    secret = [c for c in state["pendingChanges"][0]["changes"] if c["field"] == "SysPass"]
+    check(secret == [{"record": 0, "key": None, "line": 3, "field": "SysPass", "secret": True}],
+          "a credential's change shows no value", secret)
+    check("newsecret-9" not in json.dumps(state), "the new credential appears nowhere")
+    print(f"ok {target.name}: path: differing [path]; SysPass only as secret")
 
     for resource in fleet["resources"]:
         properties = dict(resource["properties"], root=r)
@@ -301,7 +335,8 @@ def main():
         first = pathlib.Path(options.targets[0].split("=", 1)[1])
         manifest = json.loads((first / "corvane-state.dsc.resource.json").read_text())
         version = (first / "corvane-version.txt").read_text().strip()
-        schemas = Schemas(options.schemas, manifest)
+        schemas = Schemas(options.schemas, manifest,
+                          options.source / "schema" / "corvane-state.schema.json")
         check_manifest(schemas, manifest, version)
         fleet = check_fleet(schemas, options.source / "tests" / "dsc" / "fleet.dsc.yaml")
         for spec in options.targets:
