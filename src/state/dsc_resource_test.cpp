@@ -209,5 +209,34 @@ TEST(DscResource, EachRefusalLeavesTheTreeAndAnswersOnlyOnStandardError) {
   testing::ExpectSameTree(before, SnapshotTree(state.Root()));
 }
 
+// Through the program's dispatch: the word dsc in any case, the instance
+// read from standard input only when an operation is named (a call without
+// one must not wait for input that never comes).
+TEST(DscResource, TheProgramReadsTheInstanceOnlyForAnOperation) {
+  StateRoot state;
+  int reads = 0;
+  const StateInput input = [&] {
+    ++reads;
+    return Json{{"root", state.Root()}, {"document", kQwkChange}}.dump();
+  };
+  StringOutput out;
+  StringOutput err;
+  EXPECT_EQ(RunStateProgram({"DSC", "test"}, out, err, SystemCommitEnvironment(), input), 0);
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(out.Text().substr(out.Text().size() - 14), "[\"document\"]\r\n");
+  EXPECT_EQ(err.Text(), "");
+  for (const Arguments& args :
+       {Arguments{"dsc"}, Arguments{"dsc", "tset"}, Arguments{"dsc", "test", "extra"}}) {
+    StringOutput refused_out;
+    StringOutput refused_err;
+    EXPECT_EQ(RunStateProgram(args, refused_out, refused_err, SystemCommitEnvironment(), input), 2);
+    EXPECT_EQ(refused_out.Text(), "");
+    EXPECT_EQ(refused_err.Text(),
+              testing::StateErrorLine(
+                  "Use corvane-state dsc get|test|set|export, the instance on standard input."));
+  }
+  EXPECT_EQ(reads, 1);
+}
+
 }  // namespace
 }  // namespace corvane
