@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "install/root.h"
-#include "platform/console.h"
 #include "platform/tool_error.h"
 #include "state/dsc_instance.h"
 #include "state/plan_digest.h"
@@ -114,25 +113,9 @@ std::string Test(std::string_view input, Output& err, const CommitEnvironment& e
   return Lines({state, DifferingProperties(planned.instance, changed)});
 }
 
-// The refusal of corvane-state ROOT STATE --exact --apply while the document
-// leaves records as they are.
-std::string UnmanagedRefusal(const std::string& document_name, std::size_t count) {
-  return document_name + ": no block selects a record of a file the document names (" +
-         std::to_string(count) +
-         " in all); --exact applies only a document that selects every one.";
-}
-
-std::vector<TransactionFileChange> ChangedFiles(const StatePlan& plan) {
-  std::vector<TransactionFileChange> changes;
-  for (const PlannedFile& file : plan.files) {
-    if (file.Changed()) changes.push_back({file.target, file.before, file.after, file.record_size});
-  }
-  return changes;
-}
-
 // As corvane-state ROOT STATE --apply [--expect-plan DIGEST], in its order.
 void Set(std::string_view input, Output& out, Output& err, const CommitEnvironment& environment) {
-  const PlannedInstance planned = PlanInstance(input, err, environment);
+  PlannedInstance planned = PlanInstance(input, err, environment);
   const DscInstance& instance = planned.instance;
   if (instance.expected_plan && *instance.expected_plan != planned.digest) {
     throw ToolError(kUnexpectedPlanRefusal);
@@ -192,12 +175,11 @@ void RunDscOperation(std::string_view operation, std::string_view input, Output&
   }
 }
 
-int RunDsc(const Arguments& args, Output& out, const CommitEnvironment& environment,
+int RunDsc(const Arguments& args, Output& out, Output& err, const CommitEnvironment& environment,
            const StateInput& input) {
-  const std::unique_ptr<Output> err = platform::OpenStandardError();
   // A call that names no operation is refused without waiting for input.
   const std::string operation = args.size() == 2 ? args[1] : std::string();
-  RunDscOperation(operation, IsOperation(operation) ? input() : std::string(), out, *err,
+  RunDscOperation(operation, IsOperation(operation) ? input() : std::string(), out, err,
                   environment);
   return 0;
 }

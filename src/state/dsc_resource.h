@@ -65,9 +65,10 @@ void RunDscOperation(std::string_view operation, std::string_view input, Output&
                      const CommitEnvironment& environment);
 
 // corvane-state's dispatch of `dsc OPERATION` (args[0] is "dsc"): the
-// instance read from `input` (standard input), the {"error"} line written to
-// the process's standard error. Returns 0.
-int RunDsc(const Arguments& args, Output& out, const CommitEnvironment& environment,
+// instance read from `input` (standard input), the {"error"} and {"warn"}
+// lines written to `err` (the program's standard error, where the front end
+// then writes its "corvane-state: MESSAGE" line). Returns 0.
+int RunDsc(const Arguments& args, Output& out, Output& err, const CommitEnvironment& environment,
            const StateInput& input);
 
 }  // namespace corvane

@@ -231,9 +231,11 @@ TEST(DscResource, TheProgramReadsTheInstanceOnlyForAnOperation) {
     StringOutput refused_err;
     EXPECT_EQ(RunStateProgram(args, refused_out, refused_err, SystemCommitEnvironment(), input), 2);
     EXPECT_EQ(refused_out.Text(), "");
+    // The engine's error line, then the program's own, on one stream.
+    const std::string usage =
+        "Use corvane-state dsc get|test|set|export, the instance on standard input.";
     EXPECT_EQ(refused_err.Text(),
-              testing::StateErrorLine(
-                  "Use corvane-state dsc get|test|set|export, the instance on standard input."));
+              "{\"error\":\"" + usage + "\"}\r\n" + testing::StateErrorLine(usage));
   }
   EXPECT_EQ(reads, 1);
 }

@@ -38,6 +38,7 @@ constexpr const char kStandardInputName[] = "standard input";
 struct StateRun {
   const Arguments& args;
   Output& out;
+  Output& err;
   const CommitEnvironment& environment;
   const StateInput& input;
 };
@@ -94,23 +95,6 @@ StateDocument ReadDocument(const std::string& argument, const StateInput& input)
     throw ToolError(std::string(kStandardInputName) + ": the document is larger than 256 MiB.");
   }
   return ParseStateDocument(kStandardInputName, std::move(text));
-}
-
-// An apply with --exact while the document leaves records as they are.
-std::string UnmanagedRefusal(const std::string& document_name, std::size_t count) {
-  return document_name + ": no block selects a record of a file the document names (" +
-         std::to_string(count) +
-         " in all); --exact applies only a document that selects every one.";
-}
-
-std::vector<TransactionFileChange> ChangedFiles(StatePlan& plan) {
-  std::vector<TransactionFileChange> changes;
-  for (PlannedFile& file : plan.files) {
-    if (!file.Changed()) continue;
-    changes.push_back(
-        {file.target, std::move(file.before), std::move(file.after), file.record_size});
-  }
-  return changes;
 }
 
 // Where a changing plan's closing lines begin: RequiresStopped=true, the
@@ -270,7 +254,7 @@ struct Operation {
 
 // corvane-state dsc OPERATION, the configuration engine's resource.
 int RunDscOperation(const StateRun& run) {
-  return RunDsc(run.args, run.out, run.environment, run.input);
+  return RunDsc(run.args, run.out, run.err, run.environment, run.input);
 }
 
 constexpr Operation kOperations[] = {
@@ -335,7 +319,7 @@ ProgramFrontEnd StateFrontEnd() {
 int RunStateProgram(const Arguments& args, Output& out, Output& err,
                     const CommitEnvironment& environment, const StateInput& input) {
   return RunFrontEnd(StateFrontEnd(), args, out, err, [&] {
-    return RunState(StateRun{args, out, environment, input});
+    return RunState(StateRun{args, out, err, environment, input});
   });
 }
 
