@@ -1,6 +1,7 @@
 #include "state/state_document.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "commands/command_table.h"
@@ -80,12 +81,18 @@ StateBlock OpenBlock(const std::string& document, std::size_t line, std::string_
   return block;
 }
 
-// The block's text grows to the end of the line `raw` and its CR LF, which
-// end at `end` of the document's text `all`.
-void ExtendBlock(std::string_view& block, std::string_view all, std::string_view raw,
-                 std::size_t end) {
-  const std::size_t begin = block.empty() ? raw.data() - all.data() : block.data() - all.data();
-  block = all.substr(begin, end - begin);
+// Where the line that starts at `start` ends: at the next CR LF, or at the
+// end of the text. The LF is searched for, being the rarer byte of the two
+// in most texts, and taken when a CR stands right before it.
+std::size_t LineEnd(std::string_view all, std::size_t start) {
+  const char* const begin = all.data();
+  const char* const end = begin + all.size();
+  for (const char* at = begin + start + 1; at < end; ++at) {
+    at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+    if (at == nullptr) break;
+    if (at[-1] == '\r') return static_cast<std::size_t>(at - 1 - begin);
+  }
+  return all.size();
 }
 
 std::string EscapeEdgeBlanks(std::string_view value) {
@@ -102,33 +109,39 @@ StateDocument ParseStateDocument(const std::string& name, std::string text) {
   StateDocument document;
   document.text = std::make_shared<const std::string>(std::move(text));
   const std::string_view all = *document.text;
+  // Every line that is no header belongs to the block open above it, so a
+  // block's text runs from the line after its header up to the next header
+  // (or the end): it is set when the block ends, not grown line by line.
+  std::size_t text_start = 0;
+  const auto end_block = [&](std::size_t end) {
+    if (!document.blocks.empty() && end > text_start) {
+      document.blocks.back().text = all.substr(text_start, end - text_start);
+    }
+  };
   std::size_t number = 0;
   for (std::size_t start = 0; start < all.size();) {
     // Every line ends with CR LF; no line holds a CR or LF of its own.
-    std::size_t end = all.find("\r\n", start);
-    if (end == std::string_view::npos) end = all.size();
+    const std::size_t end = LineEnd(all, start);
     const std::string_view raw = all.substr(start, end - start);
-    start = std::min(end + 2, all.size());
+    const std::size_t next = std::min(end + 2, all.size());
     ++number;
     // Most lines of a block start with a character that is neither a blank
     // nor "[": such a line is no header, so it belongs to the block as it is.
-    if (!raw.empty() && static_cast<unsigned char>(raw.front()) > 32 && raw.front() != '[' &&
-        !document.blocks.empty()) {
-      ExtendBlock(document.blocks.back().text, all, raw, start);
-      continue;
+    if (raw.empty() || static_cast<unsigned char>(raw.front()) <= 32 || raw.front() == '[' ||
+        document.blocks.empty()) {
+      const std::string_view line = Trim(raw);
+      const bool bracketed = line.size() >= 2 && line.front() == '[' && line.back() == ']';
+      if (bracketed && !IsRequestSection(line.substr(1, line.size() - 2))) {
+        end_block(start);
+        document.blocks.push_back(OpenBlock(name, number, line.substr(1, line.size() - 2)));
+        text_start = next;
+      } else if (document.blocks.empty() && !IsCommentOrBlank(line)) {
+        FailAt(name, number, "expected a block header such as [set-record FILE.dat].");
+      }
     }
-    const std::string_view line = Trim(raw);
-    const bool bracketed = line.size() >= 2 && line.front() == '[' && line.back() == ']';
-    if (bracketed && !IsRequestSection(line.substr(1, line.size() - 2))) {
-      document.blocks.push_back(OpenBlock(name, number, line.substr(1, line.size() - 2)));
-      continue;
-    }
-    if (document.blocks.empty()) {
-      if (IsCommentOrBlank(line)) continue;
-      FailAt(name, number, "expected a block header such as [set-record FILE.dat].");
-    }
-    ExtendBlock(document.blocks.back().text, all, raw, start);
+    start = next;
   }
+  end_block(all.size());
   return document;
 }
 
