@@ -7,6 +7,7 @@
 #include "platform/ascii.h"
 #include "platform/text_file.h"
 #include "platform/tool_error.h"
+#include "request/byte_search.h"
 
 namespace corvane {
 
@@ -45,9 +46,7 @@ RequestText LoadRequest(const std::string& path) {
 // sides trimmed. The key is never empty, since the line starts with a
 // non-blank.
 bool SplitEntryLine(std::string_view line, std::string_view& key, std::string_view& value) {
-  // A loop: lines are short, and the library's search is made for long texts.
-  const std::size_t equals =
-      static_cast<std::size_t>(std::find(line.begin(), line.end(), '=') - line.begin());
+  const std::size_t equals = FindByte(line, '=');
   if (equals == line.size() || equals == 0) return false;
   key = TrimBlanksAndControls(line.substr(0, equals));
   value = TrimBlanksAndControls(line.substr(equals + 1));

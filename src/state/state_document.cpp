@@ -82,8 +82,8 @@ StateBlock OpenBlock(const std::string& document, std::size_t line, std::string_
 }
 
 // Where the line that starts at `start` ends: at the next CR LF, or at the
-// end of the text. The LF is searched for, being the rarer byte of the two
-// in most texts, and taken when a CR stands right before it.
+// end of the text. The LF is searched for, the rarer byte of the two in most
+// texts, and taken when a CR stands right before it.
 std::size_t LineEnd(std::string_view all, std::size_t start) {
   const char* const begin = all.data();
   const char* const end = begin + all.size();
