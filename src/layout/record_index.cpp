@@ -1,6 +1,7 @@
 #include "layout/record_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <iterator>
 
@@ -66,6 +67,10 @@ RecordIndex::LeafIndex& RecordIndex::Indexed(const Bytes& image, const TLeaf& le
     const std::int64_t count = static_cast<std::int64_t>(image.size()) / type_.Size;
     indexed.group_of.reserve(static_cast<std::size_t>(count));
     indexed.groups.reserve(static_cast<std::size_t>(count));  // at most one for each record
+    // The table at the size the groups of all records need (never more than
+    // half full), so that it is not made again as they are added.
+    indexed.slots.assign(
+        std::bit_ceil(std::max<std::size_t>(64, 2 * static_cast<std::size_t>(count) + 2)), 0);
     for (std::int64_t record = 0; record < count; ++record) {
       const std::uint32_t group =
           indexed.GroupOf(MatchedBytes(image, RecordBase(type_, record), leaf));
