@@ -23,17 +23,22 @@ int HexValue(char c) {
 }
 
 // A backslash before a lower-case x would read back as an escape, so it is
-// escaped itself; `count` bytes from `p` are printed.
+// escaped itself; `count` bytes from `p` are printed. The runs of bytes
+// shown as themselves are appended whole.
 std::string EscapeBytes(const std::uint8_t* p, std::size_t count) {
+  const char* const chars = reinterpret_cast<const char*>(p);
   std::string text;
+  text.reserve(count);
+  std::size_t run = 0;  // where the bytes not yet appended start
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t c = p[i];
     if (!IsPrintable(c) || (c == '\\' && i + 1 < count && p[i + 1] == 'x')) {
+      text.append(chars + run, i - run);
       AppendHexEscape(text, c);
-    } else {
-      text += static_cast<char>(c);
+      run = i + 1;
     }
   }
+  text.append(chars + run, count - run);
   return text;
 }
 
