@@ -1,6 +1,8 @@
 #include "state/state_document.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -81,18 +83,39 @@ StateBlock OpenBlock(const std::string& document, std::size_t line, std::string_
   return block;
 }
 
-// Where the line that starts at `start` ends: at the next CR LF, or at the
-// end of the text. The LF is searched for, the rarer byte of the two in most
-// texts, and taken when a CR stands right before it.
-std::size_t LineEnd(std::string_view all, std::size_t start) {
-  const char* const begin = all.data();
-  const char* const end = begin + all.size();
-  for (const char* at = begin + start + 1; at < end; ++at) {
-    at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-    if (at == nullptr) break;
-    if (at[-1] == '\r') return static_cast<std::size_t>(at - 1 - begin);
+// The top bit of every byte of `word` that is an LF, exactly: no carry
+// crosses from one byte to the next.
+std::uint64_t LineFeeds(std::uint64_t word) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  const std::uint64_t x = word ^ 0x0A0A0A0A0A0A0A0Aull;
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// Calls visit(start, end, next) for each line of `all` in order: it spans
+// [start, end) and the next one starts at `next`. A line ends at a CR LF
+// (a CR or LF alone stays in its line) or at the end of the text. The text
+// is read eight bytes at a time for its LFs, not searched line by line.
+template <typename Visit>
+void ForEachLine(std::string_view all, Visit visit) {
+  std::size_t start = 0;
+  const auto line_feed = [&](std::size_t at) {
+    if (at > start && all[at - 1] == '\r') {
+      visit(start, at - 1, at + 1);
+      start = at + 1;
+    }
+  };
+  std::size_t at = 0;
+  for (; at + 8 <= all.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, all.data() + at, 8);
+    for (std::uint64_t found = LineFeeds(word); found != 0; found &= found - 1) {
+      line_feed(at + static_cast<std::size_t>(std::countr_zero(found)) / 8);
+    }
   }
-  return all.size();
+  for (; at < all.size(); ++at) {
+    if (all[at] == '\n') line_feed(at);
+  }
+  if (start < all.size()) visit(start, all.size(), all.size());
 }
 
 std::string EscapeEdgeBlanks(std::string_view value) {
@@ -119,11 +142,8 @@ StateDocument ParseStateDocument(const std::string& name, std::string text) {
     }
   };
   std::size_t number = 0;
-  for (std::size_t start = 0; start < all.size();) {
-    // Every line ends with CR LF; no line holds a CR or LF of its own.
-    const std::size_t end = LineEnd(all, start);
+  ForEachLine(all, [&](std::size_t start, std::size_t end, std::size_t next) {
     const std::string_view raw = all.substr(start, end - start);
-    const std::size_t next = std::min(end + 2, all.size());
     ++number;
     // Most lines of a block start with a character that is neither a blank
     // nor "[": such a line is no header, so it belongs to the block as it is.
@@ -139,8 +159,7 @@ StateDocument ParseStateDocument(const std::string& name, std::string text) {
         FailAt(name, number, "expected a block header such as [set-record FILE.dat].");
       }
     }
-    start = next;
-  }
+  });
   end_block(all.size());
   return document;
 }
