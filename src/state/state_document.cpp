@@ -29,16 +29,17 @@ bool IsRequestSection(std::string_view name) {
          EqualsIgnoreAsciiCase(name, "options");
 }
 
-std::vector<std::string> Words(std::string_view text) {
-  std::vector<std::string> words;
+// Calls take(word) for each word of a header, in order: the runs of
+// characters between blanks and tabs, viewing the text.
+template <typename Take>
+void ForEachWord(std::string_view text, Take take) {
   std::size_t at = 0;
   while (at < text.size()) {
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
     const std::size_t start = at;
     while (at < text.size() && text[at] != ' ' && text[at] != '\t') ++at;
-    if (at > start) words.emplace_back(text.substr(start, at - start));
+    if (at > start) take(text.substr(start, at - start));
   }
-  return words;
 }
 
 std::string Usage(const CommandRow& row) {
@@ -62,24 +63,34 @@ std::string CommandList(const std::vector<const CommandRow*>& kinds) {
 
 // The block a header line opens.
 StateBlock OpenBlock(const std::string& document, std::size_t line, std::string_view name) {
-  std::vector<std::string> words = Words(name);
-  if (words.empty()) FailAt(document, line, "a block header names a write command.");
-  const std::string word = AsciiLower(words.front());
+  // The command word and the count of all words; the arguments are taken
+  // once the count is right.
+  std::string_view first;
+  std::size_t count = 0;
+  ForEachWord(name, [&](std::string_view word) {
+    if (count++ == 0) first = word;
+  });
+  if (count == 0) FailAt(document, line, "a block header names a write command.");
+  const std::string word = AsciiLower(first);
   static const std::vector<const CommandRow*> kinds = BlockKinds();
   const auto command = std::find_if(kinds.begin(), kinds.end(),
                                     [&](const CommandRow* row) { return word == row->word; });
   if (command == kinds.end()) {
     FailAt(document, line,
-           "unknown command " + DisplayText(words.front()) + "; a block is one of " +
-               CommandList(kinds) + ".");
+           "unknown command " + DisplayText(first) + "; a block is one of " + CommandList(kinds) +
+               ".");
   }
-  if (words.size() != (*command)->block.arguments.size() + 1) {
+  if (count != (*command)->block.arguments.size() + 1) {
     FailAt(document, line, "use " + Usage(**command) + ".");
   }
   StateBlock block;
   block.line = line;
   block.command = word;
-  block.arguments.assign(words.begin() + 1, words.end());
+  block.arguments.reserve(count - 1);
+  ForEachWord(name, [&, skipped = false](std::string_view argument) mutable {
+    if (skipped) block.arguments.emplace_back(argument);
+    skipped = true;
+  });
   return block;
 }
 
@@ -132,6 +143,10 @@ StateDocument ParseStateDocument(const std::string& name, std::string text) {
   StateDocument document;
   document.text = std::make_shared<const std::string>(std::move(text));
   const std::string_view all = *document.text;
+  // An exported block takes a few hundred characters; room for one block in
+  // 512 spares an export's list the moves (and fresh pages) of growing, and
+  // room a document does not use is address space its pages never touch.
+  document.blocks.reserve(all.size() / 512);
   // Every line that is no header belongs to the block open above it, so a
   // block's text runs from the line after its header up to the next header
   // (or the end): it is set when the block ends, not grown line by line.
