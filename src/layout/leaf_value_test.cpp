@@ -485,5 +485,39 @@ TEST(ParseLeafValue, DecimalDigitsOfEveryLength) {
   }
 }
 
+// A stored string prints each printable byte as itself and every other one,
+// and a backslash before a lower-case x, as \xNN, whatever its place: the
+// bytes at the edges of the printable range in strings of every length.
+TEST(FormatLeafValue, AStringPrintsEachByteOrItsEscape) {
+  const std::uint8_t edges[] = {0x00, 0x1F, ' ', '\\', 'x', '~', 0x7F, 0x80, 0xFF};
+  for (std::size_t size = 1; size <= 20; ++size) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const std::uint8_t edge : edges) {
+        Bytes field(21, 0);
+        field[0] = static_cast<std::uint8_t>(size);
+        for (std::size_t i = 0; i < size; ++i) field[1 + i] = static_cast<std::uint8_t>('a' + i);
+        field[1 + at] = edge;
+        if (edge == '\\' && at + 1 < size) field[2 + at] = 'x';
+        std::string expected;
+        for (std::size_t i = 0; i < size; ++i) {
+          const std::uint8_t c = field[1 + i];
+          const bool escaped =
+              c < 32 || c > 126 || (c == '\\' && i + 1 < size && field[2 + i] == 'x');
+          if (escaped) {
+            static const char kHex[] = "0123456789ABCDEF";
+            expected += "\\x";
+            expected += kHex[c >> 4];
+            expected += kHex[c & 15];
+          } else {
+            expected += static_cast<char>(c);
+          }
+        }
+        EXPECT_EQ(FormatLeafValue(ImageWith(kString20, field), kBase, kString20), expected)
+            << size << " " << at << " " << int{edge};
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvane

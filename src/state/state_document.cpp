@@ -1,9 +1,6 @@
 #include "state/state_document.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
-#include <cstring>
 #include <optional>
 
 #include "commands/command_table.h"
@@ -94,41 +91,6 @@ StateBlock OpenBlock(const std::string& document, std::size_t line, std::string_
   return block;
 }
 
-// The top bit of every byte of `word` that is an LF, exactly: no carry
-// crosses from one byte to the next.
-std::uint64_t LineFeeds(std::uint64_t word) {
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  const std::uint64_t x = word ^ 0x0A0A0A0A0A0A0A0Aull;
-  return ~(((x & kLow7) + kLow7) | x | kLow7);
-}
-
-// Calls visit(start, end, next) for each line of `all` in order: it spans
-// [start, end) and the next one starts at `next`. A line ends at a CR LF
-// (a CR or LF alone stays in its line) or at the end of the text. The text
-// is read eight bytes at a time for its LFs, not searched line by line.
-template <typename Visit>
-void ForEachLine(std::string_view all, Visit visit) {
-  std::size_t start = 0;
-  const auto line_feed = [&](std::size_t at) {
-    if (at > start && all[at - 1] == '\r') {
-      visit(start, at - 1, at + 1);
-      start = at + 1;
-    }
-  };
-  std::size_t at = 0;
-  for (; at + 8 <= all.size(); at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, all.data() + at, 8);
-    for (std::uint64_t found = LineFeeds(word); found != 0; found &= found - 1) {
-      line_feed(at + static_cast<std::size_t>(std::countr_zero(found)) / 8);
-    }
-  }
-  for (; at < all.size(); ++at) {
-    if (all[at] == '\n') line_feed(at);
-  }
-  if (start < all.size()) visit(start, all.size(), all.size());
-}
-
 std::string EscapeEdgeBlanks(std::string_view value) {
   if (value.empty()) return "";
   std::string text(value);
@@ -157,8 +119,9 @@ StateDocument ParseStateDocument(const std::string& name, std::string text) {
     }
   };
   std::size_t number = 0;
-  ForEachLine(all, [&](std::size_t start, std::size_t end, std::size_t next) {
-    const std::string_view raw = all.substr(start, end - start);
+  ForEachLine(all, [&](std::string_view raw) {
+    const auto start = static_cast<std::size_t>(raw.data() - all.data());
+    const std::size_t next = std::min(start + raw.size() + 2, all.size());
     ++number;
     // Most lines of a block start with a character that is neither a blank
     // nor "[": such a line is no header, so it belongs to the block as it is.
@@ -181,12 +144,7 @@ StateDocument ParseStateDocument(const std::string& name, std::string text) {
 
 std::vector<std::string_view> StateBlock::Lines() const {
   std::vector<std::string_view> lines;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = text.find("\r\n", start);
-    lines.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
-    if (end == std::string_view::npos) break;
-    start = end + 2;
-  }
+  ForEachLine(text, [&lines](std::string_view each) { lines.push_back(each); });
   return lines;
 }
 

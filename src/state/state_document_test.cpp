@@ -87,5 +87,34 @@ TEST(StateDocument, MalformedLinesAreRefusedWithTheirNumber) {
   }
 }
 
+// The lines of a text as the search for each CR LF in turn finds them,
+// with the line ends at every place in and across the words it reads.
+std::vector<std::string> SearchedLines(std::string_view text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find("\r\n", start);
+    lines.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) break;
+    start = end + 2;
+  }
+  return lines;
+}
+
+TEST(StateDocument, ForEachLineSplitsAtEachCrLf) {
+  std::vector<std::string> texts = {"",        "a", "\r\n", "\r\n\r\n", "\n\r", "a\rb\nc\r\r\n",
+                                    "\r\r\n\n"};
+  for (std::size_t before = 0; before <= 17; ++before) {
+    for (std::size_t after = 0; after <= 17; ++after) {
+      texts.push_back(std::string(before, 'x') + "\r\n" + std::string(after, 'y'));
+      texts.push_back(std::string(before, '\n') + "\r\n" + std::string(after, '\r'));
+    }
+  }
+  for (const std::string& text : texts) {
+    std::vector<std::string> lines;
+    ForEachLine(text, [&](std::string_view line) { lines.emplace_back(line); });
+    EXPECT_EQ(lines, SearchedLines(text)) << text;
+  }
+}
+
 }  // namespace
 }  // namespace corvane
