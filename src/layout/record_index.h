@@ -55,7 +55,13 @@ class RecordIndex {
     TLeaf leaf;
     std::vector<std::uint32_t> group_of;  // by record
     std::vector<Group> groups;
-    std::vector<std::uint32_t> slots;  // a group's number plus one, 0 when empty
+    // Open addressing: a slot holds a group's number plus one (0 when empty)
+    // and the high half of its key's hash.
+    struct Slot {
+      std::uint32_t group = 0;
+      std::uint32_t hash = 0;
+    };
+    std::vector<Slot> slots;
 
     // The group of `key`; null when no record ever held it.
     const Group* Find(std::string_view key) const;
