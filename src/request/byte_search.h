@@ -7,10 +7,10 @@
 
 namespace corvane {
 
-// The first `byte` in `text`, or text.size() when there is none, for the
-// short texts of request lines (a key, an entry, a line of a document):
-// read eight bytes at a time, the last word overlapping the one before,
-// before the library's search would have started. A byte equal to `byte`
+// The first `byte` in `text`, or text.size() when there is none, for short
+// texts such as the entry lines of a request (each one's "="): read eight
+// bytes at a time, the last word overlapping the one before, sooner than the
+// library's search would have started. A byte equal to `byte`
 // is a zero byte once XORed with it; the lowest zero byte a word's test
 // flags is always a true one, so the first is found exactly.
 inline std::size_t FindByte(std::string_view text, char byte) {
