@@ -149,13 +149,9 @@ RecordIndex::Selection RecordIndex::Select(const Bytes& image, const EntryList& 
   return selection;
 }
 
-const TLeaf& RecordIndex::Leaf(std::string_view name) {
-  const std::size_t at = paths_.Find(name);
-  if (at == type_.Leaves.size() || type_.Leaves[at].Kind == lkPointer) {
-    required_ = RequireLeaf(type_, std::string(name));  // refuses as it does
-    return required_;
-  }
-  return type_.Leaves[at];
+const TLeaf& RecordIndex::Required(std::string_view name) {
+  required_ = RequireLeaf(type_, std::string(name));  // refuses as it does
+  return required_;
 }
 
 void RecordIndex::Changed(const Bytes& image, std::int64_t record) {

@@ -36,8 +36,13 @@ class RecordIndex {
   void Changed(const Bytes& image, std::int64_t record);
 
   // RequireLeaf by a table of the layout's paths made once: the same leaf,
-  // the same refusals. The leaf stays valid until the next call.
-  const TLeaf& Leaf(std::string_view name);
+  // the same refusals. The leaf stays valid until the next call. (Inline:
+  // every field of every request is looked up; a refusal is not.)
+  const TLeaf& Leaf(std::string_view name) {
+    const std::size_t at = paths_.Find(name);
+    if (at == type_.Leaves.size() || type_.Leaves[at].Kind == lkPointer) return Required(name);
+    return type_.Leaves[at];
+  }
 
  private:
   // The records whose field holds one key (the bytes a Match value is
@@ -72,6 +77,8 @@ class RecordIndex {
     std::size_t SlotOf(std::string_view key, std::size_t hash) const;
   };
   LeafIndex& Indexed(const Bytes& image, const TLeaf& leaf);
+  // RequireLeaf itself, for a name the table lacks or a pointer: it refuses.
+  const TLeaf& Required(std::string_view name);
 
   const TRecordType& type_;
   TLeaf required_;  // what RequireLeaf returned, for a name the table lacks
