@@ -1,5 +1,5 @@
-# Install rules: the programs of this tree, their manual pages,
-# the README and the license. Test helpers, the demo builder, campaign, bench
+# Install rules: the programs of this tree, their manual pages, corvane-state's
+# resource manifest, the README and the license. Test helpers, the demo builder, campaign, bench
 # and fuzz programs are never installed.
 include(GNUInstallDirs)
 
@@ -23,6 +23,12 @@ foreach(program IN LISTS corvane_programs)
   configure_file(${CMAKE_BINARY_DIR}/man/${program}.1.new ${CMAKE_BINARY_DIR}/man/${program}.1 COPYONLY)
   install(FILES ${CMAKE_BINARY_DIR}/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
+# The configuration engine's resource manifest of corvane-state, found beside
+# the program (in the same PATH directory): its version is the project's.
+set(dsc_manifest corvane-state.dsc.resource.json)
+configure_file(${PROJECT_SOURCE_DIR}/src/state/${dsc_manifest}.in ${CMAKE_BINARY_DIR}/${dsc_manifest}
+               @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/${dsc_manifest} DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The installed LICENSE carries the notice of the library built into the
 # programs after the project's own.
 set(license_parts ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/third_party/nlohmann-json.notice)

@@ -70,7 +70,7 @@ std::vector<Companion> Companions() {
        {"export ROOT [FILE.dat ...] [--without-paths]",
         "ROOT STATE [--skip-missing] [--exact] [--json] [--detailed-exitcode]",
         "ROOT STATE [--skip-missing] [--exact] [--json] [--expect-plan DIGEST] --apply",
-        "recover ROOT [--apply] [--json]"},
+        "recover ROOT [--apply] [--json]", "dsc get|test|set|export"},
        "corvane-state"},
       {"corvane-make-demo",
        [](const Arguments& args, Output& out, Output& err) {

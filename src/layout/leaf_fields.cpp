@@ -110,19 +110,9 @@ LeafPaths::LeafPaths(const TRecordType& type) : type_(&type) {
   for (const auto& [path, leaf] : paths_) first_of_path_[leaf] = true;
 }
 
-std::size_t LeafPaths::Find(std::string_view name) {
-  const std::vector<TLeaf>& leaves = type_->Leaves;
-  // Requests name fields mostly in layout order, so the leaf after the last
-  // one found is tried first; it is the table's answer exactly when it is
-  // the first leaf of its path.
-  std::size_t at = next_;
-  if (at >= leaves.size() || !first_of_path_[at] || !EqualsIgnoreAsciiCase(leaves[at].Path, name)) {
-    const auto found = paths_.find(name);
-    if (found == paths_.end()) return leaves.size();
-    at = found->second;
-  }
-  next_ = at + 1;
-  return at;
+std::size_t LeafPaths::FindInTable(std::string_view name) const {
+  const auto found = paths_.find(name);
+  return found == paths_.end() ? type_->Leaves.size() : found->second;
 }
 
 TLeaf RequireLeaf(const TRecordType& type, const std::string& name) {
@@ -132,12 +122,12 @@ TLeaf RequireLeaf(const TRecordType& type, const std::string& name) {
   return std::move(*leaf);
 }
 
-void CheckLeafBounds(const Bytes& image, std::int64_t base, const TLeaf& leaf) {
+void RefuseLeafBounds(const Bytes& image, std::int64_t base, const TLeaf& leaf) {
   const std::int64_t start = base + leaf.Offset;
   if (base < 0 || start < 0 || start + leaf.Size > static_cast<std::int64_t>(image.size())) {
     throw ToolError("Field lies outside the record.");
   }
-  if (leaf.Kind == lkPointer) throw ToolError("Pointer fields are not stored in DAT files.");
+  throw ToolError("Pointer fields are not stored in DAT files.");
 }
 
 }  // namespace corvane

@@ -41,10 +41,25 @@ class LeafPaths {
   explicit LeafPaths(const TRecordType& type);
 
   // The index in type.Leaves of the leaf FindLeaf finds, or
-  // type.Leaves.size() when there is none.
-  std::size_t Find(std::string_view name);
+  // type.Leaves.size() when there is none. (Inline: requests name fields
+  // mostly in layout order, so the leaf after the last one found is tried
+  // first; it is the table's answer exactly when it is the first leaf of
+  // its path.)
+  std::size_t Find(std::string_view name) {
+    const std::vector<TLeaf>& leaves = type_->Leaves;
+    std::size_t at = next_;
+    if (at >= first_of_path_.size() || !first_of_path_[at] ||
+        !EqualsIgnoreAsciiCase(leaves[at].Path, name)) {
+      at = FindInTable(name);
+      if (at == leaves.size()) return at;
+    }
+    next_ = at + 1;
+    return at;
+  }
 
  private:
+  std::size_t FindInTable(std::string_view name) const;
+
   const TRecordType* type_;
   // path (without regard to case) -> its first leaf
   std::unordered_map<std::string, std::size_t, IgnoreAsciiCaseHash, IgnoreAsciiCaseEqual> paths_;
@@ -56,6 +71,14 @@ class LeafPaths {
 TLeaf RequireLeaf(const TRecordType& type, const std::string& name);
 
 // Refuses a leaf that does not lie inside `image` at `base`, and pointers.
-void CheckLeafBounds(const Bytes& image, std::int64_t base, const TLeaf& leaf);
+// (Inline: every value read or written is checked; the refusal is not.)
+[[noreturn]] void RefuseLeafBounds(const Bytes& image, std::int64_t base, const TLeaf& leaf);
+inline void CheckLeafBounds(const Bytes& image, std::int64_t base, const TLeaf& leaf) {
+  const std::int64_t start = base + leaf.Offset;
+  if (base < 0 || start < 0 || start + leaf.Size > static_cast<std::int64_t>(image.size()) ||
+      leaf.Kind == lkPointer) {
+    RefuseLeafBounds(image, base, leaf);
+  }
+}
 
 }  // namespace corvane

@@ -22,18 +22,63 @@ int HexValue(char c) {
   return -1;
 }
 
+// Whether every byte of `word` is printable and no backslash, eight at a
+// time: a byte below 32 borrows into its top bit, one above 126 carries into
+// it (or has it already), a backslash is a zero byte once XORed with it.
+// With no such byte no borrow or carry crosses bytes, so the test is exact.
+bool PlainWord(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  const std::uint64_t below_blank = (word - kOnes * 32) & ~word;
+  const std::uint64_t above_tilde = (word + kOnes) | word;
+  const std::uint64_t no_backslash = word ^ (kOnes * '\\');
+  const std::uint64_t backslash = (no_backslash - kOnes) & ~no_backslash;
+  return ((below_blank | above_tilde | backslash) & (kOnes * 0x80)) == 0;
+}
+
+template <typename Word>
+Word LoadWord(const char* p) {
+  Word word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// Whether the text is plain: printable ASCII without a backslash. Read a
+// word at a time, the last word overlapping the one before.
+bool IsPlainText(std::string_view text) {
+  const char* const p = text.data();
+  const std::size_t size = text.size();
+  if (size >= 8) {
+    for (std::size_t i = 0; i + 8 < size; i += 8) {
+      if (!PlainWord(LoadWord<std::uint64_t>(p + i))) return false;
+    }
+    return PlainWord(LoadWord<std::uint64_t>(p + size - 8));
+  }
+  if (size >= 4) {
+    return PlainWord(LoadWord<std::uint32_t>(p) |
+                     (std::uint64_t{LoadWord<std::uint32_t>(p + size - 4)} << 32));
+  }
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return c != '\\' && IsPrintable(static_cast<std::uint8_t>(c)); });
+}
+
 // A backslash before a lower-case x would read back as an escape, so it is
-// escaped itself; `count` bytes from `p` are printed.
+// escaped itself; `count` bytes from `p` are printed. The runs of bytes
+// shown as themselves are appended whole.
 std::string EscapeBytes(const std::uint8_t* p, std::size_t count) {
+  const char* const chars = reinterpret_cast<const char*>(p);
+  if (IsPlainText({chars, count})) return std::string(chars, count);
   std::string text;
+  text.reserve(count);
+  std::size_t run = 0;  // where the bytes not yet appended start
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t c = p[i];
     if (!IsPrintable(c) || (c == '\\' && i + 1 < count && p[i + 1] == 'x')) {
+      text.append(chars + run, i - run);
       AppendHexEscape(text, c);
-    } else {
-      text += static_cast<char>(c);
+      run = i + 1;
     }
   }
+  text.append(chars + run, count - run);
   return text;
 }
 
@@ -69,10 +114,7 @@ struct ShortValue {
 using ShortBuffer = std::array<std::uint8_t, 255>;
 
 ShortValue UnescapeShortValue(std::string_view text, ShortBuffer& buffer) {
-  if (std::all_of(text.begin(), text.end(),
-                  [](char c) { return c != '\\' && IsPrintable(static_cast<std::uint8_t>(c)); })) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-  }
+  if (IsPlainText(text)) return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
   ShortValue value{buffer.data(), 0};
   UnescapeEach(text, [&](std::uint8_t byte) {
     if (value.size < buffer.size()) buffer[value.size] = byte;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <functional>
+#include <string>
 
 #include "platform/tool_error.h"
 #include "support/errors.h"
@@ -425,6 +427,96 @@ TEST(LeafValueMatches, AMalformedValueIsAnErrorNotAMismatch) {
             "Field lies outside the record.");
   EXPECT_EQ(ErrorOf([&] { LeafValueMatches(image, 100, kByte, "7"); }),
             "Field lies outside the record.");
+}
+
+// A string value is stored as the bytes UnescapeValue reads from it, or
+// refused as it refuses, whatever byte stands at whatever place: the bytes
+// at the edges of the printable range and the backslash, in texts of every
+// length up to the field's capacity (a plain text is taken as it stands,
+// tested a word at a time).
+TEST(ParseLeafValue, AStringIsStoredAsUnescapeValueReadsIt) {
+  const char edges[] = {'\x1f', ' ', '[', '\\', ']', '~', '\x7f', '\x80', '\xff'};
+  for (std::size_t size = 1; size <= 20; ++size) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const char edge : edges) {
+        std::string text(size, 'a');
+        text[at] = edge;
+        if (at + 3 < size && edge == '\\') text.replace(at + 1, 3, "x4A");
+        SCOPED_TRACE(text);
+        Bytes image = ImageWith(kString20, {});
+        const std::string error = ErrorOf([&] { ParseLeafValue(image, kBase, kString20, text); });
+        const std::string expected_error = ErrorOf([&] { UnescapeValue(text); });
+        EXPECT_EQ(error, expected_error);
+        if (!error.empty()) continue;
+        const Bytes value = UnescapeValue(text);
+        Bytes field(21, 0);
+        field[0] = static_cast<std::uint8_t>(value.size());
+        std::copy(value.begin(), value.end(), field.begin() + 1);
+        EXPECT_EQ(FieldOf(image, kString20), field);
+      }
+    }
+  }
+}
+
+// Decimal texts of every length: up to 19 digits no value overflows (the
+// plain reading), from 20 on the bound of 64 bits decides.
+TEST(ParseLeafValue, DecimalDigitsOfEveryLength) {
+  for (std::size_t size = 1; size <= 21; ++size) {
+    for (const char digit : {'0', '1', '9'}) {
+      const std::string text(size, digit);
+      SCOPED_TRACE(text);
+      std::uint64_t expected = 0;
+      const auto read = std::from_chars(text.data(), text.data() + text.size(), expected);
+      const bool fits = read.ec == std::errc();
+      Bytes image = ImageWith(kQWord, {});
+      const std::string error = ErrorOf([&] { ParseLeafValue(image, kBase, kQWord, text); });
+      EXPECT_EQ(error, fits ? "" : "F needs an unsigned number.");
+      if (fits) {
+        EXPECT_EQ(FormatLeafValue(image, kBase, kQWord), std::to_string(expected));
+      }
+      const std::string signed_error =
+          ErrorOf([&] { ParseLeafValue(image, kBase, kInt64, "-" + text); });
+      std::int64_t negative = 0;
+      const std::string minus = "-" + text;
+      const bool signed_fits =
+          std::from_chars(minus.data(), minus.data() + minus.size(), negative).ec == std::errc();
+      EXPECT_EQ(signed_error, signed_fits ? "" : "F needs a number.");
+    }
+  }
+}
+
+// A stored string prints each printable byte as itself and every other one,
+// and a backslash before a lower-case x, as \xNN, whatever its place: the
+// bytes at the edges of the printable range in strings of every length.
+TEST(FormatLeafValue, AStringPrintsEachByteOrItsEscape) {
+  const std::uint8_t edges[] = {0x00, 0x1F, ' ', '\\', 'x', '~', 0x7F, 0x80, 0xFF};
+  for (std::size_t size = 1; size <= 20; ++size) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const std::uint8_t edge : edges) {
+        Bytes field(21, 0);
+        field[0] = static_cast<std::uint8_t>(size);
+        for (std::size_t i = 0; i < size; ++i) field[1 + i] = static_cast<std::uint8_t>('a' + i);
+        field[1 + at] = edge;
+        if (edge == '\\' && at + 1 < size) field[2 + at] = 'x';
+        std::string expected;
+        for (std::size_t i = 0; i < size; ++i) {
+          const std::uint8_t c = field[1 + i];
+          const bool escaped =
+              c < 32 || c > 126 || (c == '\\' && i + 1 < size && field[2 + i] == 'x');
+          if (escaped) {
+            static const char kHex[] = "0123456789ABCDEF";
+            expected += "\\x";
+            expected += kHex[c >> 4];
+            expected += kHex[c & 15];
+          } else {
+            expected += static_cast<char>(c);
+          }
+        }
+        EXPECT_EQ(FormatLeafValue(ImageWith(kString20, field), kBase, kString20), expected)
+            << size << " " << at << " " << int{edge};
+      }
+    }
+  }
 }
 
 }  // namespace

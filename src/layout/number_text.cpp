@@ -17,7 +17,23 @@ int DigitValue(char c) {
   return 99;
 }
 
+// The usual number text, decimal digits alone, and few enough of them that
+// no value overflows; false for every other text, which the general reader
+// takes.
+bool ReadPlainDecimal(std::string_view text, NumberText& number) {
+  if (text.empty() || text.size() > 19) return false;
+  std::uint64_t magnitude = 0;
+  for (const char c : text) {
+    const unsigned digit = static_cast<unsigned>(c - '0');
+    if (digit > 9) return false;
+    magnitude = magnitude * 10 + digit;
+  }
+  number.magnitude = magnitude;
+  return true;
+}
+
 std::optional<NumberText> ReadNumberText(std::string_view text) {
+  if (NumberText plain; ReadPlainDecimal(text, plain)) return plain;
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   NumberText number;

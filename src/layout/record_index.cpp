@@ -1,10 +1,12 @@
 #include "layout/record_index.h"
 
 #include <algorithm>
-#include <functional>
+#include <bit>
+#include <cstring>
 #include <iterator>
 
 #include "layout/leaf_value.h"
+#include "platform/ascii.h"
 
 namespace corvane {
 
@@ -21,41 +23,70 @@ std::string_view MatchedBytes(const Bytes& image, std::int64_t base, const TLeaf
   return {reinterpret_cast<const char*>(start), static_cast<std::size_t>(length)};
 }
 
-std::size_t KeyHash(std::string_view key) { return std::hash<std::string_view>()(key); }
+// Keys are the few bytes of one field: hashed eight at a time, the rest
+// byte by byte, each step multiplied and its high bits folded down.
+std::size_t KeyHash(std::string_view key) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  std::uint64_t hash = key.size() * kMultiplier;
+  std::size_t at = 0;
+  for (; at + 8 <= key.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, key.data() + at, 8);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  std::uint64_t tail = 0;
+  for (std::size_t i = 0; at + i < key.size(); ++i) {
+    tail |= std::uint64_t{static_cast<unsigned char>(key[at + i])} << (8 * i);
+  }
+  hash = (hash ^ tail) * kMultiplier;
+  return static_cast<std::size_t>(hash ^ (hash >> 32));
+}
+
+// The part of a hash a slot keeps, to tell most other keys apart without
+// reading their group: the high half (the low bits choose the slot).
+std::uint32_t SlotHash(std::size_t hash) {
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
+}
 
 }  // namespace
 
 std::size_t RecordIndex::LeafIndex::SlotOf(std::string_view key, std::size_t hash) const {
   const std::size_t mask = slots.size() - 1;
+  const std::uint32_t kept = SlotHash(hash);
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const std::uint32_t held = slots[slot];
-    if (held == 0) return slot;
-    const Group& group = groups[held - 1];
-    if (group.hash == hash && group.key == key) return slot;
+    const Slot held = slots[slot];
+    if (held.group == 0) return slot;
+    if (held.hash != kept) continue;
+    const Group& group = groups[held.group - 1];
+    if (group.key.size() == key.size() && SameBytes(group.key.data(), key.data(), key.size())) {
+      return slot;
+    }
   }
 }
 
 const RecordIndex::Group* RecordIndex::LeafIndex::Find(std::string_view key) const {
   if (slots.empty()) return nullptr;
-  const std::uint32_t held = slots[SlotOf(key, KeyHash(key))];
+  const std::uint32_t held = slots[SlotOf(key, KeyHash(key))].group;
   return held == 0 ? nullptr : &groups[held - 1];
 }
 
 std::uint32_t RecordIndex::LeafIndex::GroupOf(std::string_view key) {
   if (2 * (groups.size() + 1) > slots.size()) {
     // Never more than half full, so that a search ends soon.
-    slots.assign(std::max<std::size_t>(64, 2 * slots.size()), 0);
+    slots.assign(std::max<std::size_t>(64, 2 * slots.size()), Slot{});
     for (std::size_t i = 0; i < groups.size(); ++i) {
-      slots[SlotOf(groups[i].key, groups[i].hash)] = static_cast<std::uint32_t>(i + 1);
+      slots[SlotOf(groups[i].key, groups[i].hash)] = {static_cast<std::uint32_t>(i + 1),
+                                                      SlotHash(groups[i].hash)};
     }
   }
   const std::size_t hash = KeyHash(key);
   const std::size_t slot = SlotOf(key, hash);
-  if (slots[slot] == 0) {
+  if (slots[slot].group == 0) {
     groups.push_back({std::string(key), hash, {}});
-    slots[slot] = static_cast<std::uint32_t>(groups.size());
+    slots[slot] = {static_cast<std::uint32_t>(groups.size()), SlotHash(hash)};
   }
-  return slots[slot] - 1;
+  return slots[slot].group - 1;
 }
 
 RecordIndex::LeafIndex& RecordIndex::Indexed(const Bytes& image, const TLeaf& leaf) {
@@ -66,6 +97,11 @@ RecordIndex::LeafIndex& RecordIndex::Indexed(const Bytes& image, const TLeaf& le
     const std::int64_t count = static_cast<std::int64_t>(image.size()) / type_.Size;
     indexed.group_of.reserve(static_cast<std::size_t>(count));
     indexed.groups.reserve(static_cast<std::size_t>(count));  // at most one for each record
+    // The table at the size the groups of all records need (never more than
+    // half full), so that it is not made again as they are added.
+    indexed.slots.assign(
+        std::bit_ceil(std::max<std::size_t>(64, 2 * static_cast<std::size_t>(count) + 2)),
+        LeafIndex::Slot{});
     for (std::int64_t record = 0; record < count; ++record) {
       const std::uint32_t group =
           indexed.GroupOf(MatchedBytes(image, RecordBase(type_, record), leaf));
@@ -113,13 +149,9 @@ RecordIndex::Selection RecordIndex::Select(const Bytes& image, const EntryList& 
   return selection;
 }
 
-const TLeaf& RecordIndex::Leaf(std::string_view name) {
-  const std::size_t at = paths_.Find(name);
-  if (at == type_.Leaves.size() || type_.Leaves[at].Kind == lkPointer) {
-    required_ = RequireLeaf(type_, std::string(name));  // refuses as it does
-    return required_;
-  }
-  return type_.Leaves[at];
+const TLeaf& RecordIndex::Required(std::string_view name) {
+  required_ = RequireLeaf(type_, std::string(name));  // refuses as it does
+  return required_;
 }
 
 void RecordIndex::Changed(const Bytes& image, std::int64_t record) {

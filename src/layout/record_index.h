@@ -36,8 +36,13 @@ class RecordIndex {
   void Changed(const Bytes& image, std::int64_t record);
 
   // RequireLeaf by a table of the layout's paths made once: the same leaf,
-  // the same refusals. The leaf stays valid until the next call.
-  const TLeaf& Leaf(std::string_view name);
+  // the same refusals. The leaf stays valid until the next call. (Inline:
+  // every field of every request is looked up; a refusal is not.)
+  const TLeaf& Leaf(std::string_view name) {
+    const std::size_t at = paths_.Find(name);
+    if (at == type_.Leaves.size() || type_.Leaves[at].Kind == lkPointer) return Required(name);
+    return type_.Leaves[at];
+  }
 
  private:
   // The records whose field holds one key (the bytes a Match value is
@@ -55,7 +60,13 @@ class RecordIndex {
     TLeaf leaf;
     std::vector<std::uint32_t> group_of;  // by record
     std::vector<Group> groups;
-    std::vector<std::uint32_t> slots;  // a group's number plus one, 0 when empty
+    // Open addressing: a slot holds a group's number plus one (0 when empty)
+    // and the high half of its key's hash.
+    struct Slot {
+      std::uint32_t group = 0;
+      std::uint32_t hash = 0;
+    };
+    std::vector<Slot> slots;
 
     // The group of `key`; null when no record ever held it.
     const Group* Find(std::string_view key) const;
@@ -66,6 +77,8 @@ class RecordIndex {
     std::size_t SlotOf(std::string_view key, std::size_t hash) const;
   };
   LeafIndex& Indexed(const Bytes& image, const TLeaf& leaf);
+  // RequireLeaf itself, for a name the table lacks or a pointer: it refuses.
+  const TLeaf& Required(std::string_view name);
 
   const TRecordType& type_;
   TLeaf required_;  // what RequireLeaf returned, for a name the table lacks

@@ -36,7 +36,10 @@ class EntryList {
 
     Iterator() = default;
     Iterator(const EntryList* list, std::size_t index) : list_(list), index_(index) {}
-    Entry operator*() const { return list_->At(index_); }
+    Entry operator*() const {
+      const Stored& stored = list_->entries_[index_];
+      return {stored.key, stored.value};
+    }
     Iterator& operator++() {
       ++index_;
       return *this;
@@ -100,9 +103,14 @@ class EntryList {
   // The slot of the first entry whose key equals `key`, or the empty slot
   // where it would go.
   std::size_t SlotOf(std::string_view key, std::size_t hash) const;
-  // Appends the entry unless `check_new` and its key is stored already.
-  bool Store(std::string_view key, std::string_view value, bool check_new, bool copied);
-  // Makes room in the table for one more entry.
+  // Appends the entry, its key's hash given, unless `check_new` and its key
+  // is stored already.
+  bool Store(std::string_view key, std::string_view value, std::size_t hash, bool check_new,
+             bool copied);
+  // Contains, the key's hash given.
+  bool Holds(std::string_view key, std::size_t hash) const;
+  // Doubles the table, which would be more than half full with one more
+  // entry.
   void Grow();
 
   std::vector<Stored> entries_;

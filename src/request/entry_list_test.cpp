@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace corvane {
@@ -94,6 +96,37 @@ TEST(EntryList, ViewedEntriesAgreeWithCopiedOnes) {
   EXPECT_FALSE(viewed.Contains("Name"));
   EXPECT_TRUE(viewed.AppendViewIfNew("Name", "again"));
   EXPECT_EQ(Texts(viewed), (std::vector<std::string>{"Name=again"}));
+}
+
+// Keys of every length up to three words: the same key in other letter
+// cases is a duplicate, a key with one byte changed (or "=" in it, stored up
+// to there) is not, for lists of copies and of views alike.
+TEST(EntryList, KeysOfEveryLengthAreComparedWithoutRegardToCase) {
+  for (std::size_t size = 1; size <= 24; ++size) {
+    std::string key;
+    for (std::size_t i = 0; i < size; ++i) key += static_cast<char>('a' + i % 26);
+    std::string upper = key;
+    for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+    for (const bool viewed : {false, true}) {
+      SCOPED_TRACE(key + (viewed ? " viewed" : " copied"));
+      EntryList list;
+      const auto append = [&](const std::string& k) {
+        return viewed ? list.AppendViewIfNew(k, "v") : list.AppendIfNew(k, "v");
+      };
+      EXPECT_TRUE(append(key));
+      EXPECT_FALSE(append(upper));
+      EXPECT_TRUE(list.Contains(upper));
+      for (std::size_t at = 0; at < size; ++at) {
+        std::string other = key;
+        other[at] = '_';
+        EXPECT_TRUE(append(other)) << at;
+        EXPECT_FALSE(append(other)) << at;
+        other[at] = '=';
+        EXPECT_TRUE(append(other)) << at;  // never found, so always appended
+      }
+      EXPECT_EQ(list.Find(upper), "v");
+    }
+  }
 }
 
 }  // namespace

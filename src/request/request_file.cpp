@@ -41,44 +41,7 @@ RequestText LoadRequest(const std::string& path) {
   return request;
 }
 
-// A line holding "=" at its second character or later, split there; both
-// sides trimmed. The key is never empty, since the line starts with a
-// non-blank.
-bool SplitEntryLine(std::string_view line, std::string_view& key, std::string_view& value) {
-  // A loop: lines are short, and the library's search is made for long texts.
-  const std::size_t equals =
-      static_cast<std::size_t>(std::find(line.begin(), line.end(), '=') - line.begin());
-  if (equals == line.size() || equals == 0) return false;
-  key = TrimBlanksAndControls(line.substr(0, equals));
-  value = TrimBlanksAndControls(line.substr(equals + 1));
-  return true;
-}
-
-bool IsSectionHeader(std::string_view line) {
-  return line.size() >= 2 && line.front() == '[' && line.back() == ']';
-}
-
 }  // namespace
-
-bool RequestLine::IsSection(std::string_view section) const {
-  return kind == Kind::kSection && EqualsIgnoreAsciiCase(name, section);
-}
-
-RequestLine ReadRequestLine(std::string_view raw) {
-  RequestLine read;
-  read.raw_size = raw.size();
-  read.text = TrimBlanksAndControls(raw);
-  const std::string_view line = read.text;
-  if (line.empty() || line.front() == ';' || line.front() == '#') return read;
-  if (IsSectionHeader(line)) {
-    read.kind = RequestLine::Kind::kSection;
-    read.name = line.substr(1, line.size() - 2);
-    return read;
-  }
-  read.kind = RequestLine::Kind::kEntry;
-  SplitEntryLine(line, read.name, read.value);
-  return read;
-}
 
 EntryList ParseFieldsRequest(const std::string& path) {
   EntryList fields;

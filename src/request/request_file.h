@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.h"
+#include "request/byte_search.h"
 #include "request/entry_list.h"
 
 namespace corvane {
@@ -43,7 +45,39 @@ struct RequestLine {
   // regard to case.
   bool IsSection(std::string_view section) const;
 };
-RequestLine ReadRequestLine(std::string_view line);
+
+// A line holding "=" at its second character or later, split there; both
+// sides trimmed. The key is never empty, since the line starts with a
+// non-blank.
+inline bool SplitEntryLine(std::string_view line, std::string_view& key, std::string_view& value) {
+  const std::size_t equals = FindByte(line, '=');
+  if (equals == line.size() || equals == 0) return false;
+  key = TrimBlanksAndControls(line.substr(0, equals));
+  value = TrimBlanksAndControls(line.substr(equals + 1));
+  return true;
+}
+
+inline bool RequestLine::IsSection(std::string_view section) const {
+  return kind == Kind::kSection && EqualsIgnoreAsciiCase(name, section);
+}
+
+// (Inline, with the split of an entry: every line of every request of a
+// document is read.)
+inline RequestLine ReadRequestLine(std::string_view raw) {
+  RequestLine read;
+  read.raw_size = raw.size();
+  read.text = TrimBlanksAndControls(raw);
+  const std::string_view line = read.text;
+  if (line.empty() || line.front() == ';' || line.front() == '#') return read;
+  if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+    read.kind = RequestLine::Kind::kSection;
+    read.name = line.substr(1, line.size() - 2);
+    return read;
+  }
+  read.kind = RequestLine::Kind::kEntry;
+  SplitEntryLine(line, read.name, read.value);
+  return read;
+}
 
 // How a parse keeps the entries of the lines it is given: copied, or as
 // views of the lines' text (AppendViewIfNew), for a reader whose text

@@ -26,16 +26,17 @@ bool IsRequestSection(std::string_view name) {
          EqualsIgnoreAsciiCase(name, "options");
 }
 
-std::vector<std::string> Words(std::string_view text) {
-  std::vector<std::string> words;
+// Calls take(word) for each word of a header, in order: the runs of
+// characters between blanks and tabs, viewing the text.
+template <typename Take>
+void ForEachWord(std::string_view text, Take take) {
   std::size_t at = 0;
   while (at < text.size()) {
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
     const std::size_t start = at;
     while (at < text.size() && text[at] != ' ' && text[at] != '\t') ++at;
-    if (at > start) words.emplace_back(text.substr(start, at - start));
+    if (at > start) take(text.substr(start, at - start));
   }
-  return words;
 }
 
 std::string Usage(const CommandRow& row) {
@@ -59,33 +60,35 @@ std::string CommandList(const std::vector<const CommandRow*>& kinds) {
 
 // The block a header line opens.
 StateBlock OpenBlock(const std::string& document, std::size_t line, std::string_view name) {
-  std::vector<std::string> words = Words(name);
-  if (words.empty()) FailAt(document, line, "a block header names a write command.");
-  const std::string word = AsciiLower(words.front());
+  // The command word and the count of all words; the arguments are taken
+  // once the count is right.
+  std::string_view first;
+  std::size_t count = 0;
+  ForEachWord(name, [&](std::string_view word) {
+    if (count++ == 0) first = word;
+  });
+  if (count == 0) FailAt(document, line, "a block header names a write command.");
+  const std::string word = AsciiLower(first);
   static const std::vector<const CommandRow*> kinds = BlockKinds();
   const auto command = std::find_if(kinds.begin(), kinds.end(),
                                     [&](const CommandRow* row) { return word == row->word; });
   if (command == kinds.end()) {
     FailAt(document, line,
-           "unknown command " + DisplayText(words.front()) + "; a block is one of " +
-               CommandList(kinds) + ".");
+           "unknown command " + DisplayText(first) + "; a block is one of " + CommandList(kinds) +
+               ".");
   }
-  if (words.size() != (*command)->block.arguments.size() + 1) {
+  if (count != (*command)->block.arguments.size() + 1) {
     FailAt(document, line, "use " + Usage(**command) + ".");
   }
   StateBlock block;
   block.line = line;
   block.command = word;
-  block.arguments.assign(words.begin() + 1, words.end());
+  block.arguments.reserve(count - 1);
+  ForEachWord(name, [&, skipped = false](std::string_view argument) mutable {
+    if (skipped) block.arguments.emplace_back(argument);
+    skipped = true;
+  });
   return block;
-}
-
-// The block's text grows to the end of the line `raw` and its CR LF, which
-// end at `end` of the document's text `all`.
-void ExtendBlock(std::string_view& block, std::string_view all, std::string_view raw,
-                 std::size_t end) {
-  const std::size_t begin = block.empty() ? raw.data() - all.data() : block.data() - all.data();
-  block = all.substr(begin, end - begin);
 }
 
 std::string EscapeEdgeBlanks(std::string_view value) {
@@ -102,44 +105,46 @@ StateDocument ParseStateDocument(const std::string& name, std::string text) {
   StateDocument document;
   document.text = std::make_shared<const std::string>(std::move(text));
   const std::string_view all = *document.text;
+  // An exported block takes a few hundred characters; room for one block in
+  // 512 spares an export's list the moves (and fresh pages) of growing, and
+  // room a document does not use is address space its pages never touch.
+  document.blocks.reserve(all.size() / 512);
+  // Every line that is no header belongs to the block open above it, so a
+  // block's text runs from the line after its header up to the next header
+  // (or the end): it is set when the block ends, not grown line by line.
+  std::size_t text_start = 0;
+  const auto end_block = [&](std::size_t end) {
+    if (!document.blocks.empty() && end > text_start) {
+      document.blocks.back().text = all.substr(text_start, end - text_start);
+    }
+  };
   std::size_t number = 0;
-  for (std::size_t start = 0; start < all.size();) {
-    // Every line ends with CR LF; no line holds a CR or LF of its own.
-    std::size_t end = all.find("\r\n", start);
-    if (end == std::string_view::npos) end = all.size();
-    const std::string_view raw = all.substr(start, end - start);
-    start = std::min(end + 2, all.size());
+  ForEachLine(all, [&](std::string_view raw) {
+    const auto start = static_cast<std::size_t>(raw.data() - all.data());
+    const std::size_t next = std::min(start + raw.size() + 2, all.size());
     ++number;
     // Most lines of a block start with a character that is neither a blank
     // nor "[": such a line is no header, so it belongs to the block as it is.
-    if (!raw.empty() && static_cast<unsigned char>(raw.front()) > 32 && raw.front() != '[' &&
-        !document.blocks.empty()) {
-      ExtendBlock(document.blocks.back().text, all, raw, start);
-      continue;
+    if (raw.empty() || static_cast<unsigned char>(raw.front()) <= 32 || raw.front() == '[' ||
+        document.blocks.empty()) {
+      const std::string_view line = Trim(raw);
+      const bool bracketed = line.size() >= 2 && line.front() == '[' && line.back() == ']';
+      if (bracketed && !IsRequestSection(line.substr(1, line.size() - 2))) {
+        end_block(start);
+        document.blocks.push_back(OpenBlock(name, number, line.substr(1, line.size() - 2)));
+        text_start = next;
+      } else if (document.blocks.empty() && !IsCommentOrBlank(line)) {
+        FailAt(name, number, "expected a block header such as [set-record FILE.dat].");
+      }
     }
-    const std::string_view line = Trim(raw);
-    const bool bracketed = line.size() >= 2 && line.front() == '[' && line.back() == ']';
-    if (bracketed && !IsRequestSection(line.substr(1, line.size() - 2))) {
-      document.blocks.push_back(OpenBlock(name, number, line.substr(1, line.size() - 2)));
-      continue;
-    }
-    if (document.blocks.empty()) {
-      if (IsCommentOrBlank(line)) continue;
-      FailAt(name, number, "expected a block header such as [set-record FILE.dat].");
-    }
-    ExtendBlock(document.blocks.back().text, all, raw, start);
-  }
+  });
+  end_block(all.size());
   return document;
 }
 
 std::vector<std::string_view> StateBlock::Lines() const {
   std::vector<std::string_view> lines;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = text.find("\r\n", start);
-    lines.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
-    if (end == std::string_view::npos) break;
-    start = end + 2;
-  }
+  ForEachLine(text, [&lines](std::string_view each) { lines.push_back(each); });
   return lines;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,6 +73,41 @@ struct StateBlock {
   // The request's lines; Lines()[k] is document line line + 1 + k.
   std::vector<std::string_view> Lines() const;
 };
+
+// Calls visit(line) for each line of `text` in order, a view without its
+// line end. A line ends at CR LF (a CR or an LF alone stays in its line) or
+// at the end of the text; a text that ends with CR LF has no empty line
+// after it. How a document and the request of a block are split: the text
+// is read eight bytes at a time for its LFs, not searched line by line.
+template <typename Visit>
+void ForEachLine(std::string_view text, Visit visit) {
+  // The top bit of every byte of `word` that is an LF, exactly: no carry
+  // crosses from one byte to the next.
+  const auto line_feeds = [](std::uint64_t word) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t x = word ^ 0x0A0A0A0A0A0A0A0Aull;
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+  };
+  std::size_t start = 0;
+  const auto line_feed = [&](std::size_t at) {
+    if (at > start && text[at - 1] == '\r') {
+      visit(text.substr(start, at - 1 - start));
+      start = at + 1;
+    }
+  };
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    for (std::uint64_t found = line_feeds(word); found != 0; found &= found - 1) {
+      line_feed(at + static_cast<std::size_t>(std::countr_zero(found)) / 8);
+    }
+  }
+  for (; at < text.size(); ++at) {
+    if (text[at] == '\n') line_feed(at);
+  }
+  if (start < text.size()) visit(text.substr(start));
+}
 
 // The request text of a block: its lines, each followed by CR LF, leaving
 // out the document lines listed in `left_out` (sorted).

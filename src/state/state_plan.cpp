@@ -548,6 +548,22 @@ void CheckApplies(StatePlan& plan, const CommitEnvironment& environment) {
 
 }  // namespace
 
+std::string UnmanagedRefusal(const std::string& document_name, std::size_t count) {
+  return document_name + ": no block selects a record of a file the document names (" +
+         std::to_string(count) +
+         " in all); --exact applies only a document that selects every one.";
+}
+
+std::vector<TransactionFileChange> ChangedFiles(StatePlan& plan) {
+  std::vector<TransactionFileChange> changes;
+  for (PlannedFile& file : plan.files) {
+    if (!file.Changed()) continue;
+    changes.push_back(
+        {file.target, std::move(file.before), std::move(file.after), file.record_size});
+  }
+  return changes;
+}
+
 StatePlan PlanDocument(const std::string& root_argument, const std::string& document_name,
                        const StateDocument& document, const PlanOptions& options,
                        const CommitEnvironment& environment) {

@@ -11,6 +11,7 @@
 #include "state/record_keys.h"
 #include "state/state_document.h"
 #include "write/commit.h"
+#include "write/file_transaction.h"
 
 namespace corvane {
 
@@ -135,6 +136,14 @@ struct PlanOptions {
 
 // `environment` is the one the apply would commit through; its disk answers
 // the checks of what the apply would meet and of the warnings.
+// The refusal of an apply with --exact while the document leaves `count`
+// records as they are (StatePlan::unmanaged).
+std::string UnmanagedRefusal(const std::string& document_name, std::size_t count);
+
+// The plan's changed files as one transaction commits them, their bytes
+// moved out of the plan (which then no longer tells what changed).
+std::vector<TransactionFileChange> ChangedFiles(StatePlan& plan);
+
 StatePlan PlanDocument(const std::string& root_argument, const std::string& document_name,
                        const StateDocument& document, const PlanOptions& options,
                        const CommitEnvironment& environment = SystemCommitEnvironment());

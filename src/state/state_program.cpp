@@ -10,6 +10,7 @@
 #include "platform/ascii.h"
 #include "platform/text_file.h"
 #include "platform/tool_error.h"
+#include "state/dsc_resource.h"
 #include "state/plan_digest.h"
 #include "state/plan_report.h"
 #include "state/state_document.h"
@@ -37,6 +38,7 @@ constexpr const char kStandardInputName[] = "standard input";
 struct StateRun {
   const Arguments& args;
   Output& out;
+  Output& err;
   const CommitEnvironment& environment;
   const StateInput& input;
 };
@@ -93,23 +95,6 @@ StateDocument ReadDocument(const std::string& argument, const StateInput& input)
     throw ToolError(std::string(kStandardInputName) + ": the document is larger than 256 MiB.");
   }
   return ParseStateDocument(kStandardInputName, std::move(text));
-}
-
-// An apply with --exact while the document leaves records as they are.
-std::string UnmanagedRefusal(const std::string& document_name, std::size_t count) {
-  return document_name + ": no block selects a record of a file the document names (" +
-         std::to_string(count) +
-         " in all); --exact applies only a document that selects every one.";
-}
-
-std::vector<TransactionFileChange> ChangedFiles(StatePlan& plan) {
-  std::vector<TransactionFileChange> changes;
-  for (PlannedFile& file : plan.files) {
-    if (!file.Changed()) continue;
-    changes.push_back(
-        {file.target, std::move(file.before), std::move(file.after), file.record_size});
-  }
-  return changes;
 }
 
 // Where a changing plan's closing lines begin: RequiresStopped=true, the
@@ -267,9 +252,15 @@ struct Operation {
   bool json;
 };
 
+// corvane-state dsc OPERATION, the configuration engine's resource.
+int RunDscOperation(const StateRun& run) {
+  return RunDsc(run.args, run.out, run.err, run.environment, run.input);
+}
+
 constexpr Operation kOperations[] = {
     {"export", RunExport, false},
     {"recover", RunRecover, true},
+    {"dsc", RunDscOperation, false},
 };
 
 constexpr Operation kPlanOperation = {"", RunPlan, true};
@@ -312,7 +303,7 @@ ProgramFrontEnd StateFrontEnd() {
   program.forms = {"export ROOT [FILE.dat ...] [--without-paths]",
                    "ROOT STATE [--skip-missing] [--exact] [--json] [--detailed-exitcode]",
                    "ROOT STATE [--skip-missing] [--exact] [--json] [--expect-plan DIGEST] --apply",
-                   "recover ROOT [--apply] [--json]"};
+                   "recover ROOT [--apply] [--json]", "dsc get|test|set|export"};
   program.notes = {
       "A document is blocks such as [set-record mbases.dat], [set-config], [set-server PROTOCOL],",
       "[set-archive EXT OSTYPE] and [ban-event], each followed by that command's request.",
@@ -328,7 +319,7 @@ ProgramFrontEnd StateFrontEnd() {
 int RunStateProgram(const Arguments& args, Output& out, Output& err,
                     const CommitEnvironment& environment, const StateInput& input) {
   return RunFrontEnd(StateFrontEnd(), args, out, err, [&] {
-    return RunState(StateRun{args, out, environment, input});
+    return RunState(StateRun{args, out, err, environment, input});
   });
 }
 
