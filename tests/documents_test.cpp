@@ -3,6 +3,8 @@
 // the passage's own words, where the document describes it.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -427,6 +429,35 @@ TEST(Documents, TheCopiedInstallationsRefusalIsShownByThePlanAsTheDocumentsSay) 
   EXPECT_TRUE(Contains(WithoutPlanDigests(manual),
                        ".Bd -literal -offset indent\n" + WithoutPlanDigests(manual_run) + ".Ed\n"))
       << manual_run;
+}
+
+// README's Windows fleets section: its configuration document is the one
+// the DSC harness validates and applies, and its three runs by hand answer
+// as shown (a fresh demo at /tmp/board, board.state beside the shell).
+TEST(Documents, TheReadmesFleetDocumentIsTheOneTheHarnessChecks) {
+  const std::string readme = Document("README.md");
+  EXPECT_TRUE(Contains(readme, "```yaml\n" + Document("tests/dsc/fleet.dsc.yaml") + "```\n"));
+  const testing::TempDir dir;
+  const std::string board = dir.File("board");
+  const std::string state = dir.File("board.state");
+  ASSERT_EQ(MakeDemo({board}).status, 0);
+  testing::WriteFileText(state,
+                         "[set-record velkor.dat]\n[Fields]\nBBSName=Harbour Light Online\n");
+  const std::string instance = "{\"root\":\"/tmp/board\",\"path\":\"board.state\"}";
+  std::string transcript;
+  for (const char* operation : {"test", "set", "test"}) {
+    const std::string real = nlohmann::json{{"root", board}, {"path", state}}.dump();
+    testing::CommandResult result = testing::RunEntry([&](Output& out, Output& err) {
+      return RunStateProgram({"dsc", operation}, out, err, SystemCommitEnvironment(),
+                             [&] { return real; });
+    });
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::erase(result.out, '\r');
+    result.out.pop_back();
+    transcript += "$ echo '" + instance + "' | build/native/corvane-state dsc " + operation +
+                  " | tail -n 1\n" + result.out.substr(result.out.rfind('\n') + 1) + "\n";
+  }
+  EXPECT_TRUE(Contains(readme, "```\n" + transcript + "```\n")) << transcript;
 }
 
 }  // namespace

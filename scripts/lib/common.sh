@@ -4,7 +4,7 @@
 # the Windows build, its tests under wine and the packages add.
 native_packages=(cmake ninja-build g++ googletest nlohmann-json3-dev)
 packages=("${native_packages[@]}" g++-mingw-w64-x86-64-posix wine64 strace
-  mandoc man-db lintian zip unzip dpkg-dev file python3-jsonschema ansible-core)
+  mandoc man-db lintian zip unzip dpkg-dev file python3-jsonschema python3-yaml ansible-core)
 
 jobs() { nproc 2>/dev/null || echo 2; }
 

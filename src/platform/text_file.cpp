@@ -168,33 +168,42 @@ std::string DecodeJoined(ByteSpan bytes, Encoding encoding, std::size_t i) {
   return std::move(text).Finish();
 }
 
-// Whether every `first` in `text` has `second` right after it (`after`) or
-// right before it.
-bool EveryOneIsPaired(ByteSpan text, std::uint8_t first, std::uint8_t second, bool after) {
-  const std::uint8_t* const end = text.data() + text.size();
-  for (const std::uint8_t* at = text.data();; ++at) {
-    at = static_cast<const std::uint8_t*>(
-        std::memchr(at, first, static_cast<std::size_t>(end - at)));
-    if (at == nullptr) return true;
-    const bool paired =
-        after ? at + 1 != end && at[1] == second : at != text.data() && at[-1] == second;
-    if (!paired) return false;
-  }
+// The top bit of every byte of `word` that equals `byte`, exactly (no
+// borrow crosses bytes).
+std::uint64_t BytesEqual(std::uint64_t word, std::uint8_t byte) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  const std::uint64_t x = word ^ (0x0101010101010101ull * byte);
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
 }
 
 // Whether the text from `start` decodes to its own bytes: plain bytes, or
 // ASCII under a UTF-8 mark, with every line ending in CR LF. Such text, the
 // usual records file, needs no decoding, only a CR LF after an open last
-// line. The line ends are found by the library's search, far faster than a
-// test of every byte.
+// line. One pass, eight bytes at a time: the LFs of a word must be exactly
+// the bytes after its CRs (the last CR of a word pairs with the first byte
+// of the next).
 bool DecodesToItself(ByteSpan bytes, std::size_t start, Encoding encoding) {
   if (encoding != Encoding::kBytes && encoding != Encoding::kUtf8) return false;
   const ByteSpan text = bytes.subspan(start);
-  if (encoding == Encoding::kUtf8 &&
-      std::any_of(text.begin(), text.end(), [](std::uint8_t b) { return b >= 0x80; })) {
-    return false;
+  std::uint64_t carry = 0;  // 0x80 when the byte before was a CR
+  std::uint64_t high = 0;   // every byte ORed, for bytes above 127
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    const std::uint64_t cr = BytesEqual(word, '\r');
+    if (BytesEqual(word, '\n') != ((cr << 8) | carry)) return false;
+    carry = cr >> 56;
+    high |= word;
   }
-  return EveryOneIsPaired(text, '\r', '\n', true) && EveryOneIsPaired(text, '\n', '\r', false);
+  for (; at < text.size(); ++at) {
+    const std::uint8_t b = text[at];
+    if ((b == '\n') != (carry != 0)) return false;
+    carry = b == '\r' ? 0x80 : 0;
+    high |= b;
+  }
+  if (carry != 0) return false;
+  return encoding == Encoding::kBytes || (high & 0x8080808080808080ull) == 0;
 }
 
 }  // namespace

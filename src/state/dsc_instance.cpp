@@ -98,7 +98,7 @@ DscInstance ParseDscInstance(std::string_view json_text, InstanceUse use) {
 
 StateDocument LoadInstanceDocument(const DscInstance& instance) {
   if (instance.path) return LoadStateDocument(*instance.path);
-  return ParseStateDocument(instance.DocumentName(), *instance.document);
+  return ReadStateDocument(instance.DocumentName(), *instance.document);
 }
 
 std::string JsonText(std::string_view bytes) {

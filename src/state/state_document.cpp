@@ -169,12 +169,24 @@ std::string BlockRequest(const StateBlock& block, const std::vector<std::size_t>
   return text;
 }
 
+namespace {
+
+ToolError TooLarge(const std::string& name) {
+  return ToolError(name + ": the document is larger than 256 MiB.");
+}
+
+}  // namespace
+
+StateDocument ReadStateDocument(const std::string& name, std::string text) {
+  if (text.size() > kStateDocumentLimit) throw TooLarge(name);
+  return ParseStateDocument(name, std::move(text));
+}
+
 StateDocument LoadStateDocument(const std::string& path) {
   std::optional<std::string> text = platform::LoadJoinedText(path, kStateDocumentLimit);
-  if (!text || text->size() > kStateDocumentLimit) {
-    throw ToolError(path + ": the document is larger than 256 MiB.");
-  }
-  return ParseStateDocument(path, std::move(*text));
+  // None: the file is larger than the limit, which the read did not take in.
+  if (!text) throw TooLarge(path);
+  return ReadStateDocument(path, std::move(*text));
 }
 
 std::string BlockHeaderLine(std::string_view command, const std::vector<std::string>& arguments) {

@@ -131,6 +131,12 @@ StateDocument LoadStateDocument(const std::string& path);
 // the messages.
 StateDocument ParseStateDocument(const std::string& name, std::string text);
 
+// ParseStateDocument on a document's text read from elsewhere than a file
+// (standard input, an engine's instance), already joined as LoadJoinedText
+// joins a file's: refused above the limit, as LoadStateDocument refuses,
+// with NAME + ": the document is larger than 256 MiB.".
+StateDocument ReadStateDocument(const std::string& name, std::string text);
+
 // The same on lines, one string per line.
 StateDocument ParseStateDocument(const std::string& name, const std::vector<std::string>& lines);
 

@@ -5,7 +5,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <span>
 
 #include "change/record_change.h"
@@ -100,13 +99,8 @@ const TRecordType* SetRecordLayout(const TRecordCatalog& catalog, const StateBlo
 // check of missing fields and set-record's request parse, appended to
 // `lines`, which is reused from block to block.
 void SplitBlockLines(const StateBlock& block, std::vector<RequestLine>& lines) {
-  const std::string_view text = block.text;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = text.find("\r\n", start);
-    lines.push_back(ReadRequestLine(text.substr(start, end - start)));
-    if (end == std::string_view::npos) break;
-    start = end + 2;
-  }
+  ForEachLine(block.text,
+              [&lines](std::string_view line) { lines.push_back(ReadRequestLine(line)); });
 }
 
 // The catalogued file whose path fields a block's entries may set: the
@@ -372,7 +366,10 @@ class PlanBlocks {
         throw BlockRefusal(document_name_, block, error);
       }
       setters_.CheckRecord(block, run.write.target, *run.type, run.record, *run.image);
-      selected_[run.write.target].insert(run.record);
+      std::vector<bool>& selected = selected_[run.write.target];
+      const auto at = static_cast<std::size_t>(run.record);
+      if (at >= selected.size()) selected.resize(at + 1, false);
+      selected[at] = true;
       record = run.record;
       write = std::move(run.write);
     } else {
@@ -405,8 +402,10 @@ class PlanBlocks {
       const TRecordType& type = RecordTypeOf(*plan_.catalog, row);
       const auto records = static_cast<std::int64_t>(file.after.size()) / file.record_size;
       for (std::int64_t r = 0; r < records; ++r) {
-        if (!selected->second.contains(r))
+        const auto at = static_cast<std::size_t>(r);
+        if (at >= selected->second.size() || !selected->second[at]) {
           plan_.unmanaged.push_back({file.name, r, KeyOf(row, type, file.after, r)});
+        }
       }
     }
   }
@@ -435,7 +434,9 @@ class PlanBlocks {
   FieldSetters setters_;
   RootRelativeValues root_relative_;
   std::map<std::string, std::size_t> file_of_target_;
-  std::map<std::string, std::set<std::int64_t>> selected_;  // by set-record blocks, per target
+  // The records set-record blocks selected, per target: true at each one's
+  // number.
+  std::map<std::string, std::vector<bool>> selected_;
 };
 
 }  // namespace

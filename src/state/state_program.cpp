@@ -90,11 +90,7 @@ std::string DocumentName(const std::string& argument) {
 
 StateDocument ReadDocument(const std::string& argument, const StateInput& input) {
   if (argument != "-") return LoadStateDocument(argument);
-  std::string text = platform::JoinText(input());
-  if (text.size() > kStateDocumentLimit) {
-    throw ToolError(std::string(kStandardInputName) + ": the document is larger than 256 MiB.");
-  }
-  return ParseStateDocument(kStandardInputName, std::move(text));
+  return ReadStateDocument(kStandardInputName, platform::JoinText(input()));
 }
 
 // Where a changing plan's closing lines begin: RequiresStopped=true, the

@@ -30,8 +30,11 @@ namespace corvane {
 //                                the plan applied as one transaction
 //   corvane-state recover ROOT [--apply] [--json]
 //                                an open transaction put back
+//   corvane-state dsc get|test|set|export
+//                                the configuration-engine resource, its
+//                                instance on standard input (dsc_resource.h)
 //
-// The operation words (export, recover: the table kOperations) are matched
+// The operation words (export, recover, dsc: the table kOperations) are matched
 // without regard to ASCII case (a root of that name is given as ./export);
 // the options exactly, in any order after STATE. STATE "-" is the document
 // read from standard input (`input`), which the messages call "standard
@@ -39,7 +42,8 @@ namespace corvane {
 //
 // The plan (state_plan.h) prints Action=Unchanged, or Action=Plan, the
 // Skipped lines, one File.N= line per file that changes, each file's change
-// after its File= line (corvane-preview's lines), PlanSHA256=DIGEST
+// after its File= line (Target=, Refusal= and Warning=, then
+// corvane-preview's change lines: plan_report.h), PlanSHA256=DIGEST
 // (plan_digest.h), and the closing lines of every plan: Warning= while a
 // transaction is open, RequiresStopped=true. --detailed-exitcode makes the
 // status of a plan 1 when it would change something.
