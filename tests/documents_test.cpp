@@ -431,6 +431,13 @@ TEST(Documents, TheCopiedInstallationsRefusalIsShownByThePlanAsTheDocumentsSay) 
       << manual_run;
 }
 
+// README's Many nodes section shows the example playbook that
+// scripts/test-ansible runs on two demo nodes.
+TEST(Documents, TheReadmesManyNodesPlaybookIsTheOneTheIntegrationRuns) {
+  EXPECT_TRUE(Contains(Document("README.md"),
+                       "```yaml\n" + Document("ansible/examples/many-nodes.yml") + "```\n"));
+}
+
 // README's Windows fleets section: its configuration document is the one
 // the DSC harness validates and applies, and its three runs by hand answer
 // as shown (a fresh demo at /tmp/board, board.state beside the shell).
