@@ -17,9 +17,10 @@ void AdviseHugePages(const void* data, std::size_t size) {
   if (size < kHugePageWorthy) return;
   const auto start = reinterpret_cast<std::uintptr_t>(data);
   // The whole pages the buffer touches: the kernel backs a huge page only
-  // where its 2 MiB lie inside one mapping, and its mapping of a large block
-  // starts on such a boundary, a few bytes before the buffer itself. What
-  // the range holds beyond the buffer is advised too, which is harmless.
+  // where its 2 MiB lie inside one mapping, and it starts a mapping whose
+  // length is a multiple of 2 MiB (a 16 MiB image's) on such a boundary, a
+  // few bytes before the buffer itself. What the range holds beyond the
+  // buffer is advised too, which is harmless.
   const std::uintptr_t first = start & ~(kHugePage - 1);
   const std::uintptr_t end = (start + size + kHugePage - 1) & ~(kHugePage - 1);
   // Outside the PosixCalls table: a refusal changes nothing but the speed
