@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/memory_advice.h"
+
 namespace corvane::platform {
 
 namespace {
@@ -31,7 +33,7 @@ void ReadInPieces(std::uint64_t size, const ExactRead& read, const PieceSink& ta
 
 Bytes ReadImage(std::uint64_t size, const ExactRead& read) {
   Bytes image;
-  image.reserve(static_cast<std::size_t>(size));
+  ReserveAdvised(image, static_cast<std::size_t>(size));
   ReadInPieces(size, read, [&image](std::span<const std::uint8_t> piece) {
     image.insert(image.end(), piece.begin(), piece.end());
   });

@@ -24,8 +24,9 @@ namespace corvane::platform {
 // (PosixDiskOver) to see exactly what is written, flushed and renamed, and in
 // which order. Left outside it: the standard streams (console-posix.cpp),
 // whose writes a test replaces whole as an Output and whose failures the
-// real programs meet on /dev/full and closed pipes; and getpid, strerror and
-// signal(SIGPIPE), which cannot fail.
+// real programs meet on /dev/full and closed pipes; getpid, strerror and
+// signal(SIGPIPE), which cannot fail; and madvise (memory_advice-posix.cpp),
+// whose refusal changes nothing but the speed.
 class PosixCalls {
  public:
   virtual ~PosixCalls() = default;

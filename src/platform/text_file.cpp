@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/memory_advice.h"
 
 namespace corvane::platform {
 
@@ -109,7 +110,7 @@ std::uint32_t NextCharacter(ByteSpan bytes, std::size_t& i, Encoding encoding) {
 // 8-bit byte, each line end (CR LF, LF or a lone CR) as one CR LF.
 class JoinedText {
  public:
-  explicit JoinedText(std::size_t size) { text_.reserve(size + size / 16 + 2); }
+  explicit JoinedText(std::size_t size) { ReserveAdvised(text_, size + size / 16 + 2); }
 
   // Bytes that stand for themselves and end no line (PlainRunEnd).
   void AppendPlain(ByteSpan run) {
@@ -254,7 +255,7 @@ std::optional<std::string> LoadJoinedText(const std::string& path, std::uint64_t
   const std::uint64_t size = file.Size();
   if (size > 4 * limit + 4) return std::nullopt;  // as in LoadTextLines
   std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(size) + 2);
+  ReserveAdvised(bytes, static_cast<std::size_t>(size) + 2);
   file.ReadPieces(size, [&bytes](ByteSpan piece) {
     bytes.append(reinterpret_cast<const char*>(piece.data()), piece.size());
   });

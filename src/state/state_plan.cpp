@@ -19,6 +19,7 @@
 #include "platform/ascii.h"
 #include "platform/disk.h"
 #include "platform/file_view.h"
+#include "platform/memory_advice.h"
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
 #include "request/request_file.h"
@@ -304,7 +305,10 @@ class SetRecordBlocks {
     auto image = images.find(dat.Path);
     if (image == images.end()) {
       write.current = ReadDataImage(dat, config_);
-      image = images.emplace(dat.Path, write.current).first;
+      Bytes edited;
+      platform::ReserveAdvised(edited, write.current.size());
+      edited.assign(write.current.begin(), write.current.end());
+      image = images.emplace(dat.Path, std::move(edited)).first;
     }
     auto index = indexes_.find(dat.Path);
     if (index == indexes_.end()) index = indexes_.emplace(dat.Path, *dat.Type).first;
@@ -539,8 +543,13 @@ std::vector<std::string> PathWarnings(const StatePlan& plan, const PlannedFile& 
 void CheckApplies(StatePlan& plan, const CommitEnvironment& environment) {
   for (PlannedFile& file : plan.files) {
     if (!file.Changed()) continue;
-    const ApplyTarget target = CheckApplyTarget(
-        {plan.root, file.target, file.before, file.after, file.record_size}, environment);
+    // The images are lent to the check, which reads their sizes, and taken
+    // back: a copy of each would cost more than the check.
+    DatWrite write{plan.root, file.target, std::move(file.before), std::move(file.after),
+                   file.record_size};
+    const ApplyTarget target = CheckApplyTarget(write, environment);
+    file.before = std::move(write.current);
+    file.after = std::move(write.updated);
     file.apply_target = target.path;
     file.refusal = target.refusal;
     file.warnings = PathWarnings(plan, file, *environment.disk);
