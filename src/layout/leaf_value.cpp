@@ -187,6 +187,10 @@ void ParseSigned(std::uint8_t* p, const TLeaf& leaf, std::string_view text) {
 
 }  // namespace
 
+std::string EscapeValue(std::string_view bytes) {
+  return EscapeBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
 std::string FormatLeafValue(const Bytes& image, std::int64_t base, const TLeaf& leaf) {
   CheckLeafBounds(image, base, leaf);
   const std::uint8_t* p = image.data() + base + leaf.Offset;

@@ -27,6 +27,11 @@ void ParseLeafValue(Bytes& image, std::int64_t base, const TLeaf& leaf, std::str
 // character must be printable ASCII and stands for itself.
 Bytes UnescapeValue(std::string_view text);
 
+// The value text of stored bytes, as FormatLeafValue writes a string's: a
+// byte outside printable ASCII, and a backslash before an "x", as \xHH;
+// every other byte as itself. UnescapeValue reads it back.
+std::string EscapeValue(std::string_view bytes);
+
 // Whether the stored leaf holds the value of `text`: a string by its length
 // and characters only, every other kind by all its bytes. A malformed text
 // fails as ParseLeafValue does.

@@ -114,29 +114,13 @@ std::optional<std::string> StoredText(std::string_view text) {
   }
 }
 
-// The value text of stored bytes, as FormatLeafValue writes a string
-// (layout/leaf_value.cpp): a byte outside printable ASCII, and a backslash
-// before an "x", as \xHH; every other byte as itself.
-std::string ValueTextOf(std::string_view stored) {
-  std::string text;
-  for (std::size_t i = 0; i < stored.size(); ++i) {
-    const auto c = static_cast<unsigned char>(stored[i]);
-    if (c < 32 || c > 126 || (c == '\\' && i + 1 < stored.size() && stored[i + 1] == 'x')) {
-      AppendHexEscape(text, c);
-    } else {
-      text += static_cast<char>(c);
-    }
-  }
-  return text;
-}
-
 }  // namespace
 
 std::string RootRelativeText(const std::string& root, std::string_view value) {
   const std::optional<std::string> stored = StoredText(value);
   const std::optional<std::string> relative =
       stored ? RootRelativePath(root, *stored) : std::nullopt;
-  return relative ? ValueTextOf(*relative) : std::string(value);
+  return relative ? EscapeValue(*relative) : std::string(value);
 }
 
 std::optional<std::string> ResolveRootRelativeValue(const std::string& root,
@@ -144,7 +128,7 @@ std::optional<std::string> ResolveRootRelativeValue(const std::string& root,
   const std::optional<std::string> stored = StoredText(text);
   if (!stored) return std::nullopt;
   const std::optional<std::string> path = ResolveRootRelative(root, *stored);
-  return path ? std::optional(ValueTextOf(*path)) : std::nullopt;
+  return path ? std::optional(EscapeValue(*path)) : std::nullopt;
 }
 
 std::optional<std::string> ResolveRootRelative(const std::string& root, std::string_view text) {
