@@ -32,6 +32,9 @@ Json ParseJsonObject(std::string_view text) {
   } catch (const Json::parse_error& error) {
     throw ToolError("The instance on standard input is not JSON (at byte " +
                     std::to_string(error.byte) + ").");
+  } catch (const Json::out_of_range&) {
+    // A number beyond a double's range, which the reader will not take.
+    throw ToolError("The instance on standard input holds a number out of range.");
   }
   if (!value.is_object()) throw ToolError("The instance on standard input is not a JSON object.");
   return value;

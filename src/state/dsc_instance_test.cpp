@@ -31,6 +31,8 @@ TEST(DscInstance, EachBadInstanceIsRefusedWithItsMessage) {
   const Case cases[] = {
       {"", "The instance on standard input is not JSON (at byte 1)."},
       {"{\"root\":\"r\",", "The instance on standard input is not JSON (at byte 13)."},
+      {"{\"root\":\"r\",\"skipMissing\":1e999}",
+       "The instance on standard input holds a number out of range."},
       {"[\"r\"]", "The instance on standard input is not a JSON object."},
       {"\"r\"", "The instance on standard input is not a JSON object."},
       {"{\"document\":\"x\"}", "The instance has no root, the installation's directory."},
