@@ -35,25 +35,31 @@ JsonObject Skipped(const StatePlan& plan) {
   return skipped;
 }
 
-JsonObject Unmanaged(const StatePlan& plan) {
-  JsonObject unmanaged = JsonObject::array();
-  for (const UnmanagedRecord& record : plan.unmanaged) {
-    unmanaged.push_back({{"file", record.file}, {"record", record.record}});
-  }
-  return unmanaged;
-}
-
-// The record's key (record_keys.h) as the plan leaves it, or as it was for a
-// record the plan removes; null for a file without a key.
-JsonObject KeyJson(const TDataFile& row, const TRecordType& type, const PlannedFile& file,
-                   std::int64_t record) {
-  const Bytes& image =
-      record < static_cast<std::int64_t>(file.after.size()) / type.Size ? file.after : file.before;
-  const std::vector<KeyValue> key = RecordKey(row, type, image, record);
+// A record's key (record_keys.h) as an object of its fields' value texts;
+// null for a file without a key.
+JsonObject KeyObject(const std::vector<KeyValue>& key) {
   if (key.empty()) return nullptr;
   JsonObject object = JsonObject::object();
   for (const KeyValue& field : key) object[field.field] = field.value;
   return object;
+}
+
+JsonObject Unmanaged(const StatePlan& plan) {
+  JsonObject unmanaged = JsonObject::array();
+  for (const UnmanagedRecord& record : plan.unmanaged) {
+    unmanaged.push_back(
+        {{"file", record.file}, {"record", record.record}, {"key", KeyObject(record.key)}});
+  }
+  return unmanaged;
+}
+
+// The record's key as the plan leaves it, or as it was for a record the
+// plan removes.
+JsonObject KeyJson(const TDataFile& row, const TRecordType& type, const PlannedFile& file,
+                   std::int64_t record) {
+  const Bytes& image =
+      record < static_cast<std::int64_t>(file.after.size()) / type.Size ? file.after : file.before;
+  return KeyObject(RecordKey(row, type, image, record));
 }
 
 JsonObject ChangeJson(const FieldChange& change, const FileChange& file, JsonObject key,

@@ -276,8 +276,10 @@ TEST_F(StateJson, SkippedFieldsAndUnmanagedRecords) {
   EXPECT_EQ(
       object["skipped"],
       Json::parse(R"([{"line":3,"file":"velkor.dat","field":"Logging.LogDays","value":"30"}])"));
-  EXPECT_EQ(object["unmanaged"], Json::parse(R"([{"file":"mbases.dat","record":1},
-                                                 {"file":"mbases.dat","record":2}])"));
+  // The fixture's bases have no FileName: their key is the empty one.
+  EXPECT_EQ(object["unmanaged"],
+            Json::parse(R"([{"file":"mbases.dat","record":1,"key":{"FileName":""}},
+                            {"file":"mbases.dat","record":2,"key":{"FileName":""}}])"));
   EXPECT_EQ(object["files"], Json::array());
   EXPECT_EQ(object["planSha256"],
             DescribedDigest(testing::ReadFileTextForTest(document), true, true,

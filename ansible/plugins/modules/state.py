@@ -161,8 +161,8 @@ skipped:
   type: list
   elements: dict
 unmanaged:
-  description: With I(exact), each record (C(file), C(record) counted from 0) of a file the
-    document names which no block selects.
+  description: With I(exact), each record (C(file), C(record) counted from 0, C(key) its record
+    key or null) of a file the document names which no block selects.
   returned: always
   type: list
   elements: dict

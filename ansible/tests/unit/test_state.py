@@ -127,7 +127,8 @@ class PlanAndApplyTest(StateCase):
     def test_skipped_and_unmanaged_are_returned(self):
         skipped = [{'line': 7, 'file': 'mbases.dat', 'field': 'QwkArea', 'value': '3'},
                    {'line': 9, 'file': 'velkor.dat', 'field': 'SysPass', 'secret': True}]
-        unmanaged = [{'file': 'archive.dat', 'record': 4}]
+        unmanaged = [{'file': 'archive.dat', 'record': 4,
+                      'key': {'Extension': 'LHA', 'OSType': '1'}}]
         self.answer(plan_answer(changed=False, skipped=skipped, unmanaged=unmanaged))
         result, _ = self.run_state(skip_missing=True, exact=True)
         self.assertEqual((result['skipped'], result['unmanaged']), (skipped, unmanaged))
