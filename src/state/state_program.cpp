@@ -162,7 +162,10 @@ int RunPlan(const StateRun& run) {
   const PlanOptions options{.skip_missing = accepted.skip_missing, .exact = accepted.exact};
   // The plan looks at the files through the disk the apply commits to.
   StatePlan plan = PlanDocument(accepted.root, name, document, options, run.environment);
-  const std::string digest = PlanDigest(*document.text, options, plan);
+  // Hashing the document and every planned file is skipped where nothing
+  // shows the digest: an unchanged plan in text, with no digest to check.
+  const bool shows_digest = accepted.json || accepted.expected_plan || plan.Changed();
+  const std::string digest = shows_digest ? PlanDigest(*document.text, options, plan) : "";
   if (accepted.expected_plan && *accepted.expected_plan != digest) {
     throw ToolError(kUnexpectedPlanRefusal);
   }
