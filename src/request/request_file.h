@@ -62,21 +62,22 @@ inline bool RequestLine::IsSection(std::string_view section) const {
 }
 
 // (Inline, with the split of an entry: every line of every request of a
-// document is read.)
+// document is read. The parts are worked out in locals and the result made
+// once at the end: a line read back from the result half written stalls
+// the processor, once per line of a document of a million.)
 inline RequestLine ReadRequestLine(std::string_view raw) {
-  RequestLine read;
-  read.raw_size = raw.size();
-  read.text = TrimBlanksAndControls(raw);
-  const std::string_view line = read.text;
-  if (line.empty() || line.front() == ';' || line.front() == '#') return read;
-  if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-    read.kind = RequestLine::Kind::kSection;
-    read.name = line.substr(1, line.size() - 2);
-    return read;
+  using Kind = RequestLine::Kind;
+  const std::string_view line = TrimBlanksAndControls(raw);
+  if (line.empty() || line.front() == ';' || line.front() == '#') {
+    return {Kind::kSkipped, raw.size(), line, {}, {}};
   }
-  read.kind = RequestLine::Kind::kEntry;
-  SplitEntryLine(line, read.name, read.value);
-  return read;
+  if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+    return {Kind::kSection, raw.size(), line, line.substr(1, line.size() - 2), {}};
+  }
+  std::string_view name;
+  std::string_view value;
+  SplitEntryLine(line, name, value);
+  return {Kind::kEntry, raw.size(), line, name, value};
 }
 
 // How a parse keeps the entries of the lines it is given: copied, or as

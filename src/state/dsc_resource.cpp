@@ -55,9 +55,10 @@ PlannedInstance PlanInstance(std::string_view input, Output& err,
   ResolveRoot(instance.root);
   const StateDocument document = LoadInstanceDocument(instance);
   planned.options = PlanOptions{.skip_missing = instance.skip_missing, .exact = instance.exact};
+  PlanDigester digester(*document.text, planned.options);
   planned.plan =
       PlanDocument(instance.root, instance.DocumentName(), document, planned.options, environment);
-  planned.digest = PlanDigest(*document.text, planned.options, planned.plan);
+  planned.digest = digester.Digest(planned.plan);
   planned.report = PlanJson(planned.plan, document, planned.digest);
   Warn(planned, err);
   return planned;

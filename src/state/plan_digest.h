@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "hash/sha256_background.h"
 #include "state/state_plan.h"
 
 namespace corvane {
@@ -27,8 +28,23 @@ namespace corvane {
 // So a changed document, another --skip-missing or --exact, or any byte of
 // a planned file changed on disk gives another digest; the plan's result is
 // a function of these, so equal digests mean an equal change.
-std::string PlanDigest(std::string_view document_text, const PlanOptions& options,
-                       const StatePlan& plan);
+//
+// The document's part is the bulk of the bytes, and it is known before the
+// plan runs: PlanDigester hashes it on a thread of its own from the moment
+// it is made (sha256_background.h) while the plan runs, and Digest adds the
+// planned files' lines. PlanDocument hashes a large file's bytes the same
+// way as soon as it reads them (PlannedFile::before_sha256).
+class PlanDigester {
+ public:
+  // `document_text` must outlive the digester.
+  PlanDigester(std::string_view document_text, const PlanOptions& options);
+
+  // The digest of `plan`, the plan of that document with those options.
+  std::string Digest(const StatePlan& plan);
+
+ private:
+  Sha256InBackground document_;
+};
 
 // The refusal of --expect-plan when the digest differs.
 inline constexpr const char kUnexpectedPlanRefusal[] =

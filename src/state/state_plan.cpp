@@ -9,6 +9,7 @@
 
 #include "change/record_change.h"
 #include "commands/run_command.h"
+#include "hash/sha256_background.h"
 #include "install/installation.h"
 #include "layout/leaf_fields.h"
 #include "layout/leaf_value.h"
@@ -31,6 +32,10 @@
 namespace corvane {
 
 namespace {
+
+// Files from this size on are hashed on a thread of their own; for a smaller
+// one a thread costs more than it saves.
+constexpr std::size_t kHashedInBackground = std::size_t{1} << 20;
 
 // Keeps the write a block's command would commit, in place of the commit.
 class KeptWrite : public WritePreview {
@@ -385,6 +390,7 @@ class PlanBlocks {
     if (first) {
       plan_.files.push_back(
           {write.target, platform::FileNameOf(write.target), std::move(write.current), {}, 0});
+      HashInBackground(at->second);
     }
     plan_.block_records.push_back({block.line, at->second, record});
     PlannedFile& file = plan_.files[at->second];
@@ -392,9 +398,16 @@ class PlanBlocks {
     if (block.command != "set-record") view_.files[write.target] = std::move(write.updated);
   }
 
-  // Each file's bytes after the last block.
+  // Each file's bytes after the last block, and the digests of the bytes
+  // read where the plan changes something (which the digest then shows).
   void Finish() {
     for (PlannedFile& file : plan_.files) file.after = std::move(view_.files[file.target]);
+    if (plan_.Changed()) {
+      for (auto& [file, hashing] : hashing_) {
+        plan_.files[file].before_sha256 = hashing->Finish().FinalHex();
+      }
+    }
+    hashing_.clear();
   }
 
   // The records of each file set-record blocks name that none selects.
@@ -415,6 +428,15 @@ class PlanBlocks {
   }
 
  private:
+  // Hashes a large file's bytes as read while the blocks run. The bytes stay
+  // as they are: blocks change the image kept in view_, and the planned
+  // file's vector is only moved, which keeps its buffer.
+  void HashInBackground(std::size_t file) {
+    const Bytes& before = plan_.files[file].before;
+    if (before.size() < kHashedInBackground) return;
+    hashing_.emplace(file, std::make_unique<Sha256InBackground>(Sha256Stream(), before));
+  }
+
   // The whole command, its request served as a file named for the block.
   DatWrite RunCommandBlock(const StateBlock& block) {
     const std::string place = BlockPlace(document_name_, block.line);
@@ -441,6 +463,9 @@ class PlanBlocks {
   // The records set-record blocks selected, per target: true at each one's
   // number.
   std::map<std::string, std::vector<bool>> selected_;
+  // The hashing of large files' bytes as read, by index in plan.files;
+  // declared last, so that its threads stop before anything else goes.
+  std::map<std::size_t, std::unique_ptr<Sha256InBackground>> hashing_;
 };
 
 }  // namespace
@@ -505,6 +530,13 @@ std::optional<std::string> LeafText(const Bytes& image, std::int64_t base, const
   }
 }
 
+// Whether a leaf's bytes are the same in two images that both hold the
+// record at `base`.
+bool SameLeafBytes(const Bytes& before, const Bytes& after, std::int64_t base, const TLeaf& leaf) {
+  const auto at = static_cast<std::size_t>(base + leaf.Offset);
+  return std::equal(before.begin() + at, before.begin() + at + leaf.Size, after.begin() + at);
+}
+
 // The warnings of the path fields whose values a changed file's records
 // take anew: "FILE R.FIELD: " and PathValueWarnings' text.
 std::vector<std::string> PathWarnings(const StatePlan& plan, const PlannedFile& file,
@@ -525,6 +557,9 @@ std::vector<std::string> PathWarnings(const StatePlan& plan, const PlannedFile& 
     const auto base = static_cast<std::int64_t>(r * size);
     const bool old_record = r < file.before.size() / size;
     for (const auto& [kind, leaf] : leaves) {
+      // Equal bytes hold an equal value; only a record whose field's bytes
+      // changed is formatted.
+      if (old_record && SameLeafBytes(file.before, file.after, base, leaf)) continue;
       const std::optional<std::string> value = LeafText(file.after, base, leaf);
       if (!value || value->empty() || (old_record && LeafText(file.before, base, leaf) == value)) {
         continue;

@@ -87,6 +87,9 @@ struct PlannedFile {
   std::string apply_target;            // the file the apply would replace
   std::optional<std::string> refusal;  // the commit's refusal of it; none when it would pass
   std::vector<std::string> warnings;   // "velkor.dat 0.DataPath: /x lies outside the root."
+  // Sha256Hex(before) where the plan took it while it ran (a large file of
+  // a changing plan); empty otherwise.
+  std::string before_sha256;
   bool Changed() const { return before != after; }
 };
 

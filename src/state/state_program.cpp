@@ -160,12 +160,14 @@ int RunPlan(const StateRun& run) {
   const std::string name = DocumentName(accepted.document);
   const StateDocument document = ReadDocument(accepted.document, run.input);
   const PlanOptions options{.skip_missing = accepted.skip_missing, .exact = accepted.exact};
+  // The digest's hashing of the document runs while the plan does.
+  PlanDigester digester(*document.text, options);
   // The plan looks at the files through the disk the apply commits to.
   StatePlan plan = PlanDocument(accepted.root, name, document, options, run.environment);
-  // Hashing the document and every planned file is skipped where nothing
-  // shows the digest: an unchanged plan in text, with no digest to check.
+  // The digest is left unfinished where nothing shows it: an unchanged plan
+  // in text, with no digest to check.
   const bool shows_digest = accepted.json || accepted.expected_plan || plan.Changed();
-  const std::string digest = shows_digest ? PlanDigest(*document.text, options, plan) : "";
+  const std::string digest = shows_digest ? digester.Digest(plan) : "";
   if (accepted.expected_plan && *accepted.expected_plan != digest) {
     throw ToolError(kUnexpectedPlanRefusal);
   }
