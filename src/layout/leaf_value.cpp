@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 
 #include "layout/leaf_fields.h"
@@ -64,11 +65,12 @@ bool IsPlainText(std::string_view text) {
 // A backslash before a lower-case x would read back as an escape, so it is
 // escaped itself; `count` bytes from `p` are printed. The runs of bytes
 // shown as themselves are appended whole.
-std::string EscapeBytes(const std::uint8_t* p, std::size_t count) {
+void AppendEscapedBytes(std::string& text, const std::uint8_t* p, std::size_t count) {
   const char* const chars = reinterpret_cast<const char*>(p);
-  if (IsPlainText({chars, count})) return std::string(chars, count);
-  std::string text;
-  text.reserve(count);
+  if (IsPlainText({chars, count})) {
+    text.append(chars, count);
+    return;
+  }
   std::size_t run = 0;  // where the bytes not yet appended start
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t c = p[i];
@@ -79,7 +81,20 @@ std::string EscapeBytes(const std::uint8_t* p, std::size_t count) {
     }
   }
   text.append(chars + run, count - run);
+}
+
+std::string EscapeBytes(const std::uint8_t* p, std::size_t count) {
+  std::string text;
+  AppendEscapedBytes(text, p, count);
   return text;
+}
+
+// A number's decimal digits, appended without a string of their own.
+template <typename Number>
+void AppendNumber(std::string& text, Number number) {
+  char digits[24];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
+  text.append(digits, static_cast<std::size_t>(end.ptr - digits));
 }
 
 // Calls `take` with each byte the value text stands for, in order; refuses
@@ -191,31 +206,46 @@ std::string EscapeValue(std::string_view bytes) {
   return EscapeBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
-std::string FormatLeafValue(const Bytes& image, std::int64_t base, const TLeaf& leaf) {
+void AppendLeafValue(std::string& text, const Bytes& image, std::int64_t base, const TLeaf& leaf) {
   CheckLeafBounds(image, base, leaf);
   const std::uint8_t* p = image.data() + base + leaf.Offset;
   switch (leaf.Kind) {
     case lkUnsigned:
-      return std::to_string(ReadLittleEndian(p, leaf.Size));
+      AppendNumber(text, ReadLittleEndian(p, leaf.Size));
+      return;
     case lkSigned: {
       std::uint64_t bits = ReadLittleEndian(p, leaf.Size);
       if (leaf.Size < 8 && ((bits >> (8 * leaf.Size - 1)) & 1)) {
         bits |= ~std::uint64_t{0} << (8 * leaf.Size);  // sign extension
       }
-      return std::to_string(static_cast<std::int64_t>(bits));
+      AppendNumber(text, static_cast<std::int64_t>(bits));
+      return;
     }
     case lkBoolean:
-      return p[0] == 0 ? "false" : p[0] == 1 ? "true" : std::to_string(p[0]);
+      if (p[0] <= 1) {
+        text += p[0] == 0 ? "false" : "true";
+      } else {
+        AppendNumber(text, unsigned{p[0]});
+      }
+      return;
     case lkChar:
-      return EscapeBytes(p, 1);
+      AppendEscapedBytes(text, p, 1);
+      return;
     case lkString:
       if (p[0] > leaf.Capacity) {
         throw ToolError("Invalid Pascal short-string length in " + leaf.Path + ".");
       }
-      return EscapeBytes(p + 1, p[0]);
+      AppendEscapedBytes(text, p + 1, p[0]);
+      return;
     default:  // lkSet; pointers were refused by CheckLeafBounds
-      return FormatSet(p, leaf);
+      text += FormatSet(p, leaf);
   }
+}
+
+std::string FormatLeafValue(const Bytes& image, std::int64_t base, const TLeaf& leaf) {
+  std::string text;
+  AppendLeafValue(text, image, base, leaf);
+  return text;
 }
 
 void ParseLeafValue(Bytes& image, std::int64_t base, const TLeaf& leaf, std::string_view text) {

@@ -18,6 +18,10 @@ namespace corvane {
 
 std::string FormatLeafValue(const Bytes& image, std::int64_t base, const TLeaf& leaf);
 
+// FormatLeafValue appended to `text`, for a writer of many values. A refusal
+// leaves `text` as it was.
+void AppendLeafValue(std::string& text, const Bytes& image, std::int64_t base, const TLeaf& leaf);
+
 // Writes `text` into the leaf in place after its checks; a refused text
 // leaves the field as it was (a set is cleared first, so members before a
 // refused one stay written: the caller discards the image).

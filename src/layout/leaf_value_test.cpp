@@ -110,6 +110,10 @@ TEST(FormatLeafValue, PrintsEachKind) {
   for (const Case& c : cases) {
     const Bytes image = ImageWith(c.leaf, c.field);
     EXPECT_EQ(FormatLeafValue(image, kBase, c.leaf), c.text) << c.text;
+    // A writer of many values appends the same text behind what it holds.
+    std::string line = "F=";
+    AppendLeafValue(line, image, kBase, c.leaf);
+    EXPECT_EQ(line, "F=" + c.text);
   }
 }
 
@@ -132,6 +136,14 @@ TEST(FormatLeafValue, RefusesWhatCannotBePrinted) {
             "Field lies outside the record.");
   EXPECT_EQ(ErrorOf([] { FormatLeafValue(Bytes(20, 0), 0, Leaf(lkPointer, 8)); }),
             "Pointer fields are not stored in DAT files.");
+  // An appended value that is refused leaves the text as it was.
+  std::string line = "F=";
+  EXPECT_EQ(
+      ErrorOf([&] {
+        AppendLeafValue(line, ImageWith(kString5, {6, 'a', 'b', 'c', 'd', 'e'}), kBase, kString5);
+      }),
+      "Invalid Pascal short-string length in F.");
+  EXPECT_EQ(line, "F=");
 }
 
 TEST(ParseLeafValue, StoresEachKindOrRefusesWithItsMessage) {

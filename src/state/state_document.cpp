@@ -91,12 +91,11 @@ StateBlock OpenBlock(const std::string& document, std::size_t line, std::string_
   return block;
 }
 
-std::string EscapeEdgeBlanks(std::string_view value) {
-  if (value.empty()) return "";
-  std::string text(value);
+// Escapes the edge blanks of the value `text` holds from `at` on.
+void EscapeEdgeBlanksFrom(std::string& text, std::size_t at) {
+  if (text.size() == at) return;
   if (text.back() == ' ') text.replace(text.size() - 1, 1, "\\x20");
-  if (text.front() == ' ') text.replace(0, 1, "\\x20");
-  return text;
+  if (text[at] == ' ') text.replace(at, 1, "\\x20");
 }
 
 }  // namespace
@@ -198,16 +197,22 @@ std::string BlockHeaderLine(std::string_view command, const std::vector<std::str
 std::string SectionLine(std::string_view section) { return "[" + std::string(section) + "]"; }
 
 std::string EntryLine(std::string_view key, std::string_view value) {
-  return std::string(key) + "=" + EscapeEdgeBlanks(value);
+  std::string text = std::string(key) + "=";
+  const std::size_t at = text.size();
+  text += value;
+  EscapeEdgeBlanksFrom(text, at);
+  return text;
 }
 
 void AppendEntryLine(std::string& text, std::string_view key_and_equals, std::string_view value) {
   text += key_and_equals;
-  if (!value.empty() && (value.front() == ' ' || value.back() == ' ')) {
-    text += EscapeEdgeBlanks(value);
-  } else {
-    text += value;
-  }
+  const std::size_t at = text.size();
+  text += value;
+  EndEntryLine(text, at);
+}
+
+void EndEntryLine(std::string& text, std::size_t value_at) {
+  EscapeEdgeBlanksFrom(text, value_at);
   text += "\r\n";
 }
 

@@ -153,4 +153,9 @@ std::string CommentLine(std::string_view text);
 // and the value, escaped as EntryLine escapes it, and CR LF to `text`.
 void AppendEntryLine(std::string& text, std::string_view key_and_equals, std::string_view value);
 
+// Ends the entry line whose value text a writer appended to `text` itself,
+// from `value_at` on, after KEY=: its edge blanks escaped as EntryLine
+// escapes them, then CR LF.
+void EndEntryLine(std::string& text, std::size_t value_at);
+
 }  // namespace corvane

@@ -230,27 +230,36 @@ std::vector<TLeaf> HiddenFields(const ExportedFile& file, std::int64_t base,
   return hidden;
 }
 
-// The value text of a written leaf: a path field's ROOT-relative form.
-std::string WrittenValue(const ExportedFile& file, std::int64_t base, const WrittenLeaf& field) {
-  std::string value = FormatLeafValue(file.image, base, field.leaf);
-  return field.path ? RootRelativeText(file.root, value) : value;
+// Appends a written leaf's entry line, a path field's value in its
+// ROOT-relative form; every other value is formatted into the line itself.
+void AppendWrittenEntry(std::string& text, const ExportedFile& file, std::int64_t base,
+                        const WrittenLeaf& field) {
+  if (field.path) {
+    AppendEntryLine(text, field.key,
+                    RootRelativeText(file.root, FormatLeafValue(file.image, base, field.leaf)));
+    return;
+  }
+  text += field.key;
+  const std::size_t at = text.size();
+  AppendLeafValue(text, file.image, base, field.leaf);
+  EndEntryLine(text, at);
 }
 
-// Appends a record's block to `text`: its header, the Match section of a file
+// Appends a record's block to `text`: its header (`header`, the file's, with
+// its CR LF), the Match section of a file
 // of several records, the Fields section without the `hidden` fields, and
 // with `create` the Options that append the record where no record matches
 // (Match values, then Fields, into a zero record).
-void AppendRecordBlock(std::string& text, const ExportedFile& file, std::int64_t base,
-                       const std::vector<WrittenLeaf>& fields,
+void AppendRecordBlock(std::string& text, std::string_view header, const ExportedFile& file,
+                       std::int64_t base, const std::vector<WrittenLeaf>& fields,
                        const std::vector<WrittenLeaf>& selecting, const std::vector<TLeaf>& hidden,
                        bool create) {
-  text += BlockHeaderLine("set-record", {file.dat.Row.FileName});
-  text += "\r\n";
+  text += header;
   if (!file.dat.Row.SingleRecord) {
     text += SectionLine("Match");
     text += "\r\n";
     for (const WrittenLeaf& field : selecting) {
-      AppendEntryLine(text, field.key, WrittenValue(file, base, field));
+      AppendWrittenEntry(text, file, base, field);
     }
   }
   text += SectionLine("Fields");
@@ -261,7 +270,7 @@ void AppendRecordBlock(std::string& text, const ExportedFile& file, std::int64_t
       ++next_hidden;
       continue;
     }
-    AppendEntryLine(text, field.key, WrittenValue(file, base, field));
+    AppendWrittenEntry(text, file, base, field);
   }
   if (create) {
     text += SectionLine("Options");
@@ -273,7 +282,7 @@ void AppendRecordBlock(std::string& text, const ExportedFile& file, std::int64_t
 // One record: a comment naming its hidden fields, then its block, built in
 // `text` (reused from record to record) and written at once; a record whose
 // every field is hidden gets a comment instead.
-void PrintRecord(Output& out, const ExportedFile& file, std::size_t record,
+void PrintRecord(Output& out, std::string_view header, const ExportedFile& file, std::size_t record,
                  const std::vector<WrittenLeaf>& fields, const std::vector<WrittenLeaf>& selecting,
                  bool create, std::string& text) {
   const std::int64_t base = Base(file, record);
@@ -287,7 +296,7 @@ void PrintRecord(Output& out, const ExportedFile& file, std::size_t record,
     return;
   }
   text.clear();
-  AppendRecordBlock(text, file, base, fields, selecting, hidden, create);
+  AppendRecordBlock(text, header, file, base, fields, selecting, hidden, create);
   out.Write(text);
 }
 
@@ -308,6 +317,7 @@ void PrintFile(Output& out, const ExportedFile& file) {
   // missing: a record the rule over the data selects (security.dat's level
   // n is record n) would be appended at the wrong place.
   const bool create = selection.keyed;
+  const std::string header = BlockHeaderLine("set-record", {file.dat.Row.FileName}) + "\r\n";
   std::string text;
   for (std::size_t record = 0; record < count; ++record) {
     if (!keys.empty() && repeated.count(keys[record]) != 0) {
@@ -317,7 +327,7 @@ void PrintFile(Output& out, const ExportedFile& file) {
     }
     out.Line("");
     const bool own = selection.own && selection.own->record == static_cast<std::int64_t>(record);
-    PrintRecord(out, file, record, fields, own ? own_selected : selected, create, text);
+    PrintRecord(out, header, file, record, fields, own ? own_selected : selected, create, text);
   }
 }
 
