@@ -21,22 +21,25 @@ struct RecordOptions {
   std::string unique_field;  // empty: none
 };
 
+// One pass over the entries: the list holds each key once, whatever its case.
 RecordOptions ReadOptions(const EntryList& options) {
+  RecordOptions result;
+  std::string_view create;
   for (const EntryList::Entry entry : options) {
     OnEntry("options", entry, [&] {
-      if (!EqualsIgnoreAsciiCase(entry.key, "Create") &&
-          !EqualsIgnoreAsciiCase(entry.key, "UniqueField")) {
+      if (EqualsIgnoreAsciiCase(entry.key, "Create")) {
+        create = entry.value;
+      } else if (EqualsIgnoreAsciiCase(entry.key, "UniqueField")) {
+        result.unique_field = entry.value;
+      } else {
         throw ToolError("Options are Create and UniqueField.");
       }
     });
   }
-  RecordOptions result;
-  const std::string create = options.Find("Create").value_or("");
   result.create = EqualsIgnoreAsciiCase(create, "true");
   if (!create.empty() && !result.create && !EqualsIgnoreAsciiCase(create, "false")) {
     throw ToolError("Create is true or false.");
   }
-  result.unique_field = options.Find("UniqueField").value_or("");
   return result;
 }
 

@@ -32,19 +32,28 @@ RecordEdit EditByRequest(const TResolvedDat& dat, const Bytes& image, const std:
   return edit;
 }
 
-RecordEdit EditByRequestInPlace(const TResolvedDat& dat, Bytes& image,
-                                const std::vector<RequestLine>& request, RecordIndex& index,
-                                RequestSections& sections) {
+void ParseRequestSections(const std::vector<RequestLine>& request, RequestSections& sections) {
   sections.match.Clear();
   sections.fields.Clear();
   sections.options.Clear();
   ParseSectionRequestLines(request, sections.match, sections.fields, sections.options,
                            EntryText::kViewed);
+}
+
+RecordEdit EditParsedRequestInPlace(const TResolvedDat& dat, Bytes& image,
+                                    const RequestSections& sections, RecordIndex& index) {
   const Bytes header(image.begin(), image.begin() + (dat.Row.MainConfig ? kHeaderBytes : 0));
   RecordEdit edit = EditRecordsInPlace(dat.Row, *dat.Type, image, sections.match, sections.fields,
                                        sections.options, index);
   if (dat.Row.MainConfig) RequireHeaderKept(dat.Row, header, image);
   return edit;
+}
+
+RecordEdit EditByRequestInPlace(const TResolvedDat& dat, Bytes& image,
+                                const std::vector<RequestLine>& request, RecordIndex& index,
+                                RequestSections& sections) {
+  ParseRequestSections(request, sections);
+  return EditParsedRequestInPlace(dat, image, sections, index);
 }
 
 Bytes ReadDataImage(const TResolvedDat& dat, const Bytes& config) {

@@ -38,6 +38,15 @@ RecordEdit EditByRequestInPlace(const TResolvedDat& dat, Bytes& image,
                                 const std::vector<RequestLine>& request, RecordIndex& index,
                                 RequestSections& sections);
 
+// The two steps of EditByRequestInPlace, for a caller that parses a request
+// (on another thread, say) before it edits by it: the lines parsed into
+// `sections`, cleared first, which then view the lines' text; and the edit
+// by sections so parsed. A refusal of the parse comes before any of the
+// edit's, as in EditByRequestInPlace.
+void ParseRequestSections(const std::vector<RequestLine>& request, RequestSections& sections);
+RecordEdit EditParsedRequestInPlace(const TResolvedDat& dat, Bytes& image,
+                                    const RequestSections& sections, RecordIndex& index);
+
 // The records of a resolved file as list and set-record read them: the
 // configuration image already loaded for velkor.dat, the file read whole
 // otherwise, proven to be whole records (FILE + " size does not match " +

@@ -24,6 +24,8 @@
 #include "platform/path_text.h"
 #include "platform/tool_error.h"
 #include "request/request_file.h"
+#include "state/block_lines.h"
+#include "state/block_preparation.h"
 #include "state/field_setters.h"
 #include "state/path_fields.h"
 #include "write/report.h"
@@ -87,125 +89,20 @@ ToolError BlockRefusal(const std::string& document_name, const StateBlock& block
   return ToolError(BlockPlace(document_name, block.line) + ": " + error.what());
 }
 
-// The catalog row and layout a set-record block names; null when the name
-// itself is refused (the block's command then says why).
-const TRecordType* SetRecordLayout(const TRecordCatalog& catalog, const StateBlock& block,
-                                   std::string& file) {
-  if (block.command != "set-record") return nullptr;
-  try {
-    const TDataFile row = RequireDataFile(block.arguments[0]);
-    file = row.FileName;
-    return &RecordTypeOf(catalog, row);
-  } catch (const ToolError&) {
-    return nullptr;
-  }
-}
-
-// The lines of a block's request, split once (ReadRequestLine) for both the
-// check of missing fields and set-record's request parse, appended to
-// `lines`, which is reused from block to block.
-void SplitBlockLines(const StateBlock& block, std::vector<RequestLine>& lines) {
-  ForEachLine(block.text,
-              [&lines](std::string_view line) { lines.push_back(ReadRequestLine(line)); });
-}
-
-// The catalogued file whose path fields a block's entries may set: the
-// file of set-record, velkor.dat for set-config, servers.dat for
-// set-server; empty for a command that sets none.
-std::string PathFileOf(const StateBlock& block) {
-  if (block.command == "set-record") return block.arguments[0];
-  if (block.command == "set-config") return "velkor.dat";
-  if (block.command == "set-server") return "servers.dat";
-  return {};
-}
-
-// The ROOT-relative values of blocks' path fields (path_fields.h), resolved
-// against the root the plan plans.
-class RootRelativeValues {
- public:
-  explicit RootRelativeValues(const std::string& root) : root_(root) {}
-
-  // A set-record block's lines, whose values are value texts: each such
-  // entry is pointed at its resolved text, which lives as long as the plan.
-  void Resolve(const StateBlock& block, std::vector<RequestLine>& lines) {
-    const std::string file = PathFileOf(block);
-    for (RequestLine& line : lines) {
-      if (!IsRootRelativePath(file, line)) continue;
-      if (std::optional<std::string> path = ResolveRootRelativeValue(root_, line.value)) {
-        line.value = texts_.emplace_back(std::move(*path));
-      }
-    }
-  }
-
-  // The request text of a block its command reads as a file, whose values
-  // are stored as written: its lines, each followed by CR LF, with each such
-  // value replaced in its line.
-  std::string Request(const StateBlock& block) const {
-    const std::string file = PathFileOf(block);
-    std::string text;
-    for (const std::string_view line : block.Lines()) {
-      const RequestLine read = ReadRequestLine(line);
-      std::optional<std::string> path;
-      if (IsRootRelativePath(file, read)) path = ResolveRootRelative(root_, read.value);
-      if (path) {
-        const std::size_t at = static_cast<std::size_t>(read.value.data() - line.data());
-        text.append(line.substr(0, at)).append(*path).append(line.substr(at + read.value.size()));
-      } else {
-        text.append(line);
-      }
-      text += "\r\n";
-    }
-    return text;
-  }
-
- private:
-  // Whether a line is an entry of a path field of `file` whose value may
-  // have the ROOT-relative form.
-  static bool IsRootRelativePath(const std::string& file, const RequestLine& line) {
-    return !file.empty() && line.kind == RequestLine::Kind::kEntry &&
-           line.value.starts_with(kRootMarker) && IsPathKey(file, line.name);
-  }
-
-  const std::string& root_;
-  std::deque<std::string> texts_;
-};
-
-// The Match and Fields entries of set-record blocks that name a field the
-// layout lacks: missing when another reference release's layout of the file
-// holds it, else unknown (a typo, which --skip-missing does not pass).
+// The entries of set-record blocks that name a field the layout lacks
+// (PreparedBlock::absent): missing when another reference release's layout
+// of the file holds it, else unknown (a typo, which --skip-missing does not
+// pass).
 class MissingFields {
  public:
-  explicit MissingFields(const TRecordCatalog& catalog) : catalog_(catalog) {}
-
-  // Appends the missing fields of the block, whose lines are `lines`, in
-  // line order; keeps the first unknown one.
-  void Find(const StateBlock& block, const std::vector<RequestLine>& lines,
-            std::vector<SkippedField>& missing) {
-    // The layout depends on the block's file name alone; blocks mostly name
-    // the file of the block before.
-    if (!last_name_ || *last_name_ != block.arguments[0]) {
-      last_name_ = block.arguments[0];
-      last_type_ = SetRecordLayout(catalog_, block, last_file_);
-    }
-    const TRecordType* type = last_type_;
-    const std::string& file = last_file_;
-    if (type == nullptr) return;
-    LeafPaths& known = paths_.try_emplace(type, *type).first->second;
-    bool in_fields = false;  // of the Match or Fields section
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-      const RequestLine& line = lines[k];
-      if (line.kind == RequestLine::Kind::kSection) {
-        in_fields = line.IsSection("match") || line.IsSection("fields");
-      }
-      const bool named = in_fields && line.kind == RequestLine::Kind::kEntry && !line.name.empty();
-      if (named && known.Find(line.name) == type->Leaves.size()) {
-        SkippedField field{block.line + 1 + k, file, std::string(line.name),
-                           std::string(line.value)};
-        if (AnyReleaseHoldsField(RequireDataFile(file), line.name)) {
-          missing.push_back(std::move(field));
-        } else if (!unknown_) {
-          unknown_ = std::move(field);
-        }
+  // Appends a block's missing fields, in line order; keeps the first
+  // unknown one.
+  void Classify(const std::vector<SkippedField>& absent, std::vector<SkippedField>& missing) {
+    for (const SkippedField& field : absent) {
+      if (AnyReleaseHoldsField(RequireDataFile(field.file), field.field)) {
+        missing.push_back(field);
+      } else if (!unknown_) {
+        unknown_ = field;
       }
     }
   }
@@ -214,12 +111,7 @@ class MissingFields {
   const std::optional<SkippedField>& Unknown() const { return unknown_; }
 
  private:
-  const TRecordCatalog& catalog_;
   std::optional<SkippedField> unknown_;
-  std::map<const TRecordType*, LeafPaths> paths_;  // of each layout met
-  std::optional<std::string> last_name_;           // of the last set-record block
-  const TRecordType* last_type_ = nullptr;         // its layout
-  std::string last_file_;                          // its catalog name
 };
 
 // A field no release holds refuses the document ahead of every other
@@ -297,41 +189,74 @@ class SetRecordBlocks {
         config_(std::move(config)),
         catalog_(catalog) {}
 
-  // Runs the block, its request given as its lines; `images` holds the
-  // images earlier blocks changed and receives this one's. Returns the
-  // write, `current` left empty when the file had been changed before, and
-  // the record changed.
-  SetRecordRun Run(const StateBlock& block, const std::vector<RequestLine>& request,
+  // Runs the block as prepared, its request parsed already unless the plan
+  // left lines out; `images` holds the images earlier blocks changed and
+  // receives this one's. Returns the write, `current` left empty when the
+  // file had been changed before, and the record changed.
+  SetRecordRun Run(const StateBlock& block, const PreparedBlock& request, bool parsed,
                    std::map<std::string, Bytes>& images) {
+    DatWrite write;
+    if (!last_ || last_->name != block.arguments[0]) write.current = Open(block, images);
+    const TResolvedDat& dat = last_->dat;
+    Bytes& image = last_->image->second;
+    write.target = dat.Path;
+    write.record_size = dat.Type->Size;
+    if (parsed && request.parse_refusal) std::rethrow_exception(request.parse_refusal);
+    const RecordEdit edit =
+        parsed ? EditParsedRequestInPlace(dat, image, request.sections, last_->index->second)
+               : EditByRequestInPlace(dat, image, request.lines, last_->index->second, sections_);
+    const SetRecordRun run{std::move(write), dat.Type, edit.index, &image};
+    // A block on velkor.dat may move the data directory the next one reads.
+    if (dat.Row.MainConfig) last_.reset();
+    return run;
+  }
+
+  // The file was changed by a block of another command.
+  void Forget(const std::string& target) {
+    last_.reset();
+    indexes_.erase(target);
+  }
+
+ private:
+  // The file a block names, resolved, with its image and index: blocks
+  // mostly name the file of the block before.
+  struct OpenFile {
+    std::string name;  // as the block names it
+    TResolvedDat dat;
+    std::map<std::string, Bytes>::iterator image;
+    std::map<std::string, RecordIndex>::iterator index;
+  };
+
+  // Resolves the file the block names (ResolveDat, as set-record does),
+  // reads it unless an earlier block left its image, and indexes it; the
+  // bytes read, empty when it was not read.
+  Bytes Open(const StateBlock& block, std::map<std::string, Bytes>& images) {
+    last_.reset();
     const auto config = images.find(velkor_);
-    const TResolvedDat dat = ResolveDat(root_, block.arguments[0], catalog_,
-                                        config == images.end() ? config_ : config->second);
-    DatWrite write{root_, dat.Path, {}, {}, dat.Type->Size};
+    TResolvedDat dat = ResolveDat(root_, block.arguments[0], catalog_,
+                                  config == images.end() ? config_ : config->second);
+    Bytes current;
     auto image = images.find(dat.Path);
     if (image == images.end()) {
-      write.current = ReadDataImage(dat, config_);
+      current = ReadDataImage(dat, config_);
       Bytes edited;
-      platform::ReserveAdvised(edited, write.current.size());
-      edited.assign(write.current.begin(), write.current.end());
+      platform::ReserveAdvised(edited, current.size());
+      edited.assign(current.begin(), current.end());
       image = images.emplace(dat.Path, std::move(edited)).first;
     }
     auto index = indexes_.find(dat.Path);
     if (index == indexes_.end()) index = indexes_.emplace(dat.Path, *dat.Type).first;
-    const RecordEdit edit =
-        EditByRequestInPlace(dat, image->second, request, index->second, sections_);
-    return {std::move(write), dat.Type, edit.index, &image->second};
+    last_ = OpenFile{block.arguments[0], std::move(dat), image, index};
+    return current;
   }
 
-  // The file was changed by a block of another command.
-  void Forget(const std::string& target) { indexes_.erase(target); }
-
- private:
   std::string root_;
   std::string velkor_;  // where a block of another command leaves velkor.dat
   Bytes config_;
   const TRecordCatalog& catalog_;
   std::map<std::string, RecordIndex> indexes_;
-  RequestSections sections_;  // lent to each block's edit
+  std::optional<OpenFile> last_;  // the last block's file, until a change may move it
+  RequestSections sections_;      // lent to the edit of each block the plan parses
 };
 
 // A record's key for its Unmanaged line; none when a key field's bytes
@@ -360,17 +285,16 @@ class PlanBlocks {
   }
 
   // Runs one block; a refusal carries the document's name and the block's
-  // line. `lines` are the request's lines of a set-record block, their
-  // ROOT-relative values resolved here.
-  void Run(const StateBlock& block, std::vector<RequestLine>& lines) {
+  // line. A set-record block comes `prepared`, parsed unless the plan left
+  // lines out.
+  void Run(const StateBlock& block, const PreparedBlock* prepared, bool parsed) {
     DatWrite write;
     std::int64_t record = -1;
     if (block.command == "set-record") {
-      root_relative_.Resolve(block, lines);
       SetRecordRun run;
       try {
         const platform::ScopedFileView served(view_);
-        run = set_records_.Run(block, lines, view_.files);
+        run = set_records_.Run(block, *prepared, parsed, view_.files);
       } catch (const ToolError& error) {
         throw BlockRefusal(document_name_, block, error);
       }
@@ -490,14 +414,17 @@ class PlanRuns {
         options_(options),
         blocks_(plan, document_name, config, *plan.catalog) {}
 
-  // `lines` are a set-record block's request lines, `missing` its missing
-  // fields, already appended to plan.skipped.
-  void Offer(const StateBlock& block, std::vector<RequestLine>& lines,
+  // `prepared` is a set-record block as prepared (null for another), its
+  // missing fields `missing`, already appended to plan.skipped.
+  void Offer(const StateBlock& block, PreparedBlock* prepared,
              std::span<const SkippedField> missing) {
     if (refused_ || MissingRefuses()) return;
-    if (!missing.empty()) LeaveOut(block, missing, lines);
+    // A block with absent fields was left unparsed: they are left out here
+    // (all of them are missing ones, or the plan was refused already).
+    const bool parsed = prepared != nullptr && prepared->absent.empty();
+    if (!missing.empty()) LeaveOut(block, missing, prepared->lines);
     try {
-      blocks_.Run(block, lines);
+      blocks_.Run(block, prepared, parsed);
     } catch (const ToolError& error) {
       refused_ = error;
     }
@@ -618,22 +545,23 @@ StatePlan PlanDocument(const std::string& root_argument, const std::string& docu
   plan.root = installation.root;
   plan.catalog = LoadRecordCatalog(plan.root);
 
-  // One pass: each block's lines are split once, for the scan of its missing
-  // fields and for its run.
-  MissingFields missing_fields(*plan.catalog);
+  // One pass: each set-record block comes prepared (block_preparation.h),
+  // its lines split once, for the scan of its missing fields and for its run.
+  MissingFields missing_fields;
   PlanRuns runs(plan, document_name, installation.config, options);
-  std::vector<RequestLine> lines;
-  for (const StateBlock& block : document.blocks) {
+  BlockPreparation preparation(document.blocks, *plan.catalog, plan.root);
+  for (std::size_t k = 0; k < document.blocks.size(); ++k) {
+    const StateBlock& block = document.blocks[k];
     const std::size_t missing_before = plan.skipped.size();
-    lines.clear();
+    PreparedBlock* prepared = nullptr;
     if (block.command == "set-record") {
-      SplitBlockLines(block, lines);
-      missing_fields.Find(block, lines, plan.skipped);
+      prepared = &preparation.Take(k);
+      missing_fields.Classify(prepared->absent, plan.skipped);
       if (missing_fields.Unknown()) {
         throw ToolError(UnknownMessage(document_name, *missing_fields.Unknown()));
       }
     }
-    runs.Offer(block, lines, std::span(plan.skipped).subspan(missing_before));
+    runs.Offer(block, prepared, std::span(plan.skipped).subspan(missing_before));
   }
   runs.Finish();
   CheckApplies(plan, environment);
