@@ -4,9 +4,11 @@
 #include <cstring>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/memory_advice.h"
+#include "platform/parallel.h"
 
 namespace corvane::platform {
 
@@ -177,33 +179,65 @@ std::uint64_t BytesEqual(std::uint64_t word, std::uint8_t byte) {
   return ~(((x & kLow7) + kLow7) | x | kLow7);
 }
 
-// Whether the text from `start` decodes to its own bytes: plain bytes, or
-// ASCII under a UTF-8 mark, with every line ending in CR LF. Such text, the
-// usual records file, needs no decoding, only a CR LF after an open last
-// line. One pass, eight bytes at a time: the LFs of a word must be exactly
-// the bytes after its CRs (the last CR of a word pairs with the first byte
-// of the next).
-bool DecodesToItself(ByteSpan bytes, std::size_t start, Encoding encoding) {
-  if (encoding != Encoding::kBytes && encoding != Encoding::kUtf8) return false;
-  const ByteSpan text = bytes.subspan(start);
-  std::uint64_t carry = 0;  // 0x80 when the byte before was a CR
-  std::uint64_t high = 0;   // every byte ORed, for bytes above 127
+// The check of one piece of a text for DecodesToItself: whether its LFs
+// are exactly the bytes after its CRs (the byte before the piece counted,
+// and a CR that ends it left for the next piece's first byte), and every
+// byte of it ORed, for bytes above 127.
+struct LineEndCheck {
+  bool paired = true;
+  bool ends_in_cr = false;
+  std::uint64_t high = 0;
+};
+
+// One pass, eight bytes at a time: the LFs of a word must be exactly the
+// bytes after its CRs (the last CR of a word pairs with the first byte of
+// the next).
+LineEndCheck CheckLineEnds(ByteSpan text, bool after_cr) {
+  LineEndCheck check;
+  std::uint64_t carry = after_cr ? 0x80 : 0;  // 0x80 when the byte before was a CR
   std::size_t at = 0;
   for (; at + 8 <= text.size(); at += 8) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + at, 8);
     const std::uint64_t cr = BytesEqual(word, '\r');
-    if (BytesEqual(word, '\n') != ((cr << 8) | carry)) return false;
+    if (BytesEqual(word, '\n') != ((cr << 8) | carry)) return {false, false, 0};
     carry = cr >> 56;
-    high |= word;
+    check.high |= word;
   }
   for (; at < text.size(); ++at) {
     const std::uint8_t b = text[at];
-    if ((b == '\n') != (carry != 0)) return false;
+    if ((b == '\n') != (carry != 0)) return {false, false, 0};
     carry = b == '\r' ? 0x80 : 0;
-    high |= b;
+    check.high |= b;
   }
-  if (carry != 0) return false;
+  check.ends_in_cr = carry != 0;
+  return check;
+}
+
+// Pieces of at least this size are checked side by side.
+constexpr std::size_t kCheckedPiece = std::size_t{4} << 20;
+
+// Whether the text from `start` decodes to its own bytes: plain bytes, or
+// ASCII under a UTF-8 mark, with every line ending in CR LF. Such text, the
+// usual records file, needs no decoding, only a CR LF after an open last
+// line. A large text is checked in pieces side by side.
+bool DecodesToItself(ByteSpan bytes, std::size_t start, Encoding encoding) {
+  if (encoding != Encoding::kBytes && encoding != Encoding::kUtf8) return false;
+  const ByteSpan text = bytes.subspan(start);
+  const std::size_t count = PiecesFor(text.size(), kCheckedPiece, 4);
+  std::vector<LineEndCheck> checks(count);
+  RunPieces(count, [&](std::size_t piece) {
+    const std::size_t from = text.size() / count * piece;
+    const std::size_t to = piece + 1 == count ? text.size() : text.size() / count * (piece + 1);
+    checks[piece] =
+        CheckLineEnds(text.subspan(from, to - from), from > 0 && text[from - 1] == '\r');
+  });
+  std::uint64_t high = 0;
+  for (const LineEndCheck& check : checks) {
+    if (!check.paired) return false;
+    high |= check.high;
+  }
+  if (checks.back().ends_in_cr) return false;
   return encoding == Encoding::kBytes || (high & 0x8080808080808080ull) == 0;
 }
 

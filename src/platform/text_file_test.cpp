@@ -108,5 +108,41 @@ TEST(LoadTextLines, ReadsTheFileOrReportsItsLength) {
   }
 }
 
+// A large text is checked in pieces side by side; a CR LF across the place
+// where two pieces meet (whether a machine cuts the text in two, three or
+// four) keeps the text as it is, and a lone LF or CR there is a line end
+// that the join writes as CR LF, as anywhere else.
+// The text with its bytes from `from` to `to` made letters, and the CR or
+// LF that one of them paired with too, so that every line still ends CR LF.
+std::string WithLetters(std::string text, std::size_t from, std::size_t to) {
+  if (text[to] == '\n') ++to;
+  if (text[from - 1] == '\r') --from;
+  for (std::size_t i = from; i < to; ++i) text[i] = 'q';
+  return text;
+}
+
+TEST(JoinText, ALargeTextCheckedInPiecesKeepsOrJoinsAsAWholeOne) {
+  std::string text;
+  while (text.size() < (std::size_t{17} << 20)) text += "Name=line of a large text\r\n";
+  const std::size_t size = text.size();
+  for (const std::size_t at : {size / 4, size / 3, size / 2, size / 3 * 2, size / 4 * 3}) {
+    for (std::size_t cut = at - 1; cut <= at + 1; ++cut) {
+      SCOPED_TRACE(cut);
+      const std::string plain = WithLetters(text, cut - 3, cut + 3);
+      std::string crossing = plain;
+      crossing.replace(cut - 1, 2, "\r\n");  // CR LF at cut - 1 and cut
+      // (Compared whole, not printed: a text of 17 MiB.)
+      EXPECT_TRUE(JoinText(crossing) == crossing);
+      for (const char* lone : {"\n", "\r"}) {
+        std::string alone = plain;
+        alone.replace(cut, 1, lone);
+        std::string joined = plain;
+        joined.replace(cut, 1, "\r\n");
+        EXPECT_TRUE(JoinText(alone) == joined) << "a lone " << (lone[0] == '\r' ? "CR" : "LF");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvane::platform

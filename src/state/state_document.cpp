@@ -5,6 +5,7 @@
 
 #include "commands/command_table.h"
 #include "platform/ascii.h"
+#include "platform/parallel.h"
 #include "platform/text_file.h"
 #include "platform/tool_error.h"
 #include "request/request_file.h"
@@ -100,13 +101,88 @@ void EscapeEdgeBlanksFrom(std::string& text, std::size_t at) {
 
 }  // namespace
 
+namespace {
+
+// A header line that a scan met: its number within the scanned piece of the
+// text, where it and the line after it start, and its name.
+struct HeaderAt {
+  std::size_t line = 0;  // from 1
+  std::size_t start = 0;
+  std::size_t next = 0;
+  std::string_view name;  // between the brackets
+};
+
+// What the scan of a piece of the text finds: its headers, the number of its
+// lines, and the first line before its first header that is neither a
+// comment nor blank (0: none), which refuses the document when no header
+// comes before the piece.
+struct PieceScan {
+  std::vector<HeaderAt> headers;
+  std::size_t lines = 0;
+  std::size_t stray = 0;
+};
+
+// The piece [begin, end) of `all`, which starts a line and ends one.
+PieceScan ScanPiece(std::string_view all, std::size_t begin, std::size_t end) {
+  PieceScan scan;
+  // An exported block takes a few hundred characters; room for one block in
+  // 512 spares the list the moves (and fresh pages) of growing.
+  scan.headers.reserve((end - begin) / 512);
+  ForEachLine(all.substr(begin, end - begin), [&](std::string_view raw) {
+    const auto start = static_cast<std::size_t>(raw.data() - all.data());
+    const std::size_t next = std::min(start + raw.size() + 2, all.size());
+    ++scan.lines;
+    // Most lines of a block start with a character that is neither a blank
+    // nor "[": such a line is no header, so it belongs to the block as it is.
+    const bool open = scan.headers.empty();
+    if (raw.empty() || static_cast<unsigned char>(raw.front()) <= 32 || raw.front() == '[' ||
+        open) {
+      const std::string_view line = Trim(raw);
+      const bool bracketed = line.size() >= 2 && line.front() == '[' && line.back() == ']';
+      const std::string_view header = bracketed ? line.substr(1, line.size() - 2) : "";
+      if (bracketed && !IsRequestSection(header)) {
+        scan.headers.push_back({scan.lines, start, next, header});
+      } else if (open && scan.stray == 0 && !IsCommentOrBlank(line)) {
+        scan.stray = scan.lines;
+      }
+    }
+  });
+  return scan;
+}
+
+// Where the text is cut into `count` pieces: after the line end nearest
+// past each even share, so that every piece holds whole lines (each CR LF
+// ends a line, whatever comes before it).
+std::vector<std::size_t> PieceBounds(std::string_view all, std::size_t count) {
+  std::vector<std::size_t> bounds{0};
+  for (std::size_t i = 1; i < count; ++i) {
+    const std::size_t share = std::max(bounds.back(), all.size() / count * i);
+    const std::size_t end = all.find("\r\n", share == 0 ? 0 : share - 1);
+    if (end == std::string_view::npos) break;
+    if (end + 2 > bounds.back() && end + 2 < all.size()) bounds.push_back(end + 2);
+  }
+  bounds.push_back(all.size());
+  return bounds;
+}
+
+// Pieces of at least this size are scanned side by side.
+constexpr std::size_t kScannedPiece = std::size_t{2} << 20;
+
+}  // namespace
+
+// The text is scanned for its headers in pieces, side by side on a large
+// document; the blocks are then made in order, so that the first fault in
+// the text is the one refused, as a scan line after line would meet it.
 StateDocument ParseStateDocument(const std::string& name, std::string text) {
   StateDocument document;
   document.text = std::make_shared<const std::string>(std::move(text));
   const std::string_view all = *document.text;
-  // An exported block takes a few hundred characters; room for one block in
-  // 512 spares an export's list the moves (and fresh pages) of growing, and
-  // room a document does not use is address space its pages never touch.
+  const std::vector<std::size_t> bounds =
+      PieceBounds(all, platform::PiecesFor(all.size(), kScannedPiece, 4));
+  std::vector<PieceScan> scans(bounds.size() - 1);
+  platform::RunPieces(scans.size(), [&](std::size_t piece) {
+    scans[piece] = ScanPiece(all, bounds[piece], bounds[piece + 1]);
+  });
   document.blocks.reserve(all.size() / 512);
   // Every line that is no header belongs to the block open above it, so a
   // block's text runs from the line after its header up to the next header
@@ -117,26 +193,31 @@ StateDocument ParseStateDocument(const std::string& name, std::string text) {
       document.blocks.back().text = all.substr(text_start, end - text_start);
     }
   };
-  std::size_t number = 0;
-  ForEachLine(all, [&](std::string_view raw) {
-    const auto start = static_cast<std::size_t>(raw.data() - all.data());
-    const std::size_t next = std::min(start + raw.size() + 2, all.size());
-    ++number;
-    // Most lines of a block start with a character that is neither a blank
-    // nor "[": such a line is no header, so it belongs to the block as it is.
-    if (raw.empty() || static_cast<unsigned char>(raw.front()) <= 32 || raw.front() == '[' ||
-        document.blocks.empty()) {
-      const std::string_view line = Trim(raw);
-      const bool bracketed = line.size() >= 2 && line.front() == '[' && line.back() == ']';
-      if (bracketed && !IsRequestSection(line.substr(1, line.size() - 2))) {
-        end_block(start);
-        document.blocks.push_back(OpenBlock(name, number, line.substr(1, line.size() - 2)));
-        text_start = next;
-      } else if (document.blocks.empty() && !IsCommentOrBlank(line)) {
-        FailAt(name, number, "expected a block header such as [set-record FILE.dat].");
-      }
+  // The name of the last header: an export's blocks mostly repeat the one
+  // before, whose block then gives the command and arguments again.
+  std::string_view last_name;
+  std::size_t lines_before = 0;  // of the pieces before
+  for (const PieceScan& scan : scans) {
+    if (document.blocks.empty() && scan.stray != 0) {
+      FailAt(name, lines_before + scan.stray,
+             "expected a block header such as [set-record FILE.dat].");
     }
-  });
+    for (const HeaderAt& header : scan.headers) {
+      end_block(header.start);
+      if (!document.blocks.empty() && header.name == last_name) {
+        StateBlock block;
+        block.line = lines_before + header.line;
+        block.command = document.blocks.back().command;
+        block.arguments = document.blocks.back().arguments;
+        document.blocks.push_back(std::move(block));
+      } else {
+        document.blocks.push_back(OpenBlock(name, lines_before + header.line, header.name));
+      }
+      last_name = header.name;
+      text_start = header.next;
+    }
+    lines_before += scan.lines;
+  }
   end_block(all.size());
   return document;
 }

@@ -27,8 +27,8 @@ struct SplitCase {
   std::vector<ExpectedBlock> blocks;
 };
 
-TEST(StateDocument, BlocksRunFromTheirHeaderToTheNextHeader) {
-  const std::vector<SplitCase> cases = {
+std::vector<SplitCase> SplitCases() {
+  return {
       {"empty", "", {}},
       {"comments only", "# a\r\n; b\r\n\r\n", {}},
       {"a header alone", "[set-config]\r\n", {{1, "set-config", {}, ""}}},
@@ -50,23 +50,31 @@ TEST(StateDocument, BlocksRunFromTheirHeaderToTheNextHeader) {
        "[set-config]\r\n[set-config]\r\n\r\n",
        {{1, "set-config", {}, ""}, {2, "set-config", {}, "\r\n"}}},
   };
-  for (const SplitCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const StateDocument document = ParseStateDocument("DOC", c.text);
-    ASSERT_EQ(document.blocks.size(), c.blocks.size());
-    for (std::size_t i = 0; i < c.blocks.size(); ++i) {
-      const StateBlock& block = document.blocks[i];
-      EXPECT_EQ(block.line, c.blocks[i].line);
-      EXPECT_EQ(block.command, c.blocks[i].command);
-      EXPECT_EQ(block.arguments, c.blocks[i].arguments);
-      EXPECT_EQ(std::string(block.text), c.blocks[i].text);
-      EXPECT_EQ(BlockRequest(block), c.blocks[i].text);
-    }
+}
+
+void ExpectBlocks(const StateDocument& document, const std::vector<ExpectedBlock>& blocks) {
+  ASSERT_EQ(document.blocks.size(), blocks.size());
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const StateBlock& block = document.blocks[i];
+    EXPECT_EQ(block.line, blocks[i].line);
+    EXPECT_EQ(block.command, blocks[i].command);
+    EXPECT_EQ(block.arguments, blocks[i].arguments);
+    // Compared whole, not printed: a request may take megabytes.
+    EXPECT_TRUE(block.text == blocks[i].text) << "the text of block " << i;
+    EXPECT_TRUE(BlockRequest(block) == blocks[i].text) << "the request of block " << i;
   }
 }
 
-TEST(StateDocument, MalformedLinesAreRefusedWithTheirNumber) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
+TEST(StateDocument, BlocksRunFromTheirHeaderToTheNextHeader) {
+  for (const SplitCase& c : SplitCases()) {
+    SCOPED_TRACE(c.name);
+    ExpectBlocks(ParseStateDocument("DOC", c.text), c.blocks);
+  }
+}
+
+// Malformed documents, each with its refusal.
+std::vector<std::pair<std::string, std::string>> MalformedCases() {
+  return {
       {"# c\r\nBBSName=x\r\n",
        "DOC line 2: expected a block header such as [set-record FILE.dat]."},
       {"\r\n  [Fields]\r\n", "DOC line 2: expected a block header such as [set-record FILE.dat]."},
@@ -76,15 +84,67 @@ TEST(StateDocument, MalformedLinesAreRefusedWithTheirNumber) {
       {"x\r\r\n", "DOC line 1: expected a block header such as [set-record FILE.dat]."},
       {"\n\r\n[]\r\n", "DOC line 2: a block header names a write command."},
   };
-  for (const auto& [text, message] : cases) {
-    SCOPED_TRACE(text);
-    try {
-      ParseStateDocument("DOC", text);
-      ADD_FAILURE() << "not refused";
-    } catch (const ToolError& error) {
-      EXPECT_EQ(std::string(error.what()), message);
-    }
+}
+
+std::string RefusalOf(const std::string& text) {
+  try {
+    ParseStateDocument("DOC", text);
+  } catch (const ToolError& error) {
+    return error.what();
   }
+  return "not refused";
+}
+
+// "DOC line N: ..." with N moved on by `lines`.
+std::string Shifted(const std::string& message, std::size_t lines) {
+  const std::size_t at = message.find(':', 9);
+  return "DOC line " + std::to_string(std::stoul(message.substr(9, at - 9)) + lines) +
+         message.substr(at);
+}
+
+TEST(StateDocument, MalformedLinesAreRefusedWithTheirNumber) {
+  for (const auto& [text, message] : MalformedCases()) {
+    EXPECT_EQ(RefusalOf(text), message) << text;
+  }
+}
+
+// A large document is scanned in pieces side by side (at least two once it
+// holds 4 MiB, on a machine of two processors or more): its blocks and its
+// first fault are the ones a scan line after line meets. Each case follows
+// a run of comment lines that fills the first piece, so that its lines fall
+// in a later one; and every case that starts with a header follows a block
+// whose request crosses into a later piece.
+TEST(StateDocument, ALargeDocumentScannedInPiecesGivesTheSameBlocksAndFaults) {
+  const std::size_t filler_lines = 700000;  // of 8 characters: 5.3 MiB
+  std::string comments;
+  std::string request;
+  for (std::size_t i = 0; i < filler_lines; ++i) {
+    comments += "# pad\r\n";
+    request += "Pad=12\r\n";
+  }
+  for (const SplitCase& c : SplitCases()) {
+    SCOPED_TRACE(c.name);
+    std::vector<ExpectedBlock> after_comments = c.blocks;
+    for (ExpectedBlock& block : after_comments) block.line += filler_lines;
+    ExpectBlocks(ParseStateDocument("DOC", comments + c.text), after_comments);
+    if (!c.text.starts_with('[')) continue;
+    std::vector<ExpectedBlock> after_block = {{1, "set-config", {}, request}};
+    for (ExpectedBlock block : c.blocks) {
+      block.line += filler_lines + 1;
+      after_block.push_back(block);
+    }
+    ExpectBlocks(ParseStateDocument("DOC", "[set-config]\r\n" + request + c.text), after_block);
+  }
+  for (const auto& [text, message] : MalformedCases()) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(RefusalOf(comments + text), Shifted(message, filler_lines));
+  }
+  // A line of a block is no fault wherever it falls; a fault in a later
+  // piece is refused with its number in the whole document.
+  EXPECT_EQ(RefusalOf("[set-config]\r\n" + comments + "BBSName=x\r\n[nosuch]\r\n"),
+            "DOC line " + std::to_string(filler_lines + 3) +
+                ": unknown command nosuch; a block is one of set-record, set-config, set-server, "
+                "set-archive, ban-event.");
 }
 
 // The lines of a text as the search for each CR LF in turn finds them,
