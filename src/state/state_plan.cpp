@@ -549,13 +549,14 @@ StatePlan PlanDocument(const std::string& root_argument, const std::string& docu
   // its lines split once, for the scan of its missing fields and for its run.
   MissingFields missing_fields;
   PlanRuns runs(plan, document_name, installation.config, options);
-  BlockPreparation preparation(document.blocks, *plan.catalog, plan.root);
-  for (std::size_t k = 0; k < document.blocks.size(); ++k) {
-    const StateBlock& block = document.blocks[k];
+  BlockPreparer preparer(*plan.catalog, plan.root);
+  PreparedBlock prepared_block;  // its storage reused from block to block
+  for (const StateBlock& block : document.blocks) {
     const std::size_t missing_before = plan.skipped.size();
     PreparedBlock* prepared = nullptr;
     if (block.command == "set-record") {
-      prepared = &preparation.Take(k);
+      preparer.Prepare(block, prepared_block);
+      prepared = &prepared_block;
       missing_fields.Classify(prepared->absent, plan.skipped);
       if (missing_fields.Unknown()) {
         throw ToolError(UnknownMessage(document_name, *missing_fields.Unknown()));

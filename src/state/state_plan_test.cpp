@@ -116,18 +116,10 @@ struct Texts {
   std::vector<std::size_t> entry_lines;
 };
 
-// The padding ahead of a case's blocks: one request, the same in every
-// block, which the plan then hands over to its workers in batches.
-constexpr const char kPaddingRequest[] = "[Match]\r\nIndex=3\r\n[Fields]\r\nReadType=5\r\n";
-constexpr std::size_t kPaddingLines = 5;  // with its header
-
-Texts TextsOf(const Case& test, std::size_t padding) {
+Texts TextsOf(const Case& test) {
   Texts texts;
   texts.document = test.mark;
-  for (std::size_t i = 0; i < padding; ++i) {
-    texts.document += std::string("[set-record mbases.dat]\r\n") + kPaddingRequest;
-  }
-  std::size_t number = padding * kPaddingLines;
+  std::size_t number = 0;
   std::size_t turn = 0;
   const auto end = [&] { return test.ends[turn++ % test.ends.size()]; };
   for (const std::vector<std::string>& lines : test.blocks) {
@@ -155,70 +147,58 @@ Texts TextsOf(const Case& test, std::size_t padding) {
   return texts;
 }
 
-// Each case alone, and after hundreds of padding blocks, so that its blocks
-// are prepared by the plan's workers (block_preparation.h) rather than by
-// the plan itself, across the batches they hand over.
 TEST(StatePlanAgreement, SetRecordBlocksApplyAndRefuseAsTheSetRecordCommandsDo) {
-  for (const std::size_t padding : {std::size_t{0}, std::size_t{300}})
-    for (const Case& test : Cases()) {
-      SCOPED_TRACE(std::string(test.name) + ", padding " + std::to_string(padding));
-      const Texts texts = TextsOf(test, padding);
-      StateRoot by_commands;
-      StateRoot by_document;
-      const Bytes before = by_document.Install().ReadFile("data/mbases.dat");
-      const std::string document = by_document.Document(texts.document);
-      if (padding > 0) {
-        const std::string request = by_commands.Document(kPaddingRequest, "padding.ini");
-        ASSERT_EQ(testing::RunInProcess(
-                      {"set-record", by_commands.Root(), "mbases.dat", request, "--apply"})
-                      .status,
-                  0);
-      }
+  for (const Case& test : Cases()) {
+    SCOPED_TRACE(test.name);
+    const Texts texts = TextsOf(test);
+    StateRoot by_commands;
+    StateRoot by_document;
+    const Bytes before = by_document.Install().ReadFile("data/mbases.dat");
+    const std::string document = by_document.Document(texts.document);
 
-      // set-record, block after block, up to the first refusal.
-      std::string refusal;
-      for (std::size_t i = 0; i < texts.requests.size() && refusal.empty(); ++i) {
-        const std::string request =
-            by_commands.Document(texts.requests[i], "request" + std::to_string(i) + ".ini");
-        const CommandResult result = testing::RunInProcess(
-            {"set-record", by_commands.Root(), "mbases.dat", request, "--apply"});
-        if (result.status != 0) {
-          ASSERT_TRUE(result.err.starts_with("corvane: ")) << result.err;
-          const std::size_t line = texts.entry_lines[i];
-          refusal = line == 0
-                        ? document + " line " + std::to_string(texts.headers[i]) + ": "
-                        : document + " line " + std::to_string(line) + ": " + test.entry + ": ";
-          refusal += result.err.substr(9);
-        }
-      }
-
-      if (!texts.unknown.empty()) {
-        for (const bool skip : {false, true}) {
-          Arguments args{by_document.Root(), document, "--apply"};
-          if (skip) args.push_back("--skip-missing");
-          const CommandResult refused = RunState(args);
-          EXPECT_EQ(refused.status, 2);
-          EXPECT_EQ(refused.out, "");
-          EXPECT_EQ(refused.err, testing::StateErrorLine(
-                                     document + texts.unknown +
-                                     ": Unknown field; no known release's layout of mbases.dat "
-                                     "holds it."));
-        }
-        EXPECT_EQ(by_document.Install().ReadFile("data/mbases.dat"), before);
-        continue;
-      }
-      const CommandResult applied =
-          RunState({by_document.Root(), document, "--apply", "--skip-missing"});
-      if (!refusal.empty()) {
-        EXPECT_EQ(applied.status, 2);
-        EXPECT_EQ(applied.err, "corvane-state: " + refusal);
-        EXPECT_EQ(by_document.Install().ReadFile("data/mbases.dat"), before);
-      } else {
-        EXPECT_EQ(applied.status, 0) << applied.err;
-        EXPECT_EQ(by_document.Install().ReadFile("data/mbases.dat"),
-                  by_commands.Install().ReadFile("data/mbases.dat"));
+    // set-record, block after block, up to the first refusal.
+    std::string refusal;
+    for (std::size_t i = 0; i < texts.requests.size() && refusal.empty(); ++i) {
+      const std::string request =
+          by_commands.Document(texts.requests[i], "request" + std::to_string(i) + ".ini");
+      const CommandResult result = testing::RunInProcess(
+          {"set-record", by_commands.Root(), "mbases.dat", request, "--apply"});
+      if (result.status != 0) {
+        ASSERT_TRUE(result.err.starts_with("corvane: ")) << result.err;
+        const std::size_t line = texts.entry_lines[i];
+        refusal = line == 0 ? document + " line " + std::to_string(texts.headers[i]) + ": "
+                            : document + " line " + std::to_string(line) + ": " + test.entry + ": ";
+        refusal += result.err.substr(9);
       }
     }
+
+    if (!texts.unknown.empty()) {
+      for (const bool skip : {false, true}) {
+        Arguments args{by_document.Root(), document, "--apply"};
+        if (skip) args.push_back("--skip-missing");
+        const CommandResult refused = RunState(args);
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err, testing::StateErrorLine(
+                                   document + texts.unknown +
+                                   ": Unknown field; no known release's layout of mbases.dat "
+                                   "holds it."));
+      }
+      EXPECT_EQ(by_document.Install().ReadFile("data/mbases.dat"), before);
+      continue;
+    }
+    const CommandResult applied =
+        RunState({by_document.Root(), document, "--apply", "--skip-missing"});
+    if (!refusal.empty()) {
+      EXPECT_EQ(applied.status, 2);
+      EXPECT_EQ(applied.err, "corvane-state: " + refusal);
+      EXPECT_EQ(by_document.Install().ReadFile("data/mbases.dat"), before);
+    } else {
+      EXPECT_EQ(applied.status, 0) << applied.err;
+      EXPECT_EQ(by_document.Install().ReadFile("data/mbases.dat"),
+                by_commands.Install().ReadFile("data/mbases.dat"));
+    }
+  }
 }
 
 // A Skipped line carries the value left out, escaped; a credential's line
