@@ -83,6 +83,9 @@ Sha256Compressor DefaultSha256Compressor() {
 Sha256Stream::Sha256Stream(Sha256Compressor compress) : compress_(compress), state_(kInitial) {}
 
 void Sha256Stream::Update(std::span<const std::uint8_t> data) {
+  // An empty piece may come without storage (an empty vector's), which no
+  // copy may be given.
+  if (data.empty()) return;
   length_ += data.size();
   if (buffered_ > 0) {
     const std::size_t take = std::min(data.size(), sizeof block_ - buffered_);
