@@ -103,6 +103,10 @@ void CheckWorkingTarget(const std::string& root, const std::string& working,
   if (target_absent) {
     if (disk.PathExists(working)) throw ToolError("DAT changed after inspection; write refused.");
   } else if (disk.HasReparseAttribute(working)) {
+    // A failed query counts as a reparse point; a target that is gone has
+    // changed since it was inspected (another writer's replacement, which
+    // on Windows moves it aside for a moment, or a removal).
+    if (!disk.PathExists(working)) throw ToolError("DAT changed after inspection; write refused.");
     throw ToolError("DAT must not be a reparse point.");
   }
 }

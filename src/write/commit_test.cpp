@@ -319,6 +319,19 @@ TEST_F(CommitTest, AChangeAfterTheInspectionIsRefusedBeforeAnyBackup) {
   EXPECT_TRUE(TemporaryFiles().empty());
 }
 
+// A target gone before the commit looks at it (on Windows another writer's
+// replacement moves it aside for a moment) has changed, whatever its
+// attributes' query answers.
+TEST_F(CommitTest, ATargetGoneAfterTheInspectionIsRefusedAsChanged) {
+  disk_.Before(DiskCall::kHasReparseAttribute, 1, [&] { fs::remove(target_); });
+
+  EXPECT_EQ(CommitFailure(), "DAT changed after inspection; write refused.");
+
+  EXPECT_FALSE(fs::exists(target_));
+  EXPECT_FALSE(fs::exists(Backups()));
+  EXPECT_TRUE(TemporaryFiles().empty());
+}
+
 // The inspection reread compares a large file piece by piece: a change in
 // any piece, or a file now shorter or longer, refuses the write.
 TEST_F(CommitTest, AChangeAnywhereInALargeFileIsRefusedBeforeAnyBackup) {
