@@ -21,15 +21,8 @@ namespace fs = std::filesystem;
 
 using testing::CommandResult;
 using testing::Lines;
+using testing::MakeDemo;
 using testing::RunState;
-
-std::string MakeDemo(const std::string& path, const std::string& release) {
-  const CommandResult made = testing::RunEntry([&](Output& out, Output& err) {
-    return testing::RunMakeDemo({"--release", release, path}, out, err);
-  });
-  EXPECT_EQ(made.status, 0) << made.err;
-  return ResolveRoot(path);
-}
 
 std::string Below(const std::string& root, const std::string& directory, const std::string& name) {
   return platform::JoinPath(platform::JoinPath(root, directory), name);

@@ -26,16 +26,8 @@ namespace fs = std::filesystem;
 
 using testing::CommandResult;
 using testing::Lines;
+using testing::MakeDemo;
 using testing::RunState;
-
-// A demo installation of `release` made at `path`; its resolved root.
-std::string MakeDemo(const std::string& path, const std::string& release = "A49") {
-  const CommandResult made = testing::RunEntry([&](Output& out, Output& err) {
-    return testing::RunMakeDemo({"--release", release, path}, out, err);
-  });
-  EXPECT_EQ(made.status, 0) << made.err;
-  return ResolveRoot(path);
-}
 
 // `relative` ("a/b", "/" between names) below `directory`.
 std::string Below(const std::string& directory, const std::string& relative) {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "demo/demo_root.h"
+#include "install/root.h"
 #include "layout/leaf_fields.h"
 #include "layout/leaf_value.h"
 #include "layout/load_catalog.h"
@@ -79,6 +81,16 @@ inline std::string Exported(const std::string& root) {
   const CommandResult result = RunState({"export", root});
   EXPECT_EQ(result.status, 0) << result.err;
   return result.out;
+}
+
+// A demo installation of `release` made at `path`, as corvane-make-demo
+// --release makes it; its resolved root. Fails the test when it cannot.
+inline std::string MakeDemo(const std::string& path, const std::string& release = "A49") {
+  const CommandResult made = RunEntry([&](Output& out, Output& err) {
+    return RunMakeDemo({"--release", release, path}, out, err);
+  });
+  EXPECT_EQ(made.status, 0) << made.err;
+  return ResolveRoot(path);
 }
 
 }  // namespace corvane::testing
